@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/date_time.h"
+
+#include <QByteArray>
+
+#include <array>
+
+namespace brindle {
+
+// The columns of the result list, in their order on screen.
+enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Count };
+
+constexpr int DateColumnCount = 3;
+
+// One found file. Kept compact because a search may list a million of them: the path as the
+// exact bytes found, the three dates as values (formatted only when shown), and an identity that
+// survives sorting and removal of other rows, so long operations find their rows again.
+struct ResultRow {
+    quint64 id = 0;
+    QByteArray path;
+    // Creation, last access, last write. NaN marks a time that could not be converted.
+    std::array<platform::DateTime, DateColumnCount> dates{};
+};
+
+} // namespace brindle
