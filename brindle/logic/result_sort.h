@@ -1,0 +1,40 @@
+#pragma once
+
+#include "brindle/logic/result_row.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <span>
+#include <vector>
+
+namespace brindle {
+
+// The column the result list was sorted by last and in which direction.
+struct SortOrder {
+    ResultColumn column = ResultColumn::Name;
+    bool descending = false;
+};
+
+// The order a click on a column header asks for: the column sorted last reverses its direction,
+// any other column sorts ascending.
+SortOrder sortAfterHeaderClick(SortOrder last, ResultColumn clicked);
+
+// The collator names sort by: the locale's linguistic collation, case-sensitive, so a lower-case
+// name sorts before the same name in upper case. The C locale has no collation of its own (Qt
+// compares code points there, upper case first); it uses the English one instead.
+QCollator makeNameCollator(const QLocale &locale = QLocale::system());
+
+// -1, 0 or 1 as the day of a is before, the same as or after the day of b. The list shows dates
+// only, so the time of day does not count. A time that could not be converted (NaN) sorts before
+// every day and level with another such.
+int compareDates(platform::DateTime a, platform::DateTime b);
+
+// The order that sorts rows by order.column in order.direction: result[i] is the index in rows
+// of the row that goes to position i. Names compare by collator, dates by compareDates. Rows that
+// compare level keep their present relative order, in either direction. Each row's key (a
+// collation key or a day) is computed once, so a million rows sort in about a second.
+std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
+                             const QCollator &collator);
+
+} // namespace brindle
