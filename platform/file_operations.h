@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// The outcome of a file operation: success, or the system's error number and its reason.
+class FileResult {
+public:
+    static FileResult success() { return FileResult(0, {}); }
+    // A failure with the system's error number; `reason` replaces the system's text when given.
+    static FileResult failure(int error, const QString &reason = {});
+
+    bool ok() const { return m_error == 0; }
+    explicit operator bool() const { return ok(); }
+    int error() const { return m_error; }   // errno value; 0 on success
+    QString reason() const { return m_reason; } // empty on success
+
+private:
+    FileResult(int error, QString reason) : m_error(error), m_reason(std::move(reason)) {}
+
+    int m_error;
+    QString m_reason;
+};
+
+// Paths are the exact bytes of a file name; a path holding a NUL byte fails (EINVAL) and is never
+// cut short to name another file.
+
+// Removes one entry that is not a folder. A symbolic link is removed itself, never what it points
+// to; a path that names a folder fails (EISDIR).
+FileResult deleteFile(const QByteArray &path);
+
+// Moves or renames `source` to `target`, never replacing an existing entry (EEXIST), even one
+// that appears meanwhile. Across file systems a regular file or a symbolic link is copied into a
+// new entry of the target folder (data, permission bits, last-write and last-access times),
+// flushed to disk, and the source removed only after that. Any failure leaves the source as it
+// was and no target behind.
+FileResult moveFile(const QByteArray &source, const QByteArray &target);
+
+// Copies the regular file `source` (a link is followed) to `target`, replacing an existing target
+// file without asking. The data go into a temporary file of the target folder that is renamed over
+// the target only after a complete write, so a failure leaves an old target as it was and no
+// temporary file. A source that is not a regular file (FIFO, socket, device, folder) fails at once;
+// a target that is the source itself by device and inode, or a folder, fails and is left alone.
+// The copy keeps the permission bits and the last-write and last-access times.
+FileResult copyFile(const QByteArray &source, const QByteArray &target);
+
+} // namespace platform
