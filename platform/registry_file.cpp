@@ -1,0 +1,586 @@
+#include "platform/registry_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QByteArray Header = "Windows Registry Editor Version 5.00";
+const QString UserRoot = QStringLiteral("HKEY_CURRENT_USER");
+
+QString systemError(const QString &what, const QString &file)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(file),
+                                             QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// ---- reading the export format ----
+
+class HiveParser {
+public:
+    explicit HiveParser(const QByteArray &text) : m_lines(text.split('\n')) {}
+
+    template<typename OnSection, typename OnValue>
+    void run(OnSection onSection, OnValue onValue)
+    {
+        bool headerSeen = false;
+        bool inSection = false;
+        while (m_next < m_lines.size()) {
+            QByteArray line = takeLine();
+            if (m_lineNumber == 1 && line.startsWith("\xEF\xBB\xBF"))
+                line.remove(0, 3);
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith(';'))
+                continue;
+            if (!headerSeen) {
+                if (trimmed != Header)
+                    fail("the file does not begin with \"" + QString::fromLatin1(Header) + "\"");
+                headerSeen = true;
+            } else if (trimmed.startsWith('[')) {
+                if (!trimmed.endsWith(']') || trimmed.size() < 3 || trimmed[1] == '-')
+                    fail("bad key line");
+                try {
+                    onSection(QString::fromUtf8(trimmed.mid(1, trimmed.size() - 2)));
+                } catch (const RegistryError &e) {
+                    fail(e.message());
+                }
+                inSection = true;
+            } else {
+                if (!inSection)
+                    fail("a value outside any key");
+                parseValue(trimmed, onValue);
+            }
+        }
+    }
+
+private:
+    QByteArray takeLine()
+    {
+        ++m_lineNumber;
+        QByteArray line = m_lines[m_next++];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+
+    [[noreturn]] void fail(const QString &why) const
+    {
+        throw RegistryError(QStringLiteral("line %1: %2").arg(m_lineNumber).arg(why));
+    }
+
+    // A quoted name or text at pos: "..." with \\ and \" escapes. Leaves pos after the quote.
+    QString quoted(const QByteArray &line, qsizetype &pos) const
+    {
+        if (pos >= line.size() || line[pos] != '"')
+            fail("a quoted text was expected");
+        QByteArray out;
+        for (++pos; pos < line.size(); ++pos) {
+            const char c = line[pos];
+            if (c == '"') {
+                ++pos;
+                return QString::fromUtf8(out);
+            }
+            if (c == '\\') {
+                if (++pos >= line.size() || (line[pos] != '\\' && line[pos] != '"'))
+                    fail("an unknown escape in a quoted text");
+            }
+            out += line[pos];
+        }
+        fail("a quoted text without its closing quote");
+    }
+
+    template<typename OnValue>
+    void parseValue(const QByteArray &line, OnValue onValue)
+    {
+        qsizetype pos = 0;
+        QString name;
+        if (line.startsWith('@'))
+            pos = 1;
+        else
+            name = quoted(line, pos);
+        if (pos >= line.size() || line[pos] != '=')
+            fail("'=' was expected after the value name");
+        QByteArray data = line.mid(pos + 1).trimmed();
+
+        RegistryValue value;
+        if (data.startsWith('"')) {
+            qsizetype at = 0;
+            const QString text = quoted(data, at);
+            if (!data.mid(at).trimmed().isEmpty())
+                fail("text after the closing quote");
+            value = RegistryValue::fromText(text);
+        } else if (data.startsWith("dword:")) {
+            const QByteArray digits = data.mid(6);
+            bool ok = false;
+            const uint number = digits.toUInt(&ok, 16);
+            if (!ok || digits.size() != 8)
+                fail("a dword needs eight hexadecimal digits");
+            value = RegistryValue::fromDword(number);
+        } else if (data.startsWith("hex")) {
+            value.type = RegBinary;
+            qsizetype colon = data.indexOf(':');
+            if (colon < 0)
+                fail("':' was expected after hex");
+            const QByteArray kind = data.left(colon);
+            if (kind != "hex") {
+                bool ok = false;
+                if (!kind.startsWith("hex(") || !kind.endsWith(')'))
+                    fail("bad value type " + QString::fromUtf8(kind));
+                value.type = kind.mid(4, kind.size() - 5).toUInt(&ok, 16);
+                if (!ok)
+                    fail("bad value type " + QString::fromUtf8(kind));
+            }
+            QByteArray bytes = data.mid(colon + 1);
+            while (bytes.endsWith('\\')) {
+                bytes.chop(1);
+                if (m_next >= m_lines.size())
+                    fail("a continued line without its continuation");
+                bytes += takeLine().trimmed();
+            }
+            value.data = hexBytes(bytes.trimmed());
+        } else {
+            fail("unknown value data");
+        }
+        onValue(name, value);
+    }
+
+    QByteArray hexBytes(const QByteArray &list) const
+    {
+        QByteArray out;
+        if (list.isEmpty())
+            return out;
+        for (const QByteArray &item : list.split(',')) {
+            const QByteArray digits = item.trimmed();
+            bool ok = false;
+            const uint byte = digits.toUInt(&ok, 16);
+            if (!ok || digits.isEmpty() || digits.size() > 2)
+                fail("bad byte '" + QString::fromUtf8(digits) + "' in a hex list");
+            out += char(byte);
+        }
+        return out;
+    }
+
+    QList<QByteArray> m_lines;
+    qsizetype m_next = 0;
+    int m_lineNumber = 0;
+};
+
+// ---- writing the export format ----
+
+QByteArray quotedText(const QString &text)
+{
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Text that the quoted form keeps exactly: one terminating NUL, no other NUL, no line breaks,
+// and valid UTF-16.
+std::optional<QString> plainText(const RegistryValue &value)
+{
+    if (value.type != RegSz || value.data.size() < 2 || value.data.size() % 2 != 0
+        || !value.data.endsWith(QByteArray(2, '\0')))
+        return std::nullopt;
+    const QString text = value.text();
+    if (qsizetype(text.size() + 1) * 2 != value.data.size())
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r')
+            return std::nullopt;
+    // Lone surrogates would not survive the trip through UTF-8.
+    if (QString::fromUtf8(text.toUtf8()) != text)
+        return std::nullopt;
+    return text;
+}
+
+QByteArray formatData(const RegistryValue &value, qsizetype lineStart)
+{
+    if (const auto text = plainText(value))
+        return quotedText(*text);
+    if (value.type == RegDword && value.data.size() == 4)
+        return "dword:" + QByteArray::number(qFromLittleEndian<quint32>(value.data.constData()), 16).rightJustified(8, '0');
+    QByteArray out = value.type == RegBinary ? QByteArray("hex:") : "hex(" + QByteArray::number(value.type, 16) + "):";
+    // Long lists continue on indented lines so that every line stays under 80 columns.
+    qsizetype column = lineStart + out.size();
+    for (qsizetype i = 0; i < value.data.size(); ++i) {
+        out += QByteArray::number(uchar(value.data[i]), 16).rightJustified(2, '0');
+        column += 2;
+        if (i + 1 < value.data.size()) {
+            out += ',';
+            ++column;
+            if (column > 75) {
+                out += "\\\n  ";
+                column = 2;
+            }
+        }
+    }
+    return out;
+}
+
+void validateKeyPath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(u'\\') || path.endsWith(u'\\') || path.contains(u"\\\\"))
+        throw RegistryError(QStringLiteral("Invalid key path %1").arg(path));
+    for (const QChar c : path)
+        if (c.unicode() < 0x20)
+            throw RegistryError(QStringLiteral("Invalid key path %1").arg(path));
+}
+
+// ---- the file ----
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+QByteArray readWholeFile(const QString &file, bool &exists)
+{
+    QFile f(file);
+    exists = f.exists();
+    if (!exists)
+        return {};
+    if (!f.open(QIODevice::ReadOnly))
+        throw RegistryError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
+    return f.readAll();
+}
+
+RegistryHive parseFile(const QString &file, const QByteArray &text)
+{
+    try {
+        return RegistryHive::parse(text);
+    } catch (const RegistryError &e) {
+        throw RegistryError(QStringLiteral("The registry file %1 cannot be read, %2")
+                                .arg(QDir::toNativeSeparators(file), e.message()));
+    }
+}
+
+void writeAll(int fd, const QByteArray &bytes, const QString &file)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw RegistryError(systemError(QStringLiteral("Cannot write"), file));
+        p += n;
+        left -= n;
+    }
+}
+
+// Writes bytes to a fresh file beside file, flushes it and renames it over file, then flushes the
+// folder, so that the file is at every moment either the old one or the new one, complete.
+void replaceFile(const QString &file, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(file);
+    QByteArray temp = target + ".XXXXXX";
+    FileDescriptor fd(::mkstemp(temp.data()));
+    if (fd.get() < 0)
+        throw RegistryError(systemError(QStringLiteral("Cannot create a file beside"), file));
+    const QString tempName = QFile::decodeName(temp);
+    try {
+        if (::fchmod(fd.get(), 0600) != 0)
+            throw RegistryError(systemError(QStringLiteral("Cannot set the mode of"), tempName));
+        writeAll(fd.get(), bytes, tempName);
+        if (::fsync(fd.get()) != 0)
+            throw RegistryError(systemError(QStringLiteral("Cannot flush"), tempName));
+        if (::close(fd.release()) != 0)
+            throw RegistryError(systemError(QStringLiteral("Cannot write"), tempName));
+        if (::rename(temp.constData(), target.constData()) != 0)
+            throw RegistryError(systemError(QStringLiteral("Cannot replace"), file));
+    } catch (...) {
+        ::unlink(temp.constData());
+        throw;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    FileDescriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+} // namespace
+
+// ---- RegistryValue ----
+
+RegistryValue RegistryValue::fromText(const QString &text, quint32 type)
+{
+    RegistryValue value;
+    value.type = type;
+    value.data.resize((text.size() + 1) * 2);
+    char *out = value.data.data();
+    for (const QChar c : text) {
+        qToLittleEndian<quint16>(c.unicode(), out);
+        out += 2;
+    }
+    qToLittleEndian<quint16>(0, out);
+    return value;
+}
+
+RegistryValue RegistryValue::fromDword(quint32 number)
+{
+    RegistryValue value;
+    value.type = RegDword;
+    value.data.resize(4);
+    qToLittleEndian(number, value.data.data());
+    return value;
+}
+
+QString RegistryValue::text() const
+{
+    QString out;
+    out.reserve(data.size() / 2);
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+        const quint16 unit = qFromLittleEndian<quint16>(data.constData() + i);
+        if (unit == 0)
+            break;
+        out += QChar(unit);
+    }
+    return out;
+}
+
+RegistryError::RegistryError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+QString userRegistryPath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/registry/user.reg");
+}
+
+// ---- RegistryHive ----
+
+RegistryHive RegistryHive::parse(const QByteArray &text)
+{
+    RegistryHive hive;
+    QString section;
+    HiveParser(text).run([&](const QString &path) { section = path; hive.keyFor(path); },
+                         [&](const QString &name, const RegistryValue &value) {
+                             hive.setValue(section, name, value);
+                         });
+    return hive;
+}
+
+QByteArray RegistryHive::serialize() const
+{
+    QByteArray out = Header + "\n";
+    for (const Key &key : m_keys) {
+        out += "\n[" + key.path.toUtf8() + "]\n";
+        for (const NamedValue &v : key.values) {
+            const QByteArray name = v.name.isEmpty() ? QByteArray("@") : quotedText(v.name);
+            out += name + '=' + formatData(v.value, name.size() + 1) + '\n';
+        }
+    }
+    return out;
+}
+
+const RegistryHive::Key *RegistryHive::findKey(const QString &keyPath) const
+{
+    for (const Key &key : m_keys)
+        if (sameName(key.path, keyPath))
+            return &key;
+    return nullptr;
+}
+
+RegistryHive::Key &RegistryHive::keyFor(const QString &keyPath)
+{
+    for (Key &key : m_keys)
+        if (sameName(key.path, keyPath))
+            return key;
+    validateKeyPath(keyPath);
+    m_keys.append(Key{keyPath, {}});
+    return m_keys.last();
+}
+
+bool RegistryHive::hasKey(const QString &keyPath) const
+{
+    const QString below = keyPath + u'\\';
+    for (const Key &key : m_keys)
+        if (sameName(key.path, keyPath) || key.path.startsWith(below, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void RegistryHive::createKey(const QString &keyPath)
+{
+    keyFor(keyPath);
+}
+
+QStringList RegistryHive::keyPaths() const
+{
+    QStringList paths;
+    for (const Key &key : m_keys)
+        paths << key.path;
+    return paths;
+}
+
+QStringList RegistryHive::valueNames(const QString &keyPath) const
+{
+    QStringList names;
+    if (const Key *key = findKey(keyPath))
+        for (const NamedValue &v : key->values)
+            names << v.name;
+    return names;
+}
+
+std::optional<RegistryValue> RegistryHive::value(const QString &keyPath, const QString &name) const
+{
+    if (const Key *key = findKey(keyPath))
+        for (const NamedValue &v : key->values)
+            if (sameName(v.name, name))
+                return v.value;
+    return std::nullopt;
+}
+
+void RegistryHive::setValue(const QString &keyPath, const QString &name, const RegistryValue &value)
+{
+    if (name.contains(u'\n') || name.contains(u'\r'))
+        throw RegistryError(QStringLiteral("Invalid value name '%1'").arg(name));
+    Key &key = keyFor(keyPath);
+    for (NamedValue &v : key.values) {
+        if (sameName(v.name, name)) {
+            v.value = value;
+            return;
+        }
+    }
+    key.values.append(NamedValue{name, value});
+}
+
+// ---- the file ----
+
+RegistryHive loadRegistryFile(const QString &file)
+{
+    bool exists = false;
+    const QByteArray text = readWholeFile(file, exists);
+    return parseFile(file, text);
+}
+
+void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            throw RegistryError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The lock lives in its own file: the registry file itself is replaced by every save, so a
+    // lock on it would not be seen by a writer that opened the new one.
+    const QString lockName = file + QStringLiteral(".lock");
+    FileDescriptor lock(::open(QFile::encodeName(lockName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0)
+        throw RegistryError(systemError(QStringLiteral("Cannot open the lock file"), lockName));
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw RegistryError(systemError(QStringLiteral("Cannot lock"), lockName));
+    }
+
+    bool exists = false;
+    const QByteArray before = readWholeFile(file, exists);
+    RegistryHive hive = parseFile(file, before);
+    change(hive);
+    const QByteArray after = hive.serialize();
+    if (!exists || after != before)
+        replaceFile(file, after);
+}
+
+// ---- RegistryKey ----
+
+RegistryKey::RegistryKey(QString file, QString path, RegistryHive snapshot)
+    : m_file(std::move(file)), m_path(std::move(path)), m_snapshot(std::move(snapshot))
+{
+}
+
+QString RegistryKey::sectionName() const
+{
+    return UserRoot + u'\\' + m_path;
+}
+
+std::optional<RegistryKey> RegistryKey::open(const QString &path, const QString &file)
+{
+    validateKeyPath(path);
+    RegistryHive hive = loadRegistryFile(file);
+    if (!hive.hasKey(UserRoot + u'\\' + path))
+        return std::nullopt;
+    return RegistryKey(file, path, std::move(hive));
+}
+
+RegistryKey RegistryKey::create(const QString &path, const QString &file)
+{
+    validateKeyPath(path);
+    RegistryHive saved;
+    updateRegistryFile(file, [&](RegistryHive &hive) {
+        const QString section = UserRoot + u'\\' + path;
+        if (!hive.hasKey(section))
+            hive.createKey(section);
+        saved = hive;
+    });
+    return RegistryKey(file, path, std::move(saved));
+}
+
+std::optional<RegistryKey> RegistryKey::openSubkey(const QString &name) const
+{
+    return open(m_path + u'\\' + name, m_file);
+}
+
+RegistryKey RegistryKey::createSubkey(const QString &name) const
+{
+    return create(m_path + u'\\' + name, m_file);
+}
+
+std::optional<RegistryValue> RegistryKey::value(const QString &name) const
+{
+    return m_snapshot.value(sectionName(), name);
+}
+
+std::optional<QString> RegistryKey::text(const QString &name) const
+{
+    const auto v = value(name);
+    if (!v || !v->isText())
+        return std::nullopt;
+    return v->text();
+}
+
+void RegistryKey::setValue(const QString &name, const RegistryValue &value)
+{
+    updateRegistryFile(m_file, [&](RegistryHive &hive) {
+        hive.setValue(sectionName(), name, value);
+        m_snapshot = hive;
+    });
+}
+
+} // namespace platform

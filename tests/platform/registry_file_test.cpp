@@ -1,0 +1,235 @@
+#include "platform/registry_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+class RegistryFileTest : public ::testing::Test {
+protected:
+    QString file() const { return m_dir.path() + "/registry/user.reg"; }
+
+    void seed(const QByteArray &text)
+    {
+        QDir().mkpath(m_dir.path() + "/registry");
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QByteArray contents() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QByteArray utf16(const char16_t *text, bool terminated)
+{
+    RegistryValue v = RegistryValue::fromText(QString::fromUtf16(text));
+    if (!terminated)
+        v.data.chop(2);
+    return v.data;
+}
+
+const QByteArray OtherPrograms =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "; written by another program\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Other\\App]\r\n"
+    "@=\"default \\\"quoted\\\" C:\\\\path\"\r\n"
+    "\"Count\"=dword:0000002a\r\n"
+    "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00\r\n"
+    "\"Blob\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\r\n"
+    "  17,18,19,1a,1b,1c,1d,1e,1f\r\n"
+    "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+    "\"Qword\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+    "\"Grüße\"=\"Ünïcödé ✓ 🙂\"\r\n"
+    "\"Unterminated\"=hex(1):41,00,42,00\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Other\\App\\Empty]\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\r\n"
+    "\"x\"=\"y\"\r\n";
+
+} // namespace
+
+TEST_F(RegistryFileTest, UserFileLivesInTheConfigFolder)
+{
+    EXPECT_EQ(userRegistryPath(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/registry/user.reg");
+}
+
+TEST_F(RegistryFileTest, MissingFileHasNoKeysAndCreatingOneWritesAPrivateFile)
+{
+    EXPECT_FALSE(RegistryKey::open("Software\\Corvale\\Brindle\\1.0", file()));
+    EXPECT_FALSE(QFile::exists(file()));
+
+    RegistryKey key = RegistryKey::create("Software\\Corvale\\Brindle\\1.0", file());
+    key.createSubkey("Setup").setText("Width", "640");
+
+    EXPECT_EQ(contents(), "Windows Registry Editor Version 5.00\n"
+                          "\n[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0]\n"
+                          "\n[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Setup]\n"
+                          "\"Width\"=\"640\"\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const QStringList left = QDir(m_dir.path() + "/registry").entryList(QDir::Files);
+    EXPECT_EQ(left, QStringList({"user.reg", "user.reg.lock"})) << left.join(' ').toStdString();
+
+    const auto setup = RegistryKey::open("SOFTWARE\\corvale\\Brindle\\1.0\\setup", file());
+    ASSERT_TRUE(setup);
+    const auto width = setup->value("WIDTH");
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->type, RegSz);
+    EXPECT_EQ(width->data, utf16(u"640", true));
+    EXPECT_TRUE(RegistryKey::open("Software\\Corvale", file())) << "a key exists through its subkeys";
+}
+
+TEST_F(RegistryFileTest, ReadsEveryTypeOfAnotherProgram)
+{
+    seed(OtherPrograms);
+    const auto key = RegistryKey::open("Software\\Other\\App", file());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->text(""), "default \"quoted\" C:\\path");
+    EXPECT_EQ(key->value("Count"), RegistryValue::fromDword(42));
+    EXPECT_EQ(key->value("Count")->data, QByteArray("\x2a\0\0\0", 4));
+    EXPECT_EQ(key->value("Path"), RegistryValue::fromText("%HOME%", RegExpandSz));
+    EXPECT_EQ(key->text("Path"), "%HOME%");
+    EXPECT_EQ(key->value("Blob")->type, RegBinary);
+    EXPECT_EQ(key->value("Blob")->data.size(), 32);
+    EXPECT_EQ(key->value("Blob")->data[31], '\x1f');
+    EXPECT_EQ(key->value("List")->type, RegMultiSz);
+    EXPECT_EQ(key->value("Qword")->type, 11u);
+    EXPECT_EQ(key->text("grüße"), QString::fromUtf8("Ünïcödé ✓ 🙂"));
+    EXPECT_EQ(key->text("Count"), std::nullopt) << "a number is not text";
+    EXPECT_EQ(key->text("Missing"), std::nullopt);
+}
+
+TEST_F(RegistryFileTest, TextStopsAtTheFirstNulOrTheEndOfTheData)
+{
+    struct Case { const char *name; QByteArray data; const char16_t *text; } cases[] = {
+        {"terminated", utf16(u"AB", true), u"AB"},
+        {"without NUL", utf16(u"AB", false), u"AB"},
+        {"embedded NUL", utf16(u"A", true) + utf16(u"B", true), u"A"},
+        {"no data", QByteArray(), u""},
+        {"odd byte", utf16(u"AB", false) + 'C', u"AB"},
+    };
+    for (const auto &c : cases) {
+        const RegistryValue value{RegSz, c.data};
+        EXPECT_EQ(value.text(), QString::fromUtf16(c.text)) << c.name;
+        // Each survives a save unchanged, in the quoted form or as hex(1).
+        RegistryKey::create("Software\\T", file()).setValue(c.name, value);
+        EXPECT_EQ(RegistryKey::open("Software\\T", file())->value(c.name), value) << c.name;
+    }
+    EXPECT_TRUE(contents().contains("\"without NUL\"=hex(1):41,00,42,00\n"));
+    EXPECT_TRUE(contents().contains("\"terminated\"=\"AB\"\n"));
+    EXPECT_TRUE(contents().contains("\"no data\"=hex(1):\n"));
+}
+
+TEST_F(RegistryFileTest, SavingKeepsOtherProgramsKeysAndValues)
+{
+    seed(OtherPrograms);
+    const RegistryHive before = loadRegistryFile(file());
+
+    RegistryKey::create("Software\\Corvale\\Brindle\\1.0", file()).createSubkey("Setup").setText("Width", "800");
+    RegistryKey::open("Software\\Other\\App", file())->setText("Count2", "x");
+
+    const RegistryHive after = loadRegistryFile(file());
+    int values = 0;
+    for (const QString &key : before.keyPaths()) {
+        EXPECT_TRUE(after.hasKey(key)) << key.toStdString();
+        for (const QString &name : before.valueNames(key)) {
+            EXPECT_EQ(after.value(key, name), before.value(key, name)) << key.toStdString() << " " << name.toStdString();
+            ++values;
+        }
+    }
+    EXPECT_EQ(values, 9);
+    EXPECT_TRUE(after.hasKey("HKEY_CURRENT_USER\\Software\\Other\\App\\Empty"));
+    EXPECT_EQ(after.value("HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Setup", "Width"),
+              RegistryValue::fromText("800"));
+    // What we write parses back to the same text.
+    EXPECT_EQ(RegistryHive::parse(contents()).serialize(), contents());
+}
+
+TEST_F(RegistryFileTest, UnparsableFileIsNeverOverwritten)
+{
+    const QByteArray bad[] = {
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"Width\"=\"640\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"Blob\"=hex:0g\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"N\"=dword:12\n",
+        "Windows Registry Editor Version 5.00\n\"Width\"=\"640\"\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A\\\\B]\n",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n",
+        "\x01\x02 binary garbage",
+    };
+    for (const QByteArray &text : bad) {
+        seed(text);
+        const QDateTime modified = QFileInfo(file()).lastModified();
+        try {
+            RegistryKey::create("Software\\Corvale\\Brindle\\1.0", file());
+            ADD_FAILURE() << "accepted: " << text.toStdString();
+        } catch (const RegistryError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file()))) << e.what();
+            EXPECT_TRUE(e.message().contains("line ")) << e.what();
+        }
+        EXPECT_THROW(RegistryKey::open("A", file()), RegistryError) << text.toStdString();
+        EXPECT_EQ(contents(), text);
+        EXPECT_EQ(QFileInfo(file()).lastModified(), modified);
+    }
+}
+
+TEST_F(RegistryFileTest, KeyOfASavedValueIsStillWrittenWhenTheFileTurnsBad)
+{
+    RegistryKey key = RegistryKey::create("Software\\T", file());
+    seed("not a registry file\n");
+    EXPECT_THROW(key.setText("Width", "640"), RegistryError);
+    EXPECT_EQ(contents(), "not a registry file\n");
+}
+
+TEST_F(RegistryFileTest, DefaultValueOfAKey)
+{
+    const QString path = "Software\\Classes\\CLSID\\{7D785DF5-07C0-11D0-896C-444553540000}\\InprocServer32";
+    EXPECT_FALSE(RegistryKey::open(path, file()));
+    RegistryKey::create(path, file()).setText("", "/usr/lib/component.so");
+    EXPECT_EQ(RegistryKey::open(path, file())->text(""), "/usr/lib/component.so");
+    EXPECT_TRUE(contents().contains("]\n@=\"/usr/lib/component.so\"\n"));
+}
+
+TEST_F(RegistryFileTest, RefusesNamesThatCannotBeStored)
+{
+    for (const char *path : {"", "\\A", "A\\", "A\\\\B", "A\nB"})
+        EXPECT_THROW(RegistryKey::create(path, file()), RegistryError) << path;
+    EXPECT_THROW(RegistryKey::create("A", file()).setText("two\nlines", "x"), RegistryError);
+}
+
+TEST_F(RegistryFileTest, ConcurrentSavesKeepEachOthersValues)
+{
+    RegistryKey::create("Software\\T", file());
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 6; ++w) {
+        writers.emplace_back([this, w] {
+            for (int i = 0; i < 15; ++i)
+                updateRegistryFile(file(), [&](RegistryHive &hive) {
+                    hive.setValue("HKEY_CURRENT_USER\\Software\\T", QString("w%1-%2").arg(w).arg(i),
+                                  RegistryValue::fromDword(quint32(i)));
+                });
+        });
+    }
+    for (auto &t : writers)
+        t.join();
+    EXPECT_EQ(loadRegistryFile(file()).valueNames("HKEY_CURRENT_USER\\Software\\T").size(), 90);
+}
