@@ -1,0 +1,345 @@
+// The main window: creation, layout, menus, routing, show and close.
+#include "brindle/main_form.h"
+
+#include "brindle/tree_images.h"
+#include "platform/widgets/guard.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+// A panel of fixed height whose controls sit at design positions.
+QWidget *makePanel(QWidget *parent, int height)
+{
+    auto *panel = new QWidget(parent);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &caption, int x, int y)
+{
+    auto *label = new QLabel(caption, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &caption, int x, int y, int width = 75, int height = 25)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(x, y, width, height);
+    return button;
+}
+
+QVBoxLayout *stackLayout(QWidget *owner)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A control keeps its selection highlighted while it has no focus.
+void keepSelectionVisible(QWidget *control)
+{
+    QPalette palette = control->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    control->setPalette(palette);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Brindle"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
+    // The design size of 640 × 479 is the outer size; this is its client part.
+    resize(632, 452);
+
+    createControls();
+    createMenus();
+    setTabOrder();
+    connectMain();
+    connectTree();
+    connectSearchSpec();
+    platform::runGuarded([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::createControls()
+{
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    setCentralWidget(central);
+
+    TreeViewPanel = new QWidget(central);
+    TreeViewPanel->setObjectName(QStringLiteral("TreeViewPanel"));
+    TreeViewPanel->setFixedWidth(161);
+    QVBoxLayout *treeColumn = stackLayout(TreeViewPanel);
+    Panel3 = makePanel(TreeViewPanel, 46);
+    PathsLabel = makeLabel(Panel3, QStringLiteral("Search directory:"), 7, 8);
+    PathLabel = new QLabel(Panel3);
+    PathLabel->setGeometry(7, 24, 150, 16);
+    TreeView1 = new QTreeWidget(TreeViewPanel);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setIndentation(19);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setRootIsDecorated(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSortingEnabled(false);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    keepSelectionVisible(TreeView1);
+    ImageList1 = brindle::makeTreeImages();
+    treeColumn->addWidget(Panel3);
+    treeColumn->addWidget(TreeView1, 1);
+    row->addWidget(TreeViewPanel);
+
+    Splitter = new QWidget(central);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setFixedWidth(2);
+    Splitter->setCursor(Qt::SplitHCursor);
+    row->addWidget(Splitter);
+
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    createSearchSpecPage();
+    createFilesFoundPage();
+    PageControl1->setCurrentIndex(0);
+    row->addWidget(PageControl1, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setFixedHeight(19);
+    const int widths[2] = {420, 50};
+    for (int i = 0; i < 2; ++i) {
+        m_statusPanels[i] = new QLabel(StatusBar1);
+        m_statusPanels[i]->setFixedWidth(widths[i]);
+        m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar1->addWidget(m_statusPanels[i]);
+    }
+    setStatusBar(StatusBar1);
+}
+
+void TMainForm::createSearchSpecPage()
+{
+    SearchSpecTabSheet = new QWidget(PageControl1);
+    QVBoxLayout *page = stackLayout(SearchSpecTabSheet);
+
+    // The first row reads as one sentence: Find <pattern> where <file time> is <comparison> <date>.
+    Panel4 = makePanel(SearchSpecTabSheet, 57);
+    Label5 = makeLabel(Panel4, QStringLiteral("Find"), 4, 9);
+    FileSpecComboBox = new QLineEdit(QStringLiteral("*.*"), Panel4);
+    FileSpecComboBox->setGeometry(31, 5, 89, 21);
+    Label6 = makeLabel(Panel4, QStringLiteral("where"), 125, 9);
+    FilterColumnComboBox = new QComboBox(Panel4);
+    FilterColumnComboBox->addItems({QStringLiteral("Creation"), QStringLiteral("Last Access"),
+                                    QStringLiteral("Last Write")});
+    FilterColumnComboBox->setCurrentIndex(-1);
+    FilterColumnComboBox->setGeometry(164, 5, 100, 21);
+    IsLabel = makeLabel(Panel4, QStringLiteral("is"), 268, 9);
+    FilterTypeComboBox = new QComboBox(Panel4);
+    FilterTypeComboBox->addItems({QStringLiteral("All"), QStringLiteral("<"), QStringLiteral(">"),
+                                  QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("=")});
+    FilterTypeComboBox->setCurrentIndex(-1);
+    FilterTypeComboBox->setGeometry(282, 5, 43, 21);
+    FilterDateButton = makeButton(Panel4, QString(), 329, 5, 107, 23);
+    Label4 = makeLabel(Panel4, QStringLiteral("Directories to search:"), 4, 35);
+    IncludeSubCheckBox = new QCheckBox(QStringLiteral("Include subdirectories"), Panel4);
+    IncludeSubCheckBox->setGeometry(164, 35, 153, 17);
+    PagePauseCheckBox = new QCheckBox(QStringLiteral("Page pause"), Panel4);
+    PagePauseCheckBox->setGeometry(320, 35, 97, 17);
+
+    ListBox1 = new QListWidget(SearchSpecTabSheet);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->setUniformItemSizes(true);
+    keepSelectionVisible(ListBox1);
+
+    Panel1 = makePanel(SearchSpecTabSheet, 42);
+    AddButton = makeButton(Panel1, QStringLiteral("&Add"), 8, 9);
+    RemoveButton = makeButton(Panel1, QStringLiteral("&Remove"), 96, 9);
+    ClearButton = makeButton(Panel1, QStringLiteral("&Clear"), 184, 9);
+    SearchButton = makeButton(Panel1, QStringLiteral("&Search"), 272, 9);
+
+    page->addWidget(Panel4);
+    page->addWidget(ListBox1, 1);
+    page->addWidget(Panel1);
+    PageControl1->addTab(SearchSpecTabSheet, QStringLiteral("Search Spec"));
+}
+
+void TMainForm::createFilesFoundPage()
+{
+    FilesFoundTabSheet = new QWidget(PageControl1);
+    QVBoxLayout *page = stackLayout(FilesFoundTabSheet);
+
+    ListView1 = new QTreeView(FilesFoundTabSheet);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    keepSelectionVisible(ListView1);
+
+    Panel2 = makePanel(FilesFoundTabSheet, 42);
+    CopyButton = makeButton(Panel2, QStringLiteral("&Copy"), 8, 9);
+    PasteButton = makeButton(Panel2, QStringLiteral("&Paste"), 96, 9);
+    DeleteButton = makeButton(Panel2, QStringLiteral("&Delete"), 184, 9);
+    RenameButton = makeButton(Panel2, QStringLiteral("Rena&me"), 272, 9);
+
+    page->addWidget(ListView1, 1);
+    page->addWidget(Panel2);
+    PageControl1->addTab(FilesFoundTabSheet, QStringLiteral("Files Found"));
+}
+
+void TMainForm::createMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    setMenuBar(MainMenu1);
+
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    Delete1 = File1->addAction(QStringLiteral("&Delete"));
+    Rename1 = File1->addAction(QStringLiteral("Rena&me"));
+    N1 = File1->addSeparator();
+    DateFilter1 = File1->addAction(QStringLiteral("Date &Filter"));
+    Refresh1 = File1->addAction(QStringLiteral("&Refresh"));
+    Refresh1->setShortcut(Qt::Key_F5);
+    N2 = File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("&Close"));
+
+    Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    Copy1 = Edit1->addAction(QStringLiteral("&Copy"));
+    Copy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    Paste1 = Edit1->addAction(QStringLiteral("&Paste"));
+    Paste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    N4 = Edit1->addSeparator();
+    SelectAll1 = Edit1->addAction(QStringLiteral("Select &All"));
+    SelectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Contents1 = Help1->addAction(QStringLiteral("&Contents"));
+    Contents1->setShortcut(Qt::Key_F1);
+    About1 = Help1->addAction(QStringLiteral("&About..."));
+
+    PopupMenu1 = new QMenu(this);
+    Copy2 = PopupMenu1->addAction(QStringLiteral("&Copy"));
+    Delete2 = PopupMenu1->addAction(QStringLiteral("&Delete"));
+    Rename2 = PopupMenu1->addAction(QStringLiteral("Rena&me"));
+    N5 = PopupMenu1->addSeparator();
+    SelectAll2 = PopupMenu1->addAction(QStringLiteral("Select All"));
+
+    PopupMenu2 = new QMenu(this);
+    CopyToHere1 = PopupMenu2->addAction(QStringLiteral("&Copy To Here"));
+    MoveToHere1 = PopupMenu2->addAction(QStringLiteral("&Move To Here"));
+    N3 = PopupMenu2->addSeparator();
+    Cancel1 = PopupMenu2->addAction(QStringLiteral("Cancel"));
+
+    PopupMenu3 = new QMenu(this);
+    Paste2 = PopupMenu3->addAction(QStringLiteral("&Paste"));
+}
+
+void TMainForm::setTabOrder()
+{
+    const QList<QWidget *> order = {
+        TreeView1, PageControl1,
+        ListBox1, AddButton, RemoveButton, ClearButton, SearchButton,
+        FileSpecComboBox, FilterColumnComboBox, FilterTypeComboBox, FilterDateButton,
+        IncludeSubCheckBox, PagePauseCheckBox,
+        ListView1, DeleteButton, CopyButton, PasteButton, RenameButton,
+    };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TMainForm::connectMain()
+{
+    using platform::connectGuarded;
+    connectGuarded(PageControl1, &QTabWidget::currentChanged, this, &TMainForm::PageControl1Change);
+    connectGuarded(Exit1, &QAction::triggered, this, &TMainForm::Close1Click);
+    // Context menus open where the user right-clicked.
+    connectGuarded(TreeView1, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint &pos) { PopupMenu3->popup(TreeView1->viewport()->mapToGlobal(pos)); });
+    connectGuarded(ListView1, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+}
+
+void TMainForm::FormCreate()
+{
+    LoadDrives();
+}
+
+void TMainForm::FormShow()
+{
+    UpdateButtons();
+}
+
+void TMainForm::FormClose()
+{
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    platform::runGuarded([this] { FormShow(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // A failure to save ends the handler with the error box, and the window stays open.
+    bool closed = false;
+    platform::runGuarded([&] {
+        FormClose();
+        closed = true;
+    });
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::PageControl1Change()
+{
+    PathsLabel->setText(PageControl1->currentIndex() == 0 ? QStringLiteral("Search directory:")
+                                                          : QStringLiteral("Copy/Move destination:"));
+    PathsLabel->adjustSize();
+}
+
+void TMainForm::Close1Click()
+{
+    close();
+}
+
+void TMainForm::setStatusText(int panel, const QString &text)
+{
+    m_statusPanels[panel]->setText(text);
+}
+
+QString TMainForm::statusText(int panel) const
+{
+    return m_statusPanels[panel]->text();
+}

@@ -1,0 +1,266 @@
+#pragma once
+
+// The main window of Brindle. One class, as every handler is a method of it; its implementation
+// is split by subsystem:
+//   main_form.cpp              creation, layout, menus, routing, show and close, help, About
+//   main_form_tree.cpp         the drive and folder tree
+//   main_form_search_spec.cpp  the pattern, the directory list and its buttons
+//   main_form_commands.cpp     the enabled state of the commands
+// and the files of settings, filter, search, results, split control and file operations.
+//
+// Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
+// nodes, directory-list entries and the state fields below carry bytes; captions show them
+// decoded. A tree node's bytes (data role BytesRole) are its folder name, or a drive's mount
+// point; a directory-list entry's bytes are its full path.
+
+#include "brindle/logic/result_row.h"
+#include "platform/date_time.h"
+
+#include <QByteArray>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPoint>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QModelIndex;
+class QMouseEvent;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TSplitControl;
+
+namespace brindle {
+// Item data role of tree nodes and directory-list entries that holds their path bytes.
+constexpr int BytesRole = Qt::UserRole + 1;
+}
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Controls, named as the window's design names them. The window owns them all.
+    QStatusBar *StatusBar1 = nullptr;
+    QWidget *TreeViewPanel = nullptr;
+    QWidget *Panel3 = nullptr;
+    QLabel *PathsLabel = nullptr;
+    QLabel *PathLabel = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QWidget *Splitter = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+
+    QWidget *SearchSpecTabSheet = nullptr;
+    QWidget *Panel4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *FileSpecComboBox = nullptr; // the simple combo box: an edit field, no list
+    QLabel *Label6 = nullptr;
+    QComboBox *FilterColumnComboBox = nullptr;
+    QLabel *IsLabel = nullptr;
+    QComboBox *FilterTypeComboBox = nullptr;
+    QPushButton *FilterDateButton = nullptr;
+    QLabel *Label4 = nullptr;
+    QCheckBox *IncludeSubCheckBox = nullptr;
+    QCheckBox *PagePauseCheckBox = nullptr;
+    QWidget *Panel1 = nullptr;
+    QPushButton *AddButton = nullptr;
+    QPushButton *RemoveButton = nullptr;
+    QPushButton *ClearButton = nullptr;
+    QPushButton *SearchButton = nullptr;
+    QListWidget *ListBox1 = nullptr;
+
+    QWidget *FilesFoundTabSheet = nullptr;
+    QWidget *Panel2 = nullptr;
+    QPushButton *CopyButton = nullptr;
+    QPushButton *PasteButton = nullptr;
+    QPushButton *DeleteButton = nullptr;
+    QPushButton *RenameButton = nullptr;
+    QTreeView *ListView1 = nullptr;
+
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *File1 = nullptr;
+    QAction *Delete1 = nullptr;
+    QAction *Rename1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *DateFilter1 = nullptr;
+    QAction *Refresh1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *Exit1 = nullptr;
+    QMenu *Edit1 = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *SelectAll1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *Contents1 = nullptr;
+    QAction *About1 = nullptr;
+
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Copy2 = nullptr;
+    QAction *Delete2 = nullptr;
+    QAction *Rename2 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *SelectAll2 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QAction *CopyToHere1 = nullptr;
+    QAction *MoveToHere1 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *Cancel1 = nullptr;
+    QMenu *PopupMenu3 = nullptr;
+    QAction *Paste2 = nullptr;
+
+    // The tree's six node images (see TreeImage in main_form_tree.cpp for their order).
+    QList<QIcon> ImageList1;
+
+    // Main window state, in declaration order. The dialogs reach it through MainForm.
+    TSplitControl *SplitControl = nullptr; // owned by the window
+    platform::DateTime FilterDate = 0;
+    QByteArray CurrentPath;
+    qint32 PageRows = 0;
+    qint32 FileCount = 0;
+    qint32 SortColumn = 0;
+    bool SortDescending = false;
+    QList<QByteArray> CopyList;
+    QByteArray OldName;
+    QPoint PopupPoint;
+    bool PasteMode = false;
+    qint32 OperationState = 0;
+
+    // Creation, show and close.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void PageControl1Change();
+    void Close1Click();
+    void Contents1Click();
+    void About1Click();
+    void ListView1Click();
+
+    // Settings.
+    void ReadIni();
+    void WriteIni();
+
+    // Split control. The events carry button, buttons held, modifiers, position and whether
+    // the press is the second of a double click.
+    void SplitterMouseDown(QMouseEvent *event);
+    void SplitterMouseMove(QMouseEvent *event);
+    void SplitterMouseUp(QMouseEvent *event);
+
+    // Drive and folder tree.
+    void LoadDrives();
+    // Appends "/" to `Path` unless it ends in one.
+    static void AddSlash(QByteArray &Path);
+    // Sets CurrentPath to the path of `Node`: a drive's mount point with a final "/", a
+    // folder's path without one. With no node, CurrentPath is left as it is.
+    void MakePath(QTreeWidgetItem *Node);
+    // Appends a child to `Node` for each listed subfolder of `Path`, in listing order.
+    void AddSubs(const QByteArray &Path, QTreeWidgetItem *Node);
+    void TreeView1Expanding(QTreeWidgetItem *Node);
+    void Refresh1Click();
+
+    // Tree interaction. Drag handlers get the receiving control, the drag's source control and
+    // the point in the receiving control's coordinates; DragOver gives whether it accepts.
+    void TreeView1Change(QTreeWidgetItem *Node);
+    void TreeView1Click();
+    void TreeView1MouseDown(QMouseEvent *event);
+    void TreeView1KeyDown(QKeyEvent *event);
+    bool TreeView1DragOver(QWidget *Sender, QWidget *Source, QPoint Pos);
+    void TreeView1DragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
+    void PopupMenu3Popup();
+
+    // Search specification.
+    void AddButtonClick();
+    void RemoveButtonClick();
+    void ClearButtonClick();
+    bool ListBox1DragOver(QWidget *Sender, QWidget *Source, QPoint Pos);
+    void ListBox1DragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
+    void ListBox1MouseDown(QMouseEvent *event);
+    void ListBox1MouseUp(QMouseEvent *event);
+    void ListBox1KeyUp(QKeyEvent *event);
+
+    // Date filter.
+    void UpdateDate();
+    void FilterTypeComboBoxChange();
+    void FilterDateButtonClick();
+
+    // Search.
+    void SearchButtonClick();
+    void FindFiles(const QByteArray &Path);
+    void FindDirs(const QByteArray &Path);
+
+    // Result list and sorting.
+    void ListView1ColumnClick(int Column);
+    int ListView1Compare(const brindle::ResultRow &Item1, const brindle::ResultRow &Item2) const;
+
+    // Delete.
+    void DeleteButtonClick();
+    void DeleteButtonDragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
+    bool ButtonDragOver(QWidget *Sender, QWidget *Source, QPoint Pos);
+    void ListView1KeyDown(QKeyEvent *event);
+    bool NothingSelected();
+
+    // Rename.
+    void Rename1Click();
+    void RenameButtonDragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
+    void ListView1Editing(const QModelIndex &Item, bool &AllowEdit);
+    void ListView1Edited(const QModelIndex &Item, QString &S);
+
+    // Copy and move.
+    void Copy1Click();
+    void Paste1Click();
+    void CopyToHere1Click();
+    void MoveToHere1Click();
+    void CopyButtonDragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
+    void CopyPaste(const QString &Verb);
+    void CopyMove(const QString &Verb);
+    void SelectAll1Click();
+
+    // Command state.
+    void UpdateButtons();
+    void File1Click();
+    void Edit1Click();
+    void PopupMenu1Popup();
+
+    // The directory list's paths, in list order.
+    QList<QByteArray> directoryList() const;
+    // Whether the directory list holds `path` (the file system's path equality).
+    bool isInDirectoryList(const QByteArray &path) const;
+
+    // Sets and reads the text of a status bar panel: 0 activity, 1 file count.
+    void setStatusText(int panel, const QString &text);
+    QString statusText(int panel) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createSearchSpecPage();
+    void createFilesFoundPage();
+    void createMenus();
+    void setTabOrder();
+    void connectMain();
+    void connectTree();
+    void connectSearchSpec();
+
+    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    bool m_shown = false;
+};
+
+// The one main window of the program.
+extern TMainForm *MainForm;

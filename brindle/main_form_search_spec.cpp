@@ -1,0 +1,92 @@
+// The search specification: the directory list and its Add, Remove and Clear buttons.
+#include "brindle/main_form.h"
+
+#include "platform/paths.h"
+#include "platform/widgets/guard.h"
+
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using brindle::BytesRole;
+
+void TMainForm::connectSearchSpec()
+{
+    using platform::connectGuarded;
+    connectGuarded(AddButton, &QPushButton::clicked, this, &TMainForm::AddButtonClick);
+    connectGuarded(RemoveButton, &QPushButton::clicked, this, &TMainForm::RemoveButtonClick);
+    connectGuarded(ClearButton, &QPushButton::clicked, this, &TMainForm::ClearButtonClick);
+    // A selection made with the mouse or the keys is complete when the button or key is released.
+    platform::hookEvent<QMouseEvent>(ListBox1->viewport(), QEvent::MouseButtonRelease, this,
+                                     [this](QMouseEvent *e) { ListBox1MouseUp(e); });
+    platform::hookEvent<QKeyEvent>(ListBox1, QEvent::KeyRelease, this,
+                                   [this](QKeyEvent *e) { ListBox1KeyUp(e); });
+}
+
+QList<QByteArray> TMainForm::directoryList() const
+{
+    QList<QByteArray> paths;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        paths.append(ListBox1->item(i)->data(BytesRole).toByteArray());
+    return paths;
+}
+
+bool TMainForm::isInDirectoryList(const QByteArray &path) const
+{
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        if (platform::samePath(ListBox1->item(i)->data(BytesRole).toByteArray(), path))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+void appendEntry(QListWidget *list, const QByteArray &path)
+{
+    auto *item = new QListWidgetItem(platform::displayPath(path), list);
+    item->setData(BytesRole, path);
+    item->setSizeHint(QSize(0, 16));
+}
+
+} // namespace
+
+void TMainForm::AddButtonClick()
+{
+    if (QTreeWidgetItem *node = TreeView1->currentItem()) {
+        MakePath(node);
+        if (!isInDirectoryList(CurrentPath))
+            appendEntry(ListBox1, CurrentPath);
+    }
+    TreeView1->setFocus();
+    UpdateButtons();
+}
+
+void TMainForm::RemoveButtonClick()
+{
+    // Backwards, so the rows still to be visited keep their indexes.
+    for (int i = ListBox1->count() - 1; i >= 0; --i) {
+        if (ListBox1->item(i)->isSelected())
+            delete ListBox1->takeItem(i);
+    }
+    ListBox1->setFocus();
+    UpdateButtons();
+}
+
+void TMainForm::ClearButtonClick()
+{
+    ListBox1->clear();
+    UpdateButtons();
+}
+
+void TMainForm::ListBox1MouseUp(QMouseEvent *)
+{
+    UpdateButtons();
+}
+
+void TMainForm::ListBox1KeyUp(QKeyEvent *)
+{
+    UpdateButtons();
+}

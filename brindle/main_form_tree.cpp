@@ -1,0 +1,160 @@
+// The drive and folder tree: drives at creation, folders read lazily on expansion and again on
+// Refresh, and the path of a node.
+#include "brindle/main_form.h"
+
+#include "brindle/logic/folders.h"
+#include "brindle/tree_images.h"
+#include "platform/drives.h"
+#include "platform/paths.h"
+#include "platform/widgets/guard.h"
+
+#include <QCollator>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+using brindle::BytesRole;
+
+// The has-children flag: a node with it shows an expand button even while it has no children;
+// one without it shows the button only while it has children.
+void setHasChildren(QTreeWidgetItem *node, bool hasChildren)
+{
+    node->setChildIndicatorPolicy(hasChildren ? QTreeWidgetItem::ShowIndicator
+                                              : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+bool hasChildren(const QTreeWidgetItem *node)
+{
+    return node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || node->childCount() > 0;
+}
+
+brindle::TreeImage imageOf(platform::DriveKind kind)
+{
+    switch (kind) {
+    case platform::DriveKind::Removable:
+        return brindle::RemovableDiskImage;
+    case platform::DriveKind::Remote:
+        return brindle::NetworkDriveImage;
+    case platform::DriveKind::CdRom:
+        return brindle::CdRomImage;
+    default:
+        return brindle::FixedDiskImage;
+    }
+}
+
+// Puts a node's children in the order of the user's locale collation, case-sensitive.
+void sortChildren(QTreeWidgetItem *node)
+{
+    QList<QTreeWidgetItem *> children = node->takeChildren();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    std::stable_sort(children.begin(), children.end(), [&](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        return collator.compare(a->text(0), b->text(0)) < 0;
+    });
+    node->addChildren(children);
+}
+
+} // namespace
+
+void TMainForm::connectTree()
+{
+    using platform::connectGuarded;
+    connectGuarded(TreeView1, &QTreeWidget::itemExpanded, this, &TMainForm::TreeView1Expanding);
+    connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TMainForm::TreeView1Change);
+    connectGuarded(Refresh1, &QAction::triggered, this, &TMainForm::Refresh1Click);
+}
+
+void TMainForm::LoadDrives()
+{
+    for (const platform::Drive &drive : platform::listDrives()) {
+        auto *node = new QTreeWidgetItem(TreeView1);
+        node->setText(0, QStringLiteral(" (") + platform::displayPath(drive.mountPoint) + u')');
+        node->setData(0, BytesRole, drive.mountPoint);
+        node->setIcon(0, ImageList1[imageOf(drive.kind)]);
+        setHasChildren(node, true);
+    }
+}
+
+void TMainForm::AddSlash(QByteArray &Path)
+{
+    platform::addSlash(Path);
+}
+
+void TMainForm::MakePath(QTreeWidgetItem *Node)
+{
+    if (!Node)
+        return;
+    QByteArray path;
+    for (QTreeWidgetItem *node = Node; node; node = node->parent()) {
+        const QByteArray bytes = node->data(0, BytesRole).toByteArray();
+        if (!node->parent()) {
+            QByteArray root = bytes;
+            AddSlash(root);
+            path.prepend(root);
+        } else if (path.isEmpty()) {
+            path = bytes;
+        } else {
+            path.prepend(bytes + '/');
+        }
+    }
+    CurrentPath = path;
+}
+
+void TMainForm::AddSubs(const QByteArray &Path, QTreeWidgetItem *Node)
+{
+    QByteArray base = Path;
+    AddSlash(base);
+    // Selected and unselected folders show different images through the icon's modes.
+    QIcon folderIcon;
+    folderIcon.addPixmap(brindle::treeImage(brindle::ClosedFolderImage), QIcon::Normal);
+    folderIcon.addPixmap(brindle::treeImage(brindle::OpenFolderImage), QIcon::Selected);
+    for (const QByteArray &name : brindle::listSubfolders(base)) {
+        auto *child = new QTreeWidgetItem(Node);
+        child->setText(0, platform::displayPath(name));
+        child->setData(0, BytesRole, name);
+        child->setIcon(0, folderIcon);
+        setHasChildren(child, brindle::HasSubs(base + name));
+    }
+}
+
+void TMainForm::TreeView1Expanding(QTreeWidgetItem *Node)
+{
+    if (Node->childCount() > 0)
+        return;
+    MakePath(Node);
+    setHasChildren(Node, false);
+    AddSubs(CurrentPath, Node);
+    sortChildren(Node);
+    // A node that turned out to hold no folder loses its expand button and stays closed.
+    if (Node->childCount() == 0)
+        Node->setExpanded(false);
+}
+
+void TMainForm::Refresh1Click()
+{
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    if (!node)
+        return;
+    MakePath(node);
+    qDeleteAll(node->takeChildren());
+    // With its last child gone the node is closed, so the expansion below reads it afresh.
+    node->setExpanded(false);
+    if (!node->parent()) {
+        setHasChildren(node, true);
+    } else {
+        setHasChildren(node, false);
+        AddSubs(CurrentPath, node);
+        sortChildren(node);
+    }
+    if (hasChildren(node))
+        node->setExpanded(true);
+}
+
+void TMainForm::TreeView1Change(QTreeWidgetItem *Node)
+{
+    MakePath(Node);
+    PathLabel->setText(platform::displayPath(CurrentPath));
+}

@@ -1,0 +1,136 @@
+#include "platform/widgets/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <array>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+ScriptedMessageBoxes *g_script = nullptr;
+
+// Buttons in the order they appear in a box.
+constexpr std::array<std::pair<MessageButton, const char *>, 5> buttonCaptions{{
+    {MessageButton::Yes, "&Yes"},
+    {MessageButton::No, "&No"},
+    {MessageButton::Ok, "OK"},
+    {MessageButton::Cancel, "Cancel"},
+    {MessageButton::Abort, "&Abort"},
+}};
+
+QMessageBox::Icon iconFor(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QString messageTitle(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return QStringLiteral("Warning");
+    case MessageKind::Information:
+        return QStringLiteral("Information");
+    case MessageKind::Confirmation:
+        return QStringLiteral("Confirm");
+    case MessageKind::Error:
+        return QCoreApplication::applicationName();
+    }
+    return {};
+}
+
+MessageButton defaultButton(MessageButtons buttons)
+{
+    if (buttons & MessageButton::Ok)
+        return MessageButton::Ok;
+    if (buttons & MessageButton::Yes)
+        return MessageButton::Yes;
+    return MessageButton::None;
+}
+
+MessageButton escapeButton(MessageButtons buttons)
+{
+    for (MessageButton b : {MessageButton::Cancel, MessageButton::No, MessageButton::Ok}) {
+        if (buttons & b)
+            return b;
+    }
+    return MessageButton::None;
+}
+
+MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons)
+{
+    const QString title = messageTitle(kind);
+    if (g_script)
+        return g_script->take({kind, title, text, buttons});
+
+    QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    const MessageButton enter = defaultButton(buttons);
+    const MessageButton escape = escapeButton(buttons);
+    QList<std::pair<QAbstractButton *, MessageButton>> made;
+    for (const auto &[button, caption] : buttonCaptions) {
+        if (!(buttons & button))
+            continue;
+        QPushButton *push = box.addButton(QString::fromLatin1(caption), QMessageBox::ActionRole);
+        made.append({push, button});
+        if (button == enter)
+            box.setDefaultButton(push);
+        if (button == escape)
+            box.setEscapeButton(push);
+    }
+    box.exec();
+    for (const auto &[push, button] : made) {
+        if (box.clickedButton() == push)
+            return button;
+    }
+    return escape;
+}
+
+void showErrorBox(const QString &text)
+{
+    messageBox(MessageKind::Error, text, MessageButton::Ok);
+}
+
+ScriptedMessageBoxes::ScriptedMessageBoxes(QList<MessageButton> answers)
+    : m_answers(std::move(answers))
+{
+    Q_ASSERT(!g_script);
+    g_script = this;
+}
+
+ScriptedMessageBoxes::~ScriptedMessageBoxes()
+{
+    g_script = nullptr;
+}
+
+QStringList ScriptedMessageBoxes::texts() const
+{
+    QStringList result;
+    for (const AskedMessage &m : m_asked)
+        result.append(m.text);
+    return result;
+}
+
+MessageButton ScriptedMessageBoxes::take(const AskedMessage &message)
+{
+    m_asked.append(message);
+    if (m_answers.isEmpty())
+        return defaultButton(message.buttons);
+    return m_answers.takeFirst();
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "brindle/main_form.h"
+#include "platform/drives.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A main window over a temporary folder standing in for the machine's one drive, so tests never
+// list the real file system. Files and folders are made with mkdir/file below it.
+class FormFixture : public ::testing::Test {
+protected:
+    FormFixture();
+    ~FormFixture() override;
+
+    // The drive's mount point (the temporary folder), without a trailing "/".
+    QByteArray root() const { return m_root.path().toUtf8(); }
+    // Creates the folder `relative` (with its parents) under the drive.
+    void mkdir(const QByteArray &relative) const;
+    // Creates an empty file `relative` under the drive.
+    void touch(const QByteArray &relative) const;
+
+    // The window, created on first use and shown.
+    TMainForm &showForm();
+
+private:
+    QTemporaryDir m_root;
+    std::unique_ptr<TMainForm> m_form;
+};

@@ -1,0 +1,139 @@
+#include "platform/error.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using platform::MessageButton;
+using platform::MessageButtons;
+using platform::MessageKind;
+
+TEST(MessageBox, EnterAndEscapeFollowTheButtonsPresent)
+{
+    struct Case {
+        const char *name;
+        MessageButtons buttons;
+        MessageButton enter;
+        MessageButton escape;
+    };
+    const Case cases[] = {
+        {"OK", MessageButton::Ok, MessageButton::Ok, MessageButton::Ok},
+        {"OK Abort", MessageButton::Ok | MessageButton::Abort, MessageButton::Ok, MessageButton::Ok},
+        {"Yes No", MessageButton::Yes | MessageButton::No, MessageButton::Yes, MessageButton::No},
+        {"OK Cancel", MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok, MessageButton::Cancel},
+        {"Yes No Cancel", MessageButton::Yes | MessageButton::No | MessageButton::Cancel, MessageButton::Yes,
+         MessageButton::Cancel},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(platform::defaultButton(c.buttons), c.enter) << c.name;
+        EXPECT_EQ(platform::escapeButton(c.buttons), c.escape) << c.name;
+    }
+}
+
+TEST(MessageBox, TitlesByKind)
+{
+    EXPECT_EQ(platform::messageTitle(MessageKind::Warning), "Warning");
+    EXPECT_EQ(platform::messageTitle(MessageKind::Information), "Information");
+    EXPECT_EQ(platform::messageTitle(MessageKind::Confirmation), "Confirm");
+}
+
+TEST(MessageBox, ScriptAnswersInOrderThenAsEnterWould)
+{
+    platform::ScriptedMessageBoxes boxes({MessageButton::No});
+    EXPECT_EQ(platform::messageBox(MessageKind::Warning, "Delete?", MessageButton::Yes | MessageButton::No),
+              MessageButton::No);
+    EXPECT_EQ(platform::messageBox(MessageKind::Confirmation, "Go on?", MessageButton::Ok | MessageButton::Cancel),
+              MessageButton::Ok);
+    ASSERT_EQ(boxes.asked().size(), 2);
+    EXPECT_EQ(boxes.asked()[0].title, "Warning");
+    EXPECT_EQ(boxes.texts(), QStringList({"Delete?", "Go on?"}));
+}
+
+// The real box: its captions, and what Enter and Escape press in it.
+TEST(MessageBox, RealBoxShowsTheCaptionsAndObeysTheKeys)
+{
+    struct Case {
+        const char *name;
+        MessageButtons buttons;
+        Qt::Key key;
+        MessageButton expected;
+    };
+    const Case cases[] = {
+        {"Enter on Yes/No", MessageButton::Yes | MessageButton::No, Qt::Key_Return, MessageButton::Yes},
+        {"Escape on Yes/No", MessageButton::Yes | MessageButton::No, Qt::Key_Escape, MessageButton::No},
+        {"Escape on OK/Abort", MessageButton::Ok | MessageButton::Abort, Qt::Key_Escape, MessageButton::Ok},
+        {"Escape on OK/Cancel", MessageButton::Ok | MessageButton::Cancel, Qt::Key_Escape, MessageButton::Cancel},
+        {"Enter on OK/Cancel", MessageButton::Ok | MessageButton::Cancel, Qt::Key_Return, MessageButton::Ok},
+    };
+    for (const Case &c : cases) {
+        QStringList captions;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << c.name;
+            for (QAbstractButton *b : box->buttons())
+                captions.append(b->text());
+            QTest::keyClick(box, c.key);
+        });
+        EXPECT_EQ(platform::messageBox(MessageKind::Information, "text", c.buttons), c.expected) << c.name;
+        for (const QString &caption : captions)
+            EXPECT_TRUE(QStringList({"&Yes", "&No", "OK", "Cancel", "&Abort"}).contains(caption)) << c.name;
+        EXPECT_EQ(captions.size(), 2) << c.name;
+    }
+}
+
+TEST(Guard, AnExceptionEndsTheHandlerAndShowsTheErrorBox)
+{
+    QCoreApplication::setApplicationName("Brindle");
+    platform::ScriptedMessageBoxes boxes;
+    bool after = false;
+    platform::runGuarded([&] {
+        throw platform::Error("'13/45/99' is not a valid date and time");
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Error);
+    EXPECT_EQ(boxes.asked()[0].title, "Brindle");
+    EXPECT_EQ(boxes.asked()[0].text, "'13/45/99' is not a valid date and time.");
+    EXPECT_EQ(boxes.asked()[0].buttons, MessageButtons(MessageButton::Ok));
+}
+
+TEST(Guard, ConnectedHandlersDropSignalArgumentsTheyDoNotTake)
+{
+    platform::ScriptedMessageBoxes boxes;
+    QPushButton button;
+    int clicks = 0;
+    platform::connectGuarded(&button, &QPushButton::clicked, &button, [&] {
+        ++clicks;
+        throw std::runtime_error("Disk full");
+    });
+    button.click();
+    button.click();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(boxes.texts(), QStringList({"Disk full.", "Disk full."}));
+}
+
+TEST(Guard, HookedEventReachesTheControlUnlessTheHandlerAcceptsIt)
+{
+    QLineEdit edit;
+    bool consume = false;
+    int seen = 0;
+    platform::hookEvent<QKeyEvent>(&edit, QEvent::KeyPress, &edit, [&](QKeyEvent *e) {
+        ++seen;
+        if (consume)
+            e->accept();
+    });
+    QTest::keyClick(&edit, Qt::Key_A);
+    consume = true;
+    QTest::keyClick(&edit, Qt::Key_B);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(edit.text(), "a");
+}
