@@ -1,0 +1,196 @@
+#include "brindle/logic/settings_store.h"
+
+#include <limits>
+
+namespace brindle {
+
+const QString SettingsKeyPath = QStringLiteral("Software\\Corvale\\Brindle\\1.0");
+const QString SettingsSection = QStringLiteral("Setup");
+
+namespace {
+
+std::optional<quint64> digitsValue(QStringView digits, int base)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar c : digits) {
+        const int digit = c >= u'0' && c <= u'9' ? c.unicode() - u'0'
+                        : c >= u'a' && c <= u'f' ? c.unicode() - u'a' + 10
+                        : c >= u'A' && c <= u'F' ? c.unicode() - u'A' + 10
+                                                 : base;
+        if (digit >= base)
+            return std::nullopt;
+        value = value * quint64(base) + quint64(digit);
+        if (value > 0xFFFFFFFFull)
+            return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<qint32> parseSettingsInteger(const QString &text)
+{
+    QStringView rest(text);
+    QString hexForm;
+    if (rest.size() > 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X')) {
+        hexForm = u'$' + rest.mid(2).toString();
+        rest = hexForm;
+    }
+    while (!rest.isEmpty() && rest.front() == u' ')
+        rest = rest.mid(1);
+    bool negative = false;
+    if (!rest.isEmpty() && (rest.front() == u'-' || rest.front() == u'+')) {
+        negative = rest.front() == u'-';
+        rest = rest.mid(1);
+    }
+    const bool hex = !rest.isEmpty() && rest.front() == u'$';
+    const auto magnitude = digitsValue(hex ? rest.mid(1) : rest, hex ? 16 : 10);
+    if (!magnitude)
+        return std::nullopt;
+    if (hex) {
+        // A hexadecimal number is the 32-bit pattern it spells.
+        const auto pattern = qint32(quint32(*magnitude));
+        return negative ? qint32(0u - quint32(pattern)) : pattern;
+    }
+    const qint64 value = negative ? -qint64(*magnitude) : qint64(*magnitude);
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(value);
+}
+
+qint32 settingsInteger(const QString &text, qint32 defaultValue)
+{
+    return parseSettingsInteger(text).value_or(defaultValue);
+}
+
+bool settingsBoolean(const QString &text, bool defaultValue)
+{
+    return settingsInteger(text, defaultValue ? 1 : 0) != 0;
+}
+
+QString integerText(qint32 value)
+{
+    return QString::number(value);
+}
+
+QString booleanText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+int storedListIndex(qint32 stored, int count)
+{
+    return stored >= 0 && stored < count ? stored : -1;
+}
+
+QString fourDigitYearFormat(const QString &shortDateFormat)
+{
+    QString out;
+    for (qsizetype i = 0; i < shortDateFormat.size();) {
+        if (shortDateFormat[i].toLower() != u'y') {
+            out += shortDateFormat[i++];
+            continue;
+        }
+        while (i < shortDateFormat.size() && shortDateFormat[i].toLower() == u'y')
+            ++i;
+        out += QStringLiteral("yyyy");
+    }
+    return out;
+}
+
+// ---- SettingsReader ----
+
+SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale) : m_locale(locale)
+{
+    try {
+        const platform::RegistryKey key = platform::RegistryKey::create(SettingsKeyPath, file);
+        m_section = key.openSubkey(SettingsSection);
+    } catch (const platform::RegistryError &e) {
+        m_failure = e.message();
+    }
+}
+
+std::optional<QString> SettingsReader::readText(const QString &name)
+{
+    if (m_failure || !m_section)
+        return std::nullopt;
+    const auto value = m_section->value(name);
+    if (!value)
+        return std::nullopt;
+    if (!value->isText()) {
+        m_failure = QStringLiteral("Invalid data type for '%1'").arg(name);
+        return std::nullopt;
+    }
+    return value->text();
+}
+
+qint32 SettingsReader::readInteger(const QString &name, qint32 defaultValue)
+{
+    const auto text = readText(name);
+    return text ? settingsInteger(*text, defaultValue) : defaultValue;
+}
+
+bool SettingsReader::readBoolean(const QString &name, bool defaultValue)
+{
+    const auto text = readText(name);
+    return text ? settingsBoolean(*text, defaultValue) : defaultValue;
+}
+
+platform::DateTime SettingsReader::readDate(const QString &name, platform::DateTime defaultValue)
+{
+    const auto text = readText(name);
+    if (!text)
+        return defaultValue;
+    if (const auto day = platform::parseShortDate(*text, m_locale))
+        return *day;
+    m_failure = platform::invalidDateMessage(*text);
+    return defaultValue;
+}
+
+// ---- SettingsWriter ----
+
+SettingsWriter::SettingsWriter(const platform::DateLocale &locale) : m_locale(locale) {}
+
+void SettingsWriter::writeInteger(const QString &name, qint32 value)
+{
+    m_entries.append({name, integerText(value)});
+}
+
+void SettingsWriter::writeBoolean(const QString &name, bool value)
+{
+    m_entries.append({name, booleanText(value)});
+}
+
+void SettingsWriter::writeDate(const QString &name, platform::DateTime day)
+{
+    m_entries.append({name, platform::formatDate(fourDigitYearFormat(m_locale.shortDateFormat), day, m_locale)});
+}
+
+void SettingsWriter::commit(const QString &file) const
+{
+    const QString section = QStringLiteral("HKEY_CURRENT_USER\\") + SettingsKeyPath + u'\\' + SettingsSection;
+    bool loaded = false;
+    bool sectionExisted = false;
+    try {
+        platform::updateRegistryFile(file, [&](platform::RegistryHive &hive) {
+            loaded = true;
+            sectionExisted = hive.hasKey(section);
+            hive.createKey(section);
+            for (const Entry &entry : m_entries)
+                hive.setValue(section, entry.name, platform::RegistryValue::fromText(entry.text));
+        });
+    } catch (const platform::RegistryError &) {
+        // A file that cannot be read or parsed says so itself; the failure to save the values
+        // is reported in the registry's own terms.
+        if (!loaded)
+            throw;
+        if (!sectionExisted)
+            throw platform::RegistryError(QStringLiteral("Failed to create key %1").arg(SettingsSection));
+        throw platform::RegistryError(
+            QStringLiteral("Failed to set data for '%1'").arg(m_entries.isEmpty() ? QString() : m_entries.first().name));
+    }
+}
+
+} // namespace brindle

@@ -1,0 +1,106 @@
+#pragma once
+
+// The settings of the main window in the per-user registry: the text forms of their values and
+// the reading and writing of the settings section, apart from any widget.
+
+#include "platform/date_time.h"
+#include "platform/locale_dates.h"
+#include "platform/registry_file.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace brindle {
+
+// The settings key below HKEY_CURRENT_USER and its one section.
+extern const QString SettingsKeyPath;
+extern const QString SettingsSection;
+
+// An integer's text: "0x"/"0X" followed by hexadecimal digits (in text longer than two
+// characters), otherwise leading blanks, an optional sign, then decimal digits or "$" and
+// hexadecimal digits, and nothing after. Nothing for any other text or a number outside 32 bits
+// (hexadecimal runs to FFFFFFFF, read as the 32-bit pattern it gives).
+std::optional<qint32> parseSettingsInteger(const QString &text);
+
+// An integer's text read, or defaultValue when it does not read.
+qint32 settingsInteger(const QString &text, qint32 defaultValue);
+// True when the integer read is not 0; unreadable text gives defaultValue.
+bool settingsBoolean(const QString &text, bool defaultValue);
+
+// The written forms: decimal with a "-" when negative; "1" or "0".
+QString integerText(qint32 value);
+QString booleanText(bool value);
+
+// A stored list index as applied to a list of count entries: unchanged inside it, -1 (no
+// selection) otherwise.
+int storedListIndex(qint32 stored, int count);
+
+// The short date format with every two-digit year made four digits, so that a stored day keeps
+// its century while texts stored with two digits still read.
+QString fourDigitYearFormat(const QString &shortDateFormat);
+
+// The position that centres a window of the given extent on a screen: (screen - window) div 2,
+// the division dropping the fraction toward zero.
+constexpr int centredPosition(int screenExtent, int windowExtent)
+{
+    return (screenExtent - windowExtent) / 2;
+}
+
+// Reads the settings section. The settings key is opened, created when missing, on
+// construction. Values are read one by one in the caller's order: a missing section or value
+// gives the default. The first failure stops the reading: that value and every one after it give
+// their defaults, and failure() holds the error's text. A file that cannot be used is that first
+// failure, before any value.
+class SettingsReader {
+public:
+    explicit SettingsReader(const QString &file = platform::userRegistryPath(),
+                            const platform::DateLocale &locale = platform::currentDateLocale());
+
+    qint32 readInteger(const QString &name, qint32 defaultValue);
+    bool readBoolean(const QString &name, bool defaultValue);
+    // The stored day in the short date form; text that does not read fails with
+    // "'<text>' is not a valid date".
+    platform::DateTime readDate(const QString &name, platform::DateTime defaultValue);
+
+    const std::optional<QString> &failure() const { return m_failure; }
+
+private:
+    // The stored text of name, or nothing for a missing value or after a failure. A value of a
+    // type other than text fails with "Invalid data type for '<name>'".
+    std::optional<QString> readText(const QString &name);
+
+    std::optional<platform::RegistryKey> m_section;
+    platform::DateLocale m_locale;
+    std::optional<QString> m_failure;
+};
+
+// Collects the values to write, in order, and saves them together. Saving is one
+// read-modify-write of the registry file, so the values are written all or none.
+class SettingsWriter {
+public:
+    explicit SettingsWriter(const platform::DateLocale &locale = platform::currentDateLocale());
+
+    void writeInteger(const QString &name, qint32 value);
+    void writeBoolean(const QString &name, bool value);
+    // The day in the short date format with a four-digit year.
+    void writeDate(const QString &name, platform::DateTime day);
+
+    // Writes the collected values as text values of the settings section, creating the key and
+    // the section when missing. Throws platform::RegistryError: the file's own error when it
+    // cannot be read or parsed (the file is kept), "Failed to create key Setup" when the section
+    // was missing and could not be saved, "Failed to set data for '<name>'" naming the first
+    // value otherwise.
+    void commit(const QString &file = platform::userRegistryPath()) const;
+
+private:
+    struct Entry {
+        QString name;
+        QString text;
+    };
+    platform::DateLocale m_locale;
+    QList<Entry> m_entries;
+};
+
+} // namespace brindle
