@@ -2,6 +2,7 @@
 #include "brindle/main_form.h"
 
 #include "platform/paths.h"
+#include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 
 #include <QKeyEvent>
@@ -23,6 +24,19 @@ void TMainForm::connectSearchSpec()
                                      [this](QMouseEvent *e) { ListBox1MouseUp(e); });
     platform::hookEvent<QKeyEvent>(ListBox1, QEvent::KeyRelease, this,
                                    [this](QKeyEvent *e) { ListBox1KeyUp(e); });
+    platform::hookEvent<QMouseEvent>(ListBox1->viewport(), QEvent::MouseButtonPress, this,
+                                     [this](QMouseEvent *e) { ListBox1MouseDown(e); });
+    // The list and the Add button take folders dragged from the tree.
+    for (QWidget *target : {static_cast<QWidget *>(ListBox1->viewport()), static_cast<QWidget *>(AddButton)}) {
+        QWidget *sender = target == AddButton ? static_cast<QWidget *>(AddButton) : ListBox1;
+        platform::addDropTarget(target, this,
+                                {.over = [this, sender](QWidget *source, QPoint pos) {
+                                     return ListBox1DragOver(sender, source, pos);
+                                 },
+                                 .drop = [this, sender](QWidget *source, QPoint pos) {
+                                     ListBox1DragDrop(sender, source, pos);
+                                 }});
+    }
 }
 
 QList<QByteArray> TMainForm::directoryList() const
@@ -89,4 +103,23 @@ void TMainForm::ListBox1MouseUp(QMouseEvent *)
 void TMainForm::ListBox1KeyUp(QKeyEvent *)
 {
     UpdateButtons();
+}
+
+bool TMainForm::ListBox1DragOver(QWidget *, QWidget *Source, QPoint)
+{
+    return Source == TreeView1;
+}
+
+void TMainForm::ListBox1DragDrop(QWidget *, QWidget *, QPoint)
+{
+    // The tree made the duplicate check when the drag began.
+    appendEntry(ListBox1, CurrentPath);
+    UpdateButtons();
+}
+
+void TMainForm::ListBox1MouseDown(QMouseEvent *event)
+{
+    // Only a press on an entry, not on the empty area below the last one, can drag entries out.
+    if (event->button() == Qt::LeftButton && ListBox1->itemAt(event->position().toPoint()))
+        platform::beginDrag(ListBox1, event->globalPosition().toPoint());
 }

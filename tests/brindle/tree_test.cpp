@@ -1,0 +1,213 @@
+// The drive and folder tree over a temporary drive: lazy expansion, Refresh and node paths.
+#include "brindle/main_form.h"
+#include "brindle/tree_images.h"
+#include "form_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList childCaptions(const QTreeWidgetItem *node)
+{
+    QStringList captions;
+    for (int i = 0; i < node->childCount(); ++i)
+        captions.append(node->child(i)->text(0));
+    return captions;
+}
+
+bool showsExpandButton(const QTreeWidgetItem *node)
+{
+    return node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || node->childCount() > 0;
+}
+
+QTreeWidgetItem *childNamed(const QTreeWidgetItem *node, const QString &caption)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->text(0) == caption)
+            return node->child(i);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TreeTest : public FormFixture {
+protected:
+    TMainForm &form()
+    {
+        TMainForm &f = showForm();
+        if (!m_tester)
+            m_tester = std::make_unique<QAbstractItemModelTester>(
+                f.TreeView1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return f;
+    }
+    QTreeWidgetItem *drive() { return form().TreeView1->topLevelItem(0); }
+
+private:
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+TEST_F(TreeTest, DriveNodeIsReadOnlyOnExpansion)
+{
+    mkdir("Projects");
+    TMainForm &f = form();
+    ASSERT_EQ(f.TreeView1->topLevelItemCount(), 1);
+    QTreeWidgetItem *d = drive();
+    EXPECT_EQ(d->text(0), " (" + QString::fromUtf8(root()) + ")");
+    EXPECT_EQ(d->icon(0).cacheKey(), f.ImageList1[brindle::FixedDiskImage].cacheKey());
+    EXPECT_TRUE(showsExpandButton(d));
+    EXPECT_EQ(d->childCount(), 0) << "nothing is read before the drive is expanded";
+    f.MakePath(d);
+    EXPECT_EQ(f.CurrentPath, root() + "/");
+}
+
+TEST_F(TreeTest, ExpansionListsVisibleFoldersInCollationOrderWithTheirButtons)
+{
+    for (const char *dir : {"beta", "Alpha", "alpha", ".hidden/inner", "OnlyHidden/.secret", "Full/sub", "Empty"})
+        mkdir(dir);
+    touch("a-file.txt");
+    touch("Full/file.txt");
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+
+    // The C locale of the tests collates by code point: upper case first.
+    EXPECT_EQ(childCaptions(drive()), QStringList({"Alpha", "Empty", "Full", "OnlyHidden", "alpha", "beta"}));
+    EXPECT_TRUE(showsExpandButton(childNamed(drive(), "Full")));
+    EXPECT_FALSE(showsExpandButton(childNamed(drive(), "OnlyHidden")));
+    EXPECT_FALSE(showsExpandButton(childNamed(drive(), "Empty")));
+    EXPECT_EQ(childNamed(drive(), "Full")->childCount(), 0) << "children are read one level at a time";
+    EXPECT_EQ(f.CurrentPath, root() + "/");
+}
+
+TEST_F(TreeTest, ExpandingAnUnselectedNodeSetsCurrentPathButNotTheLabel)
+{
+    mkdir("Projects/Old/Deep");
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+    f.TreeView1->setCurrentItem(drive());
+    const QString label = f.PathLabel->text();
+    EXPECT_EQ(label, QString::fromUtf8(root() + "/"));
+
+    QTreeWidgetItem *projects = childNamed(drive(), "Projects");
+    projects->setExpanded(true);
+    EXPECT_EQ(f.CurrentPath, root() + "/Projects");
+    EXPECT_EQ(f.PathLabel->text(), label);
+
+    QTreeWidgetItem *old = childNamed(projects, "Old");
+    f.TreeView1->setCurrentItem(old);
+    EXPECT_EQ(f.CurrentPath, root() + "/Projects/Old");
+    EXPECT_EQ(f.PathLabel->text(), QString::fromUtf8(root() + "/Projects/Old"));
+}
+
+TEST_F(TreeTest, CollapsedNodeKeepsItsChildrenUntilRefresh)
+{
+    mkdir("Work/first");
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+    QTreeWidgetItem *work = childNamed(drive(), "Work");
+    work->setExpanded(true);
+    mkdir("Work/second");
+    work->setExpanded(false);
+    work->setExpanded(true);
+    EXPECT_EQ(childCaptions(work), QStringList({"first"}));
+
+    f.TreeView1->setCurrentItem(work);
+    f.Refresh1->trigger();
+    EXPECT_EQ(childCaptions(work), QStringList({"first", "second"}));
+    EXPECT_TRUE(work->isExpanded());
+}
+
+TEST_F(TreeTest, RefreshOfAFolderWhoseSubfoldersWentLeavesItWithoutButton)
+{
+    mkdir("Work/only");
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+    QTreeWidgetItem *work = childNamed(drive(), "Work");
+    work->setExpanded(true);
+    ASSERT_EQ(work->childCount(), 1);
+    QDir(QString::fromUtf8(root() + "/Work/only")).removeRecursively();
+    f.TreeView1->setCurrentItem(work);
+    f.Refresh1Click();
+    EXPECT_EQ(work->childCount(), 0);
+    EXPECT_FALSE(showsExpandButton(work));
+    EXPECT_FALSE(work->isExpanded());
+}
+
+TEST_F(TreeTest, RefreshOfTheDriveListsItAgainAndExpandsIt)
+{
+    mkdir("one/deeper");
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+    childNamed(drive(), "one")->setExpanded(true);
+    mkdir("two");
+    f.TreeView1->setCurrentItem(drive());
+    f.Refresh1Click();
+    EXPECT_EQ(childCaptions(drive()), QStringList({"one", "two"}));
+    EXPECT_TRUE(drive()->isExpanded());
+    EXPECT_EQ(childNamed(drive(), "one")->childCount(), 0) << "deeper levels are read again on expansion";
+    EXPECT_TRUE(showsExpandButton(childNamed(drive(), "one")));
+}
+
+TEST_F(TreeTest, RefreshWithNothingSelectedDoesNothing)
+{
+    TMainForm &f = form();
+    f.TreeView1->setCurrentItem(nullptr);
+    f.Refresh1Click();
+    EXPECT_EQ(drive()->childCount(), 0);
+}
+
+TEST_F(TreeTest, AwkwardNamesKeepTheirExactBytes)
+{
+    const QByteArray names[] = {"with space", "-leading dash", "new\nline", "latin1 \xe9t\xe9", "utf8 \xc3\xa9t\xc3\xa9"};
+    for (const QByteArray &name : names)
+        mkdir(name + "/sub");
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+    ASSERT_EQ(drive()->childCount(), int(std::size(names)));
+    for (int i = 0; i < drive()->childCount(); ++i) {
+        QTreeWidgetItem *node = drive()->child(i);
+        f.MakePath(node);
+        const QByteArray name = f.CurrentPath.mid(root().size() + 1);
+        EXPECT_TRUE(std::find(std::begin(names), std::end(names), name) != std::end(names)) << name.constData();
+        node->setExpanded(true);
+        EXPECT_EQ(childCaptions(node), QStringList({"sub"})) << name.constData();
+    }
+}
+
+TEST_F(TreeTest, FolderGoneAfterListingExpandsToNothing)
+{
+    mkdir("Gone/child");
+    form();
+    drive()->setExpanded(true);
+    QTreeWidgetItem *gone = childNamed(drive(), "Gone");
+    ASSERT_TRUE(showsExpandButton(gone));
+    QDir(QString::fromUtf8(root() + "/Gone")).removeRecursively();
+    gone->setExpanded(true);
+    EXPECT_EQ(gone->childCount(), 0);
+    EXPECT_FALSE(showsExpandButton(gone));
+}
+
+TEST(TreeDrives, DriveKindsChooseTheirImages)
+{
+    QTemporaryDir a, b, c, d;
+    platform::setDriveListForTesting([&] {
+        return QList<platform::Drive>{
+            {a.path().toUtf8(), platform::DriveKind::Remote},
+            {b.path().toUtf8(), platform::DriveKind::CdRom},
+            {c.path().toUtf8(), platform::DriveKind::RamDisk},
+            {d.path().toUtf8(), platform::DriveKind::Removable},
+        };
+    });
+    TMainForm f;
+    platform::setDriveListForTesting({});
+    const brindle::TreeImage expected[] = {brindle::NetworkDriveImage, brindle::CdRomImage,
+                                           brindle::FixedDiskImage, brindle::RemovableDiskImage};
+    ASSERT_EQ(f.TreeView1->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.TreeView1->topLevelItem(i)->icon(0).cacheKey(), f.ImageList1[expected[i]].cacheKey()) << i;
+}
