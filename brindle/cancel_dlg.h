@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+// The small stay-on-top dialog shown while a long operation (search, delete, copy, move) runs.
+// It only asks for the operation to stop, by setting the operation state to 2; it never closes
+// itself: the operation notices the request at its next poll, ends, and destroys the dialog.
+// Create it through brindle::LongOperation rather than directly.
+class TCancelDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Creates the dialog over `parent`; `operationState` is the main window's OperationState,
+    // which FormCreate sets to 1. The dialog must not outlive it.
+    TCancelDlg(QWidget *parent, qint32 &operationState);
+
+    QPushButton *Button1 = nullptr;
+
+    void FormCreate();
+    // Escape (key code 27) requests the stop.
+    void FormKeyDown(int key);
+    void Button1Click();
+
+protected:
+    // Key preview: the dialog sees every key before its button does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Closing the frame (the window manager's close key) asks for the stop instead.
+    void closeEvent(QCloseEvent *event) override;
+    // Escape must not close the dialog, as a QDialog otherwise would.
+    void reject() override {}
+
+private:
+    qint32 &m_operationState;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/dir_listing.h"
+
+#include <QByteArray>
+
+namespace brindle {
+
+// What a search walk asks of its caller. The walk reads no controls and shows nothing: the
+// caller answers from the live settings, pumps events, and receives the files found.
+class SearchWalkSink {
+public:
+    virtual ~SearchWalkSink() = default;
+    // Polled before each directory entry and each subdirectory; true stops the walk at once.
+    virtual bool shouldStop() = 0;
+    // The file-name pattern, read once for each directory whose files are scanned.
+    virtual QByteArray pattern() = 0;
+    // A subdirectory is about to be scanned; `path` has no trailing '/'.
+    virtual void enteringDirectory(const QByteArray &path) = 0;
+    // A file (not a directory) whose name matched, with its details; `directory` ends in '/'.
+    // Returning false stops the walk.
+    virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) = 0;
+};
+
+// Lists the matching files directly inside `directory`, a path ending in '/', in enumeration
+// order. A directory that is gone or unreadable yields nothing. False when the sink stopped it.
+bool findFiles(const QByteArray &directory, SearchWalkSink &sink);
+
+// Walks the subdirectories below `directory` (ending in '/'), depth first and pre-order in
+// enumeration order: each one's files, then each of its own subdirectories complete with its
+// subtree, before the next sibling. Hidden subdirectories and links to directories are never
+// entered; a subdirectory that vanishes or cannot be read yields nothing. The walk is iterative
+// and holds a bounded number of descriptors, opening each level relative to its parent, so a
+// tree thousands of levels deep works. False when the sink stopped it.
+bool findDirs(const QByteArray &directory, SearchWalkSink &sink);
+
+} // namespace brindle

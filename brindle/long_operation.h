@@ -1,0 +1,85 @@
+#pragma once
+
+// The shape every long operation (search, delete, copy, move) shares. It runs on the interface
+// thread inside its handler and keeps the window usable by pumping events between items; a
+// cancel dialog is shown meanwhile, and the loop stops when the user cancels or the main window
+// has closed. Only one long operation runs at a time: another would share the cancel state and
+// the rows the first one is working on.
+//
+//     void TMainForm::DeleteButtonClick()
+//     {
+//         auto operation = brindle::LongOperation::begin(this, OperationState, tr("Deleting"));
+//         if (!operation)
+//             return; // another long operation runs; this command does nothing
+//         for (const quint64 id : ids) {
+//             if (operation->shouldStop()) // pumps events, then: cancelled or terminating?
+//                 break;
+//             const int row = m_results->rowOfId(id, hint); // nested events may have moved it
+//             if (row < 0)
+//                 continue;
+//             ...
+//         }
+//     } // the dialog is destroyed here, however the loop ended (also by an exception)
+//
+// OperationState (the main window's field) is 0 before the first long operation, 1 from the
+// moment a cancel dialog is created, 2 once a stop is asked for (the dialog's Cancel or Escape,
+// or the operation itself, as the search's page pause does). It is never set back to 0, and
+// keeps 1 or 2 after the operation until the next one begins.
+
+#include "brindle/logic/event_pump.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+class TCancelDlg;
+
+namespace brindle {
+
+enum OperationStateValue : qint32 {
+    OperationIdle = 0,
+    OperationRunning = 1,
+    OperationCancelled = 2,
+};
+
+// The application's terminating mark: set once the main window has closed. Every long loop
+// stops at its next poll and the handler then ends quietly, showing nothing more.
+bool applicationTerminating();
+void setApplicationTerminating(bool terminating);
+
+class LongOperation {
+public:
+    // Whether a long operation is running.
+    static bool isRunning();
+
+    // Begins a long operation: creates the cancel dialog over `owner` (which sets `operationState`
+    // to 1), captions it `caption` and shows it without making it modal, active, so Escape works
+    // at once. Nothing, and nothing changes, while another long operation runs.
+    static std::unique_ptr<LongOperation> begin(QWidget *owner, qint32 &operationState,
+                                                const QString &caption);
+    // Destroys the dialog; the next long operation may begin.
+    ~LongOperation();
+    LongOperation(const LongOperation &) = delete;
+    LongOperation &operator=(const LongOperation &) = delete;
+
+    // The poll before each item: pumps pending events when due (see EventPump), then true when
+    // the loop must stop: the application is terminating or a stop was asked for.
+    bool shouldStop();
+    // The stop test alone, without pumping.
+    bool stopRequested() const;
+    // Runs pending events now, for a step that must show its latest state before it waits.
+    void pumpNow() { m_pump.pumpNow(); }
+
+    TCancelDlg *dialog() const { return m_dialog; }
+
+private:
+    LongOperation(QWidget *owner, qint32 &operationState, const QString &caption);
+
+    qint32 &m_operationState;
+    QPointer<TCancelDlg> m_dialog;
+    EventPump m_pump;
+};
+
+} // namespace brindle

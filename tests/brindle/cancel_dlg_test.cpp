@@ -1,0 +1,118 @@
+#include "brindle/cancel_dlg.h"
+#include "brindle/long_operation.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+
+TEST(CancelDlg, LooksAsItsTableGivesIt)
+{
+    QWidget owner;
+    qint32 state = 0;
+    TCancelDlg dialog(&owner, state);
+    EXPECT_EQ(state, OperationRunning) << "creating the dialog starts the operation";
+    EXPECT_EQ(dialog.objectName(), "CancelDlg");
+    EXPECT_EQ(dialog.size(), QSize(233, 57));
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    ASSERT_NE(dialog.Button1, nullptr);
+    EXPECT_EQ(dialog.Button1->text(), "Cancel");
+    EXPECT_EQ(dialog.Button1->geometry(), QRect(79, 16, 75, 25));
+    const QRect screen = owner.screen()->availableGeometry();
+    EXPECT_EQ(dialog.geometry().center(), screen.center());
+}
+
+TEST(CancelDlg, EscapeAndCancelAskForTheStopAndTheDialogStays)
+{
+    QWidget owner;
+    qint32 state = 0;
+    TCancelDlg dialog(&owner, state);
+    dialog.show();
+    dialog.Button1->setFocus();
+
+    QTest::keyClick(dialog.Button1, Qt::Key_A);
+    EXPECT_EQ(state, OperationRunning);
+    QTest::keyClick(dialog.Button1, Qt::Key_Escape);
+    EXPECT_EQ(state, OperationCancelled) << "the dialog sees the key before its button";
+    EXPECT_TRUE(dialog.isVisible());
+
+    state = OperationRunning;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(state, OperationCancelled);
+    EXPECT_TRUE(dialog.isVisible());
+
+    state = OperationRunning;
+    dialog.Button1->click();
+    EXPECT_EQ(state, OperationCancelled);
+    EXPECT_TRUE(dialog.isVisible());
+
+    state = OperationRunning;
+    dialog.close();
+    EXPECT_EQ(state, OperationCancelled) << "a close from the frame is a request to stop";
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(LongOperation, OneAtATimeWithItsDialogForItsLifetime)
+{
+    QWidget owner;
+    qint32 state = 0;
+    QPointer<TCancelDlg> dialog;
+    {
+        auto operation = LongOperation::begin(&owner, state, "Searching for *.txt");
+        ASSERT_TRUE(operation);
+        dialog = operation->dialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), "Searching for *.txt");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(state, OperationRunning);
+        EXPECT_TRUE(LongOperation::isRunning());
+
+        qint32 otherState = 7;
+        EXPECT_FALSE(LongOperation::begin(&owner, otherState, "Deleting"));
+        EXPECT_EQ(otherState, 7) << "a refused operation changes nothing";
+
+        EXPECT_FALSE(operation->shouldStop());
+        dialog->Button1->click();
+        EXPECT_TRUE(operation->shouldStop());
+        EXPECT_TRUE(dialog) << "the dialog stays until the operation ends";
+    }
+    EXPECT_FALSE(dialog);
+    EXPECT_FALSE(LongOperation::isRunning());
+    EXPECT_EQ(state, OperationCancelled) << "the state is never set back";
+
+    auto next = LongOperation::begin(&owner, state, "Copying");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(state, OperationRunning);
+    EXPECT_FALSE(next->stopRequested());
+    setApplicationTerminating(true);
+    EXPECT_TRUE(next->stopRequested());
+    setApplicationTerminating(false);
+}
+
+TEST(EventPump, RunsPendingEventsOnlyOnceTheIntervalHasPassed)
+{
+    QObject context;
+    int ran = 0;
+    const auto post = [&] { QMetaObject::invokeMethod(&context, [&] { ++ran; }, Qt::QueuedConnection); };
+
+    EventPump rare(std::chrono::hours(1));
+    post();
+    EXPECT_FALSE(rare.pumpIfDue());
+    EXPECT_EQ(ran, 0) << "a poll before the interval only reads the clock";
+    rare.pumpNow();
+    EXPECT_EQ(ran, 1);
+
+    EventPump always(std::chrono::milliseconds(0));
+    post();
+    EXPECT_TRUE(always.pumpIfDue());
+    EXPECT_EQ(ran, 2);
+}

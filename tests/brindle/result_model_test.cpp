@@ -1,0 +1,181 @@
+#include "brindle/logic/result_model.h"
+
+#include "platform/locale_dates.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using brindle::ResultModel;
+
+namespace {
+
+// The order that sorts the shown rows by path.
+std::vector<int> byPath(const ResultModel &model)
+{
+    std::vector<int> order(std::size_t(model.rowCount()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto rows = model.rows();
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return rows[std::size_t(a)].path < rows[std::size_t(b)].path; });
+    return order;
+}
+
+struct Model {
+    ResultModel model{nullptr, [](platform::DateTime day) { return QString::number(qint64(day)); }};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+
+    quint64 add(const QByteArray &path, double creation = 1.5, double access = 2.25, double write = 3.75)
+    {
+        return model.append(path, {creation, access, write});
+    }
+};
+
+} // namespace
+
+TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumns)
+{
+    Model m;
+    m.add("/data/a.txt", 45000.75, std::nan(""), -1.25);
+    m.add("/data/caf\xe9.txt");
+    m.model.flush();
+    ASSERT_EQ(m.model.rowCount(), 2);
+    ASSERT_EQ(m.model.columnCount(), 4);
+    const QStringList headers = {"Name", "Creation", "Last Access", "Last Write"};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(m.model.headerData(c, Qt::Horizontal).toString(), headers[c]);
+
+    EXPECT_EQ(m.model.data(m.model.index(0, 0)).toString(), "/data/a.txt");
+    EXPECT_EQ(m.model.data(m.model.index(0, 0), Qt::EditRole).toString(), "/data/a.txt");
+    EXPECT_EQ(m.model.data(m.model.index(0, 1)).toString(), "45000") << "the date alone";
+    EXPECT_EQ(m.model.data(m.model.index(0, 2)).toString(), "") << "no date: empty text";
+    EXPECT_EQ(m.model.data(m.model.index(0, 3)).toString(), "-1") << "the day of 29 December 1899";
+    // The shown caption replaces what is not UTF-8; the row keeps the bytes.
+    EXPECT_EQ(m.model.rowAt(1).path, QByteArray("/data/caf\xe9.txt"));
+    EXPECT_EQ(m.model.caption(1), QString("/data/caf\uFFFD.txt"));
+
+    EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsDragEnabled);
+    for (int c = 1; c < 4; ++c)
+        EXPECT_FALSE(m.model.flags(m.model.index(0, c)) & Qt::ItemIsEditable) << c;
+}
+
+TEST(ResultModel, DatesFollowTheUserShortDateFormat)
+{
+    platform::DateLocale locale;
+    locale.shortDateFormat = "dd.mm.yyyy";
+    locale.dateSeparator = u'.';
+    platform::setCurrentDateLocale(locale);
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.append("/x", {*platform::tryEncodeDateTime({1997, 3, 7}, {23, 59, 0, 0}), 0, std::nan("")});
+    model.flush();
+    EXPECT_EQ(model.dateText(0, 0), "07.03.1997");
+    EXPECT_EQ(model.dateText(0, 1), "30.12.1899");
+    EXPECT_EQ(model.dateText(0, 2), "");
+
+    locale.shortDateFormat = "m/d/yy";
+    locale.dateSeparator = u'/';
+    platform::setCurrentDateLocale(locale);
+    model.refreshDates();
+    EXPECT_EQ(model.dateText(0, 0), "3/7/97");
+    platform::setCurrentDateLocale(platform::DateLocale{});
+}
+
+TEST(ResultModel, AppendedRowsReachTheViewTogetherAtDisplayRate)
+{
+    Model m;
+    QSignalSpy inserts(&m.model, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 1000; ++i)
+        m.add("/f" + QByteArray::number(i));
+    EXPECT_EQ(m.model.rowCount(), 0);
+    EXPECT_EQ(m.model.pendingCount(), 1000);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (m.model.rowCount() == 0 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(m.model.rowCount(), 1000);
+    EXPECT_EQ(inserts.count(), 1) << "one insert for the whole batch";
+    EXPECT_EQ(m.model.pendingCount(), 0);
+
+    m.add("/later");
+    m.model.flush();
+    EXPECT_EQ(m.model.rowCount(), 1001);
+    EXPECT_EQ(m.model.caption(1000), "/later");
+}
+
+TEST(ResultModel, FindsRowsByIdAfterRemovalsAndSorts)
+{
+    Model m;
+    QList<quint64> ids;
+    for (const char *name : {"/d", "/b", "/a", "/c", "/e"})
+        ids.append(m.add(name));
+    m.model.flush();
+    EXPECT_EQ(m.model.rowOfId(ids[3]), 3);
+    EXPECT_EQ(m.model.rowOfId(ids[3], 3), 3);
+    EXPECT_EQ(m.model.rowOfId(ids[3], 1), 3) << "a wrong hint is only a hint";
+
+    ASSERT_TRUE(m.model.removeRows(1, 1));
+    EXPECT_EQ(m.model.rowOfId(ids[1]), -1);
+    EXPECT_EQ(m.model.rowOfId(ids[3]), 2);
+
+    m.model.reorder(byPath(m.model));
+    EXPECT_EQ(m.model.caption(0), "/a");
+    EXPECT_EQ(m.model.rowOfId(ids[0]), 2);
+    EXPECT_EQ(m.model.rowOfId(ids[4]), 3);
+    EXPECT_EQ(m.model.rowOfPath("/c"), 1);
+    EXPECT_EQ(m.model.rowOfPath("/C"), -1) << "paths compare as the file system does";
+
+    // Ids are never given again, also after clearing.
+    m.model.clear();
+    const quint64 fresh = m.add("/d");
+    m.model.flush();
+    for (quint64 id : ids)
+        EXPECT_NE(fresh, id);
+    EXPECT_EQ(m.model.rowOfId(ids[0]), -1);
+}
+
+TEST(ResultModel, ReorderingKeepsTheSelectionWithItsRows)
+{
+    Model m;
+    for (const char *name : {"/c", "/a", "/b"})
+        m.add(name);
+    m.model.flush();
+    m.add("/buffered");
+    QItemSelectionModel selection(&m.model);
+    selection.select(m.model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m.model.reorder(byPath(m.model));
+    const QModelIndexList rows = selection.selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(m.model.caption(rows[0].row()), "/c");
+    m.model.flush();
+    EXPECT_EQ(m.model.caption(3), "/buffered") << "a buffered row follows the reordered ones";
+}
+
+TEST(ResultModel, RenamingAndClearing)
+{
+    Model m;
+    m.add("/old");
+    m.add("/pending");
+    EXPECT_EQ(m.model.rowCount(), 0);
+    m.model.flush();
+    QSignalSpy changed(&m.model, &QAbstractItemModel::dataChanged);
+    m.model.setPath(0, "/new");
+    EXPECT_EQ(m.model.caption(0), "/new");
+    EXPECT_EQ(changed.count(), 1);
+
+    m.add("/buffered");
+    m.model.clear();
+    EXPECT_EQ(m.model.rowCount(), 0);
+    EXPECT_EQ(m.model.pendingCount(), 0);
+    m.model.flush();
+    EXPECT_EQ(m.model.rowCount(), 0);
+}

@@ -1,0 +1,368 @@
+#include "brindle/logic/search_walk.h"
+
+#include "temp_tree.h"
+
+#include "platform/dir_listing.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+using brindle::findDirs;
+using brindle::findFiles;
+
+namespace {
+
+// Records what a walk reports, in order; the hooks let a test act in the middle of a walk.
+struct RecordingSink : brindle::SearchWalkSink {
+    QByteArray patternText = "*.*";
+    QList<QByteArray> events; // "dir <path>" and "file <path>"
+    QList<QByteArray> files;
+    int polls = 0;
+    int stopAfterPolls = -1;
+    std::function<void(const QByteArray &)> onEntering;
+    std::function<bool(const QByteArray &)> onFile; // false stops
+
+    bool shouldStop() override { return ++polls == stopAfterPolls; }
+    QByteArray pattern() override { return patternText; }
+    void enteringDirectory(const QByteArray &path) override
+    {
+        events.append("dir " + path);
+        if (onEntering)
+            onEntering(path);
+    }
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    {
+        const QByteArray path = directory + entry.name;
+        events.append("file " + path);
+        files.append(path);
+        return !onFile || onFile(path);
+    }
+};
+
+// What the walk must report, built by plain recursion over the listing in enumeration order:
+// a directory's own files first, then each visible subdirectory with its whole subtree.
+void expectedWalk(const QByteArray &dir, const QByteArray &pattern, QList<QByteArray> &out, bool files)
+{
+    using namespace platform;
+    if (files)
+        for (const DirEntry &e : listDirectory(dir, pattern))
+            if (!(e.attributes & DirectoryAttribute))
+                out.append("file " + dir + e.name);
+    for (const DirEntry &e : listDirectory(dir))
+        if ((e.attributes & DirectoryAttribute) && !(e.attributes & HiddenAttribute) && !e.isSymlink) {
+            out.append("dir " + dir + e.name);
+            expectedWalk(dir + e.name + '/', pattern, out, true);
+        }
+}
+
+QList<QByteArray> walk(const QByteArray &root, RecordingSink &sink, bool subdirs = true)
+{
+    findFiles(root, sink);
+    if (subdirs)
+        findDirs(root, sink);
+    return sink.events;
+}
+
+} // namespace
+
+TEST(SearchWalk, VisitsFilesThenEachSubtreeDepthFirstInEnumerationOrder)
+{
+    TempTree tree;
+    for (const char *dir : {"b", "a", "a/x", "a/x/deep", "a/y", "c", "c/z"})
+        tree.mkdir(dir);
+    for (const char *file : {"top2.txt", "top1.txt", "b/b.txt", "a/a.txt", "a/x/x1.txt", "a/x/x2.txt",
+                             "a/x/deep/d.txt", "a/y/y.txt", "c/z/z.txt", "c/notes.doc"})
+        tree.createFile(file);
+
+    RecordingSink sink;
+    sink.patternText = "*.txt";
+    const QList<QByteArray> events = walk(tree.root(), sink);
+
+    QList<QByteArray> expected;
+    expectedWalk(tree.root(), "*.txt", expected, true);
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(sink.files.size(), 9);
+    EXPECT_FALSE(sink.files.contains(tree.path("c/notes.doc")));
+}
+
+TEST(SearchWalk, WithoutSubdirectoriesListsOnlyTheDirectoryItself)
+{
+    TempTree tree;
+    tree.mkdir("sub");
+    tree.createFile("here.txt");
+    tree.createFile("sub/there.txt");
+    RecordingSink sink;
+    walk(tree.root(), sink, false);
+    EXPECT_EQ(sink.files, QList<QByteArray>{tree.path("here.txt")});
+}
+
+TEST(SearchWalk, FollowsThePatternRules)
+{
+    TempTree tree;
+    for (const char *file : {"README", "notes.TXT", "a.txt", "ab.txt", "x.tar.gz", "b.c"})
+        tree.createFile(file);
+    tree.mkdir("dir.txt"); // a directory is never a result, whatever its name
+
+    struct Case {
+        const char *pattern;
+        QList<QByteArray> names;
+    } cases[] = {
+        {"*.*", {"README", "notes.TXT", "a.txt", "ab.txt", "x.tar.gz", "b.c"}},
+        {"*.txt", {"notes.TXT", "a.txt", "ab.txt"}},
+        {"*.TXT", {"notes.TXT", "a.txt", "ab.txt"}},
+        {"?.txt", {"a.txt"}},
+        {"?.*", {"a.txt", "b.c", "x.tar.gz"}},
+        {"README", {"README"}},
+        {"*.gz", {"x.tar.gz"}},
+        {"*", {"README", "notes.TXT", "a.txt", "ab.txt", "x.tar.gz", "b.c"}},
+        {"../*.txt", {}},
+        {"dir.txt/*", {}},
+    };
+    for (const Case &c : cases) {
+        RecordingSink sink;
+        sink.patternText = c.pattern;
+        walk(tree.root(), sink, false);
+        QList<QByteArray> expected;
+        for (const QByteArray &name : c.names)
+            expected.append(tree.path(name));
+        std::sort(sink.files.begin(), sink.files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sink.files, expected) << "pattern " << c.pattern;
+    }
+}
+
+TEST(SearchWalk, ListsHiddenSystemAndReadOnlyFilesButEntersNoHiddenFolder)
+{
+    TempTree tree;
+    tree.createFile(".hidden.txt");
+    tree.createFile("locked.txt");
+    ASSERT_EQ(::chmod(tree.path("locked.txt").constData(), 0444), 0);
+    tree.fifo("pipe.txt");
+    tree.mkdir(".git");
+    tree.createFile(".git/inside.txt");
+    tree.mkdir(".shown");
+    tree.createFile(".shown/listed.txt");
+
+    RecordingSink sink;
+    walk(tree.root(), sink);
+    std::sort(sink.files.begin(), sink.files.end());
+    const QList<QByteArray> expected = {tree.path(".hidden.txt"), tree.path("locked.txt"), tree.path("pipe.txt")};
+    EXPECT_EQ(sink.files, expected);
+
+    // A hidden folder named as the starting directory is searched.
+    RecordingSink named;
+    walk(tree.path(".shown/"), named);
+    EXPECT_EQ(named.files, QList<QByteArray>{tree.path(".shown/listed.txt")});
+}
+
+TEST(SearchWalk, ListsLinksToFilesAndNeverEntersLinksToFolders)
+{
+    TempTree tree;
+    tree.mkdir("a");
+    tree.createFile("a/real.txt");
+    tree.symlink("..", "a/up");        // a loop back to the root
+    tree.symlink(".", "a/self");       // a loop onto itself
+    tree.symlink("a", "alias");        // a second way into a
+    tree.symlink("a/real.txt", "link.txt");
+    tree.symlink("missing", "dangling.txt");
+
+    RecordingSink sink;
+    sink.patternText = "*.txt";
+    walk(tree.root(), sink);
+    std::sort(sink.files.begin(), sink.files.end());
+    const QList<QByteArray> expected = {tree.path("a/real.txt"), tree.path("dangling.txt"), tree.path("link.txt")};
+    EXPECT_EQ(sink.files, expected);
+    EXPECT_EQ(sink.events.count("dir " + tree.path("a")), 1);
+}
+
+TEST(SearchWalk, KeepsTheExactBytesOfNames)
+{
+    TempTree tree;
+    const QByteArray latin1 = "caf\xe9.txt";
+    const QByteArray newline = "two\nlines.txt";
+    tree.mkdir("\xff\xfe");
+    tree.createFile(latin1);
+    tree.createFile(newline);
+    tree.createFile("\xff\xfe/inner.txt");
+
+    RecordingSink sink;
+    sink.patternText = "*.txt";
+    walk(tree.root(), sink);
+    std::sort(sink.files.begin(), sink.files.end());
+    QList<QByteArray> expected = {tree.path(latin1), tree.path(newline), tree.path("\xff\xfe/inner.txt")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sink.files, expected);
+}
+
+TEST(SearchWalk, GoesOnWhenFoldersAndFilesVanishDuringTheWalk)
+{
+    TempTree tree;
+    for (const char *dir : {"one", "two", "three", "four"}) {
+        tree.mkdir(dir);
+        tree.mkdir(QByteArray(dir) + "/sub");
+        tree.createFile(QByteArray(dir) + "/sub/f.txt");
+        for (const char *file : {"a.txt", "b.txt", "c.txt"})
+            tree.createFile(QByteArray(dir) + '/' + file);
+    }
+
+    RecordingSink sink;
+    QByteArray first;
+    // On entering the first folder, every other folder goes; on its first file, its other files go.
+    sink.onEntering = [&](const QByteArray &path) {
+        if (!first.isEmpty())
+            return;
+        first = path;
+        for (const char *dir : {"one", "two", "three", "four"})
+            if (tree.path(dir) != path)
+                QDir(QFile::decodeName(tree.path(dir))).removeRecursively();
+    };
+    sink.onFile = [&](const QByteArray &path) {
+        for (const char *file : {"a.txt", "b.txt", "c.txt"})
+            if (first + '/' + file != path)
+                QFile::remove(QFile::decodeName(first + '/' + file));
+        return true;
+    };
+    EXPECT_TRUE(walk(tree.root(), sink).size() > 0);
+    EXPECT_EQ(sink.files.size(), 2) << sink.files.join(' ').constData(); // one of a/b/c, and sub/f.txt
+    EXPECT_TRUE(sink.files.contains(first + "/sub/f.txt"));
+
+    // A starting directory that is gone lists nothing and reports nothing.
+    RecordingSink gone;
+    EXPECT_TRUE(walk(tree.path("nowhere/"), gone).isEmpty());
+}
+
+TEST(SearchWalk, UnreadableFolderYieldsNothing)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    TempTree tree;
+    tree.mkdir("closed");
+    tree.createFile("closed/secret.txt");
+    tree.createFile("open.txt");
+    ASSERT_EQ(::chmod(tree.path("closed").constData(), 0), 0);
+    RecordingSink sink;
+    walk(tree.root(), sink);
+    ::chmod(tree.path("closed").constData(), 0755);
+    EXPECT_EQ(sink.files, QList<QByteArray>{tree.path("open.txt")});
+}
+
+TEST(SearchWalk, StopsAtOnceWhenAsked)
+{
+    TempTree tree;
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray dir = "d" + QByteArray::number(i);
+        tree.mkdir(dir);
+        for (int j = 0; j < 5; ++j)
+            tree.createFile(dir + "/f" + QByteArray::number(j));
+    }
+    RecordingSink polled;
+    polled.stopAfterPolls = 9;
+    EXPECT_FALSE(findDirs(tree.root(), polled));
+    EXPECT_EQ(polled.polls, 9);
+    EXPECT_LT(polled.files.size(), 9);
+
+    RecordingSink refused;
+    refused.onFile = [](const QByteArray &) { return false; };
+    EXPECT_FALSE(findDirs(tree.root(), refused));
+    EXPECT_EQ(refused.files.size(), 1);
+}
+
+namespace {
+
+// Builds a chain of `depth` folders "dd/dd/..." below `root` through descriptors, so its paths
+// may exceed what a path-based call accepts; files at the listed depths.
+void buildChain(const QByteArray &root, int depth, const QList<int> &fileDepths)
+{
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= depth; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "dd", 0755), 0) << level;
+        const int next = ::openat(fd, "dd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        if (fileDepths.contains(level))
+            ::close(::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    ::close(fd);
+}
+
+// Removes the chain bottom-up through descriptors.
+void removeChain(const QByteArray &root)
+{
+    std::vector<int> fds{::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    while (true) {
+        const int next = ::openat(fds.back(), "dd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0)
+            break;
+        fds.push_back(next);
+    }
+    for (std::size_t i = fds.size(); i-- > 0;) {
+        ::unlinkat(fds[i], "f.txt", 0);
+        if (i + 1 < fds.size())
+            ::unlinkat(fds[i], "dd", AT_REMOVEDIR);
+        ::close(fds[i]);
+    }
+}
+
+} // namespace
+
+TEST(SearchWalk, WalksTreesDeeperThanAnyPathWithFewDescriptors)
+{
+    TempTree tree;
+    constexpr int Depth = 2500; // paths of 7500 bytes, beyond PATH_MAX
+    buildChain(tree.root(), Depth, {1, 1000, Depth});
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int highest = ::fcntl(0, F_DUPFD_CLOEXEC, 0); // the lowest free descriptor
+    ::close(highest);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(highest + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    RecordingSink sink;
+    sink.patternText = "*.txt";
+    const bool completed = findDirs(tree.root(), sink);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    removeChain(tree.root());
+
+    EXPECT_TRUE(completed);
+    ASSERT_EQ(sink.files.size(), 3);
+    EXPECT_EQ(sink.files[2].size(), tree.root().size() + 3 * Depth + 5);
+    EXPECT_TRUE(sink.files[2].endsWith("dd/dd/f.txt"));
+}
+
+TEST(SearchWalk, ComesBackToFarAncestorsWithSiblingsStillToEnter)
+{
+    // A chain deeper than the descriptors kept open, with a sibling at each of several levels:
+    // the walk must reopen the closed levels by name to reach them.
+    TempTree tree;
+    constexpr int Depth = 100;
+    buildChain(tree.root(), Depth, {Depth});
+    QByteArray level = tree.root();
+    for (int i = 0; i < 60; ++i) {
+        if (i % 20 == 0) {
+            tree.mkdir(level.mid(tree.root().size()) + "side");
+            tree.createFile(level.mid(tree.root().size()) + "side/s.txt");
+        }
+        level += "dd/";
+    }
+
+    RecordingSink sink;
+    sink.patternText = "*.txt";
+    EXPECT_TRUE(findDirs(tree.root(), sink));
+
+    int sides = 0;
+    for (const QByteArray &file : sink.files)
+        sides += file.endsWith("side/s.txt");
+    EXPECT_EQ(sides, 3);
+    EXPECT_EQ(sink.files.size(), 4);
+}
