@@ -1,6 +1,7 @@
 #include "brindle/cancel_dlg.h"
 
 #include "brindle/long_operation.h"
+#include "platform/widgets/guard.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -21,7 +22,7 @@ TCancelDlg::TCancelDlg(QWidget *parent, qint32 &operationState)
     Button1 = new QPushButton(QStringLiteral("Cancel"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(79, 16, 75, 25);
-    connect(Button1, &QPushButton::clicked, this, &TCancelDlg::Button1Click);
+    platform::connectGuarded(Button1, &QPushButton::clicked, this, &TCancelDlg::Button1Click);
 
     installEventFilter(this);
     Button1->installEventFilter(this);
@@ -53,7 +54,7 @@ bool TCancelDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        FormKeyDown(key);
+        platform::runGuarded([&] { FormKeyDown(key); });
         // Escape has done its work; the button would pass it on to reject().
         if (key == Qt::Key_Escape)
             return true;
