@@ -1,0 +1,58 @@
+#include "platform/com/bstr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::uint32_t bytePrefix(BSTR text)
+{
+    std::uint32_t bytes;
+    std::memcpy(&bytes, reinterpret_cast<const char *>(text) - 4, 4);
+    return bytes;
+}
+
+} // namespace
+
+TEST(Bstr, KeepsEveryUnitBehindAByteCountAndBeforeAZero)
+{
+    const std::u16string cases[] = {u"", u"Hello", std::u16string(u"a\0b\0", 4), u"Grüße 😀"};
+    for (const std::u16string &text : cases) {
+        BSTR b = SysAllocStringLen(text.data(), UINT(text.size()));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(SysStringLen(b), text.size());
+        EXPECT_EQ(bytePrefix(b), 2 * text.size());
+        EXPECT_EQ(std::u16string(b, SysStringLen(b)), text);
+        EXPECT_EQ(b[text.size()], u'\0');
+        SysFreeString(b);
+    }
+}
+
+TEST(Bstr, NullMeansEmptyOrZeroedUnits)
+{
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    SysFreeString(nullptr);
+
+    BSTR zeroed = SysAllocStringLen(nullptr, 5);
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(std::u16string(zeroed, 6), std::u16string(6, u'\0'));
+    SysFreeString(zeroed);
+}
+
+TEST(Bstr, RefusesALengthTheByteCountCannotHold)
+{
+    EXPECT_EQ(SysAllocStringLen(nullptr, 0x80000000u), nullptr);
+    EXPECT_EQ(SysAllocStringLen(nullptr, 0xFFFFFFFFu), nullptr);
+}
+
+TEST(Bstr, OwnerFreesAndMoves)
+{
+    com::Bstr text(u"moved");
+    const BSTR held = text.get();
+    com::Bstr other(std::move(text));
+    EXPECT_EQ(other.get(), held);
+    EXPECT_EQ(other.view(), u"moved");
+    EXPECT_EQ(com::Bstr().view(), u"");
+}

@@ -1,0 +1,145 @@
+#include "component_fixture.h"
+
+#include "platform/com/com_ptr.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+const CLSID otherClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+com::ComPtr<IMessageComponent> createComponent(HRESULT *result = nullptr)
+{
+    com::ComPtr<IMessageComponent> component;
+    const HRESULT hr = CoCreateInstance(CLSID_MessageComponent, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IMessageComponent, component.put());
+    if (result)
+        *result = hr;
+    return component;
+}
+
+} // namespace
+
+using ComponentLibrary = ComponentTest;
+
+TEST_F(ComponentLibrary, CreatesCallsReleasesAndUnloads)
+{
+    registerTestComponent();
+    HRESULT hr;
+    auto component = createComponent(&hr);
+    ASSERT_EQ(hr, S_OK) << com::lastCreateFailure();
+    EXPECT_EQ(com::lastCreateFailure(), "");
+    EXPECT_EQ(probe().loads, 1);
+    EXPECT_EQ(probe().alive, 1);
+
+    const com::Bstr text(u"through the table");
+    EXPECT_EQ(component->ShowMessage(text.get()), S_OK);
+    // ShowMessage is the eighth entry of the table: call it as a plain function there.
+    using Entry = HRESULT (*)(void *self, BSTR text);
+    Entry eighth = (*reinterpret_cast<Entry **>(component.get()))[7];
+    EXPECT_EQ(eighth(component.get(), text.get()), S_OK);
+    EXPECT_EQ(probe().received, (std::vector<std::u16string>{u"through the table", u"through the table"}));
+    EXPECT_EQ(probe().referencesDuringCall, (std::vector<ULONG>{1, 1})) << "the caller's one reference";
+
+    component.reset();
+    EXPECT_EQ(probe().alive, 0);
+    EXPECT_EQ(probe().unloads, 0) << "unloading waits for CoFreeUnusedLibraries";
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(probe().unloads, 1);
+}
+
+TEST_F(ComponentLibrary, KeepsTheLibraryLoadedWhileAnObjectLives)
+{
+    registerTestComponent();
+    auto first = createComponent();
+    auto second = createComponent();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(probe().loads, 1) << "the loaded library is used again";
+    EXPECT_EQ(probe().created, 2);
+
+    first.reset();
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(probe().unloads, 0) << "the second object still lives";
+    second.reset();
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(probe().unloads, 1);
+
+    auto again = createComponent();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(probe().loads, 2) << "an unloaded library is loaded afresh";
+}
+
+TEST_F(ComponentLibrary, ReportsEachFailureWithoutAnObject)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.so"));
+    const QString textFile = dir.filePath(QStringLiteral("notes.so"));
+    QFile file(textFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a shared library\n");
+    file.close();
+
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        HRESULT expected;
+        QString detail;
+    } cases[] = {
+        {"not registered", [] {}, REGDB_E_CLASSNOTREG, QStringLiteral("{7D785DF5-07C0-11D0-896C-444553540000}")},
+        {"empty registration", [] { registerClass(CLSID_MessageComponent, QString()); }, REGDB_E_CLASSNOTREG,
+         QStringLiteral("the registry names no library")},
+        {"missing file", [&] { registerClass(CLSID_MessageComponent, missing); }, CO_E_DLLNOTFOUND, missing},
+        {"not a library", [&] { registerClass(CLSID_MessageComponent, textFile); }, CO_E_ERRORINDLL, textFile},
+        {"no DllGetClassObject", [] { registerClass(CLSID_MessageComponent, QStringLiteral(NO_ENTRY_POINT_PATH)); },
+         CO_E_ERRORINDLL, QStringLiteral("exports no DllGetClassObject")},
+        {"interface not offered", [] { registerTestComponent(); probe().offersInterface = false; }, E_NOINTERFACE,
+         QStringLiteral("{7D785DF1-07C0-11D0-896C-444553540000}")},
+        {"unreadable registry", [] {
+             QFile registry(platform::userRegistryPath());
+             ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+             registry.write("this is no registry file\n");
+         }, REGDB_E_READREGDB, QString()},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        c.arrange();
+        HRESULT hr;
+        auto component = createComponent(&hr);
+        EXPECT_EQ(hr, c.expected) << c.name << ": " << com::lastCreateFailure();
+        EXPECT_FALSE(component) << c.name;
+        EXPECT_TRUE(QString::fromStdString(com::lastCreateFailure()).contains(c.detail))
+            << c.name << ": " << com::lastCreateFailure();
+        EXPECT_EQ(probe().alive, 0) << c.name;
+    }
+}
+
+TEST_F(ComponentLibrary, PassesTheClassObjectsOwnRefusals)
+{
+    registerClass(otherClass, QStringLiteral(TEST_COMPONENT_PATH));
+    void *object = &object;
+    EXPECT_EQ(CoCreateInstance(otherClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(object, nullptr);
+
+    registerTestComponent();
+    IUnknown *fakeOuter = reinterpret_cast<IUnknown *>(&object); // refused before it is used
+    EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, fakeOuter, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(probe().alive, 0);
+}
+
+TEST_F(ComponentLibrary, RefusesBadArguments)
+{
+    registerTestComponent();
+    EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
+              E_POINTER);
+    constexpr DWORD localServer = 0x4;
+    void *object = &object;
+    EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, nullptr, localServer, IID_IUnknown, &object),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(probe().loads, 0);
+}

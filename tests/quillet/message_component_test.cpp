@@ -1,0 +1,157 @@
+#include "component_fixture.h"
+
+#include "platform/com/com_ptr.h"
+#include "quillet/form1.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Waits for message boxes while a call runs, and closes each with OK after noting its texts.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            titles.append(box->windowTitle());
+            texts.append(box->text());
+            informativeTexts.append(box->informativeText());
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_timer.start(10);
+    }
+    QStringList titles, texts, informativeTexts;
+
+private:
+    QTimer m_timer;
+};
+
+bool libraryLoaded(const char *path)
+{
+    void *handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+class MessageComponentTest : public ComponentTest {
+protected:
+    void SetUp() override
+    {
+        ComponentTest::SetUp();
+        registerClass(CLSID_MessageComponent, QStringLiteral(MESSAGE_COMPONENT_PATH));
+    }
+
+    static com::ComPtr<IMessageComponent> create()
+    {
+        com::ComPtr<IMessageComponent> component;
+        EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IMessageComponent, component.put()), S_OK)
+            << com::lastCreateFailure();
+        return component;
+    }
+};
+
+} // namespace
+
+TEST_F(MessageComponentTest, ShowsTheTextInItsOwnBoxUntilClosed)
+{
+    auto component = create();
+    ASSERT_TRUE(component);
+    MessageBoxCloser closer;
+    const com::Bstr text(std::u16string_view(u"Grüße\0und mehr", 14));
+    EXPECT_EQ(component->ShowMessage(text.get()), S_OK);
+    EXPECT_EQ(closer.titles, QStringList{"MessageComponent"});
+    EXPECT_EQ(closer.texts, QStringList{QString::fromUtf8("Grüße\u2400und mehr")}) << "zeros are shown as signs";
+    EXPECT_EQ(component->ShowMessage(nullptr), S_OK);
+    EXPECT_EQ(closer.texts.last(), "");
+}
+
+TEST_F(MessageComponentTest, ShowsTheStartOfALongText)
+{
+    auto component = create();
+    ASSERT_TRUE(component);
+    MessageBoxCloser closer;
+    const com::Bstr text(std::u16string(1 << 20, u'x'));
+    EXPECT_EQ(component->ShowMessage(text.get()), S_OK);
+    ASSERT_EQ(closer.texts.size(), 1);
+    EXPECT_EQ(closer.texts.front(), QString(4000, u'x') + QChar(0x2026));
+    EXPECT_TRUE(closer.informativeTexts.front().contains("1048576 characters"));
+}
+
+TEST_F(MessageComponentTest, ShowMessageIsReachableByName)
+{
+    auto component = create();
+    ASSERT_TRUE(component);
+    com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(component->QueryInterface(IID_IDispatch, dispatch.put()), S_OK);
+
+    char16_t name[] = u"showMESSAGE";
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, DISPID_ShowMessage);
+    char16_t unknown[] = u"ShowMessages";
+    names[0] = unknown;
+    EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+
+    MessageBoxCloser closer;
+    com::Bstr text(u"late bound");
+    VARIANT argument{};
+    argument.vt = VT_BSTR;
+    argument.bstrVal = text.get();
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    VARIANT result{};
+    result.vt = VT_I4;
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+    EXPECT_EQ(closer.texts, QStringList{"late bound"});
+
+    argument.vt = VT_I4;
+    UINT badArgument = 99;
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, &badArgument),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(badArgument, 0u);
+    params.cArgs = 0;
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(dispatch->Invoke(42, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(closer.texts.size(), 1);
+}
+
+TEST_F(MessageComponentTest, UnloadsOnceReleased)
+{
+    auto component = create();
+    ASSERT_TRUE(component);
+    EXPECT_TRUE(libraryLoaded(MESSAGE_COMPONENT_PATH));
+    CoFreeUnusedLibraries();
+    EXPECT_TRUE(libraryLoaded(MESSAGE_COMPONENT_PATH)) << "an object is alive";
+    component.reset();
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(libraryLoaded(MESSAGE_COMPONENT_PATH));
+}
+
+TEST_F(MessageComponentTest, QuilletShowsTheTypedTextWhenEnterIsPressed)
+{
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    MessageBoxCloser closer;
+    QTest::keyClicks(form.Text1, QStringLiteral("Hello, component"));
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    EXPECT_EQ(closer.texts, QStringList{"Hello, component"});
+    EXPECT_EQ(form.Text1->text(), "Hello, component");
+    EXPECT_FALSE(libraryLoaded(MESSAGE_COMPONENT_PATH));
+}
