@@ -3,7 +3,7 @@
 #include "message_component/i_message_component.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/component_library.h"
-#include "quillet/error_box.h"
+#include "platform/widgets/guard.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +27,9 @@ Form1::Form1(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillet App"));
     setGeometry(twips(1140), twips(1380), twips(7470), twips(1290));
     setFixedSize(size());
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(1560), twips(120), twips(5175), twips(285));
@@ -39,7 +42,9 @@ Form1::Form1(QWidget *parent)
     setTabOrder(Text1, Command1);
     Text1->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::onCommand1Clicked);
+    platform::connectGuarded(Command1, &QPushButton::clicked, this, &Form1::Command1Click);
+    // Connected second, so it runs once the handler has released its instance, however it ended.
+    connect(Command1, &QPushButton::clicked, this, [] { CoFreeUnusedLibraries(); });
     // A plain window has no default-button handling of its own: Enter in the text box presses it.
     connect(Text1, &QLineEdit::returnPressed, Command1, &QPushButton::click);
 }
@@ -56,14 +61,4 @@ void Form1::Command1Click()
         throw com::ComError(created, "MessageComponent could not be created", com::lastCreateFailure());
 
     com::check(component->ShowMessage(text.get()), "ShowMessage failed");
-}
-
-void Form1::onCommand1Clicked()
-{
-    try {
-        Command1Click();
-    } catch (const std::exception &error) {
-        quillet::showErrorBox(this, QString::fromStdString(error.what()));
-    }
-    CoFreeUnusedLibraries();
 }

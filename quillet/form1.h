@@ -19,9 +19,4 @@ public:
     // Creates a MessageComponent, calls its ShowMessage with the text of Text1 and releases it.
     // Throws com::ComError when the component cannot be created or ShowMessage fails.
     void Command1Click();
-
-private:
-    // Runs Command1Click, shows any failure in the error box, then unloads the component
-    // libraries that no longer serve an object.
-    void onCommand1Clicked();
 };

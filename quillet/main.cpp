@@ -1,14 +1,12 @@
+// Quillet: hands a typed text to the outside component MessageComponent.
 #include "quillet/form1.h"
 
-#include <QApplication>
+#include "platform/widgets/application.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillet"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    platform::Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
 
     Form1 form;
     form.show();

@@ -1,6 +1,6 @@
 #include "component_fixture.h"
 
-#include "quillet/error_box.h"
+#include "platform/widgets/message_box.h"
 #include "quillet/form1.h"
 
 #include <QLineEdit>
@@ -12,23 +12,11 @@
 
 namespace {
 
-// A fresh window per test with its error boxes collected instead of shown.
+// A fresh window per test; its message boxes are recorded instead of shown.
 class Form1Test : public ComponentTest {
 protected:
-    void SetUp() override
-    {
-        ComponentTest::SetUp();
-        errors.clear();
-        quillet::setErrorBoxForTesting([this](const QString &text) { errors.append(text); });
-    }
-    void TearDown() override
-    {
-        quillet::setErrorBoxForTesting({});
-        ComponentTest::TearDown();
-    }
-
     Form1 form;
-    QStringList errors;
+    platform::ScriptedMessageBoxes boxes;
 };
 
 std::u16string unitsOf(const QString &text)
@@ -71,7 +59,7 @@ TEST_F(Form1Test, EveryWayOfPressingTheButtonSendsTheTextToANewInstance)
         c.press();
         ++clicks;
         // An access key animates the press and clicks when the animation ends.
-        QTest::qWaitFor([&] { return probe().created == clicks; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe().created >= clicks; })) << c.name;
         ASSERT_EQ(probe().created, clicks) << c.name << ": one new instance per click";
         EXPECT_EQ(probe().alive, 0) << c.name << ": released when the handler ends";
         EXPECT_EQ(probe().unloads, probe().loads) << c.name << ": the unused library is unloaded";
@@ -79,7 +67,7 @@ TEST_F(Form1Test, EveryWayOfPressingTheButtonSendsTheTextToANewInstance)
         EXPECT_EQ(probe().referencesDuringCall.back(), 1u) << c.name << ": the program's only reference";
         EXPECT_EQ(form.Text1->text(), QString::fromUtf8(c.name)) << c.name << ": the text stays";
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join('\n').toStdString();
 }
 
 TEST_F(Form1Test, SendsEveryTextUnitForUnit)
@@ -103,7 +91,7 @@ TEST_F(Form1Test, SendsEveryTextUnitForUnit)
         ASSERT_EQ(probe().received.size(), 1u);
         EXPECT_TRUE(probe().received.front() == unitsOf(text)) << "a text of " << text.size() << " units";
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join('\n').toStdString();
 }
 
 TEST_F(Form1Test, ShowsEachFailureWithItsCodeAndGoesOn)
@@ -130,10 +118,13 @@ TEST_F(Form1Test, ShowsEachFailureWithItsCodeAndGoesOn)
         SetUp();
         c.arrange();
         form.Text1->setText(QStringLiteral("kept"));
+        const qsizetype before = boxes.asked().size();
         form.Command1->click();
-        ASSERT_EQ(errors.size(), 1) << c.name;
+        ASSERT_EQ(boxes.asked().size(), before + 1) << c.name;
+        const platform::AskedMessage &box = boxes.asked().last();
+        EXPECT_EQ(box.kind, platform::MessageKind::Error) << c.name;
         for (const QString &part : c.shown)
-            EXPECT_TRUE(errors.front().contains(part)) << c.name << ": " << errors.front().toStdString();
+            EXPECT_TRUE(box.text.contains(part)) << c.name << ": " << box.text.toStdString();
         EXPECT_EQ(probe().alive, 0) << c.name;
         EXPECT_EQ(form.Text1->text(), "kept") << c.name;
 
@@ -141,7 +132,7 @@ TEST_F(Form1Test, ShowsEachFailureWithItsCodeAndGoesOn)
         registerTestComponent();
         probe().showMessageResult = S_OK;
         form.Command1->click();
-        EXPECT_EQ(errors.size(), 1) << c.name;
+        EXPECT_EQ(boxes.asked().size(), before + 1) << c.name;
         EXPECT_EQ(probe().received.back(), u"kept") << c.name;
     }
 }
