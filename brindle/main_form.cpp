@@ -1,6 +1,7 @@
 // The main window: creation, layout, menus, routing, show and close.
 #include "brindle/main_form.h"
 
+#include "brindle/split_control.h"
 #include "brindle/tree_images.h"
 #include "platform/widgets/guard.h"
 
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectMain();
     connectTree();
     connectSearchSpec();
+    connectSplitter();
     platform::runGuarded([this] { FormCreate(); });
 }
 
@@ -287,6 +289,7 @@ void TMainForm::connectMain()
 
 void TMainForm::FormCreate()
 {
+    SplitControl = new TSplitControl(this);
     LoadDrives();
 }
 

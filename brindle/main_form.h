@@ -159,6 +159,9 @@ public:
     void SplitterMouseDown(QMouseEvent *event);
     void SplitterMouseMove(QMouseEvent *event);
     void SplitterMouseUp(QMouseEvent *event);
+    // The tree panel width that keeps the tree and the pages both visible for `Width` (the
+    // bounds of a drag's release, applied also to a stored width).
+    int BoundTreeViewWidth(int Width) const;
 
     // Drive and folder tree.
     void LoadDrives();
@@ -257,6 +260,7 @@ private:
     void connectMain();
     void connectTree();
     void connectSearchSpec();
+    void connectSplitter();
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     bool m_shown = false;
