@@ -1,8 +1,11 @@
 // The main window: creation, layout, menus, routing, show and close.
 #include "brindle/main_form.h"
 
+#include "brindle/about_box.h"
+#include "brindle/program_icons.h"
 #include "brindle/split_control.h"
 #include "brindle/tree_images.h"
+#include "platform/widgets/help.h"
 #include "platform/widgets/guard.h"
 
 #include <QCheckBox>
@@ -71,6 +74,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Brindle"));
+    setWindowIcon(brindle::programIcon());
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
@@ -280,6 +284,8 @@ void TMainForm::connectMain()
     using platform::connectGuarded;
     connectGuarded(PageControl1, &QTabWidget::currentChanged, this, &TMainForm::PageControl1Change);
     connectGuarded(Exit1, &QAction::triggered, this, &TMainForm::Close1Click);
+    connectGuarded(Contents1, &QAction::triggered, this, &TMainForm::Contents1Click);
+    connectGuarded(About1, &QAction::triggered, this, &TMainForm::About1Click);
     // Context menus open where the user right-clicked.
     connectGuarded(TreeView1, &QWidget::customContextMenuRequested, this,
                    [this](const QPoint &pos) { PopupMenu3->popup(TreeView1->viewport()->mapToGlobal(pos)); });
@@ -345,4 +351,15 @@ void TMainForm::setStatusText(int panel, const QString &text)
 QString TMainForm::statusText(int panel) const
 {
     return m_statusPanels[panel]->text();
+}
+
+void TMainForm::Contents1Click()
+{
+    platform::showHelpContents();
+}
+
+void TMainForm::About1Click()
+{
+    TAboutBox box(this);
+    box.exec();
 }

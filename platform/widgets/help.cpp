@@ -1,0 +1,88 @@
+#include "platform/widgets/help.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+QString g_helpFile;
+QPointer<QTextBrowser> g_window;
+
+QTextBrowser *window()
+{
+    if (!g_window) {
+        g_window = new QTextBrowser;
+        g_window->setAttribute(Qt::WA_DeleteOnClose);
+        g_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Help"));
+        g_window->setOpenExternalLinks(true);
+        g_window->resize(560, 620);
+    }
+    return g_window;
+}
+
+void report(QTextBrowser *browser, const QString &message)
+{
+    browser->setHtml(QStringLiteral("<h3>Help</h3><p>%1</p>").arg(message.toHtmlEscaped()));
+}
+
+// Opens the document at `anchor` (the contents when empty) and brings the window up.
+void show(const QString &anchor)
+{
+    QTextBrowser *browser = window();
+    const QString path = helpDocumentPath();
+    if (!QFileInfo(path).isReadable()) {
+        report(browser, QStringLiteral("Cannot open the help file %1: %2 was not found.").arg(g_helpFile, path));
+    } else {
+        browser->setSource(QUrl::fromLocalFile(path));
+        if (anchor.isEmpty()) {
+            browser->scrollToAnchor(QStringLiteral("contents"));
+        } else if (browser->document()->toHtml().contains(QStringLiteral("name=\"%1\"").arg(anchor))) {
+            browser->scrollToAnchor(anchor);
+        } else {
+            report(browser, QStringLiteral("The help file %1 has no topic %2.").arg(g_helpFile, anchor));
+        }
+    }
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+}
+
+} // namespace
+
+void setHelpFile(const QString &name)
+{
+    g_helpFile = name;
+}
+
+QString helpFile()
+{
+    return g_helpFile;
+}
+
+QString helpDocumentPath()
+{
+    const QString base = QFileInfo(g_helpFile).completeBaseName();
+    return QCoreApplication::applicationDirPath() + u'/' + base + QStringLiteral(".html");
+}
+
+void showHelpContents()
+{
+    show(QString());
+}
+
+void showHelpContext(int context)
+{
+    show(QStringLiteral("context-%1").arg(context));
+}
+
+QTextBrowser *helpBrowser()
+{
+    return g_window;
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+// The help layer. The program names its help file once (setHelpFile("Brindle.hlp")) and then
+// asks for the contents or for a topic by context number. The layer finds the document the
+// file stands for beside the program: the same name with ".html" for its extension
+// ("Brindle.html" in the program's folder), and shows it in one help window, reused by later
+// requests. A topic is the document's anchor "context-N". A missing document or topic is
+// reported in that window; the program itself shows nothing.
+
+#include <QString>
+
+class QTextBrowser;
+
+namespace platform {
+
+// The help file's name, given without a folder.
+void setHelpFile(const QString &name);
+QString helpFile();
+
+// Where the document for the help file is looked for.
+QString helpDocumentPath();
+
+// Shows the help window at the document's contents, or at the topic for `context`.
+void showHelpContents();
+void showHelpContext(int context);
+
+// The browser of the help window, or null before the first request.
+QTextBrowser *helpBrowser();
+
+} // namespace platform
