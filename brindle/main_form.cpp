@@ -7,6 +7,7 @@
 #include "brindle/tree_images.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/tree_lines_style.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -115,6 +116,7 @@ void TMainForm::createControls()
     TreeView1->setIndentation(19);
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setRootIsDecorated(true);
+    TreeView1->setStyle(new platform::TreeLinesStyle(TreeView1));
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setSortingEnabled(false);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
