@@ -123,7 +123,7 @@ public:
     QMenu *PopupMenu3 = nullptr;
     QAction *Paste2 = nullptr;
 
-    // The tree's six node images (see TreeImage in main_form_tree.cpp for their order).
+    // The tree's six node images, in the order of brindle::TreeImage (tree_images.h).
     QList<QIcon> ImageList1;
 
     // Main window state, in declaration order. The dialogs reach it through MainForm.
