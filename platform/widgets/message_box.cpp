@@ -79,6 +79,8 @@ MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons b
         return g_script->take({kind, title, text, buttons});
 
     QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Texts carry file names; a name like "<b>x" must show as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     const MessageButton enter = defaultButton(buttons);
     const MessageButton escape = escapeButton(buttons);
     QList<std::pair<QAbstractButton *, MessageButton>> made;
