@@ -7,12 +7,14 @@
 #include "brindle/tree_images.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
 #include "platform/widgets/tree_lines_style.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +26,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
 
 TMainForm *MainForm = nullptr;
 
@@ -209,6 +214,8 @@ void TMainForm::createFilesFoundPage()
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Columns keep the widths given them (and stored between runs); none stretches to fill.
+    ListView1->header()->setStretchLastSection(false);
     keepSelectionVisible(ListView1);
 
     Panel2 = makePanel(FilesFoundTabSheet, 42);
@@ -303,11 +310,31 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormShow()
 {
+    // The refreshes run also when a setting fails to read, so that the window behind the error
+    // box shows the settings applied and the day in force.
+    std::exception_ptr settingsFailure;
+    try {
+        ReadIni();
+    } catch (...) {
+        settingsFailure = std::current_exception();
+    }
     UpdateButtons();
+    if (settingsFailure)
+        std::rethrow_exception(settingsFailure);
 }
 
 void TMainForm::FormClose()
 {
+    // A failed save keeps the window open, so that the user can free the disk or mend the file
+    // and close again, which saves again. When that save fails too, the window closes after the
+    // error box: a settings file that cannot be written never keeps the user from quitting.
+    try {
+        WriteIni();
+    } catch (...) {
+        if (!std::exchange(m_settingsSaveFailed, true))
+            throw;
+        platform::showErrorBox(platform::errorBoxText(std::current_exception()));
+    }
 }
 
 void TMainForm::showEvent(QShowEvent *event)

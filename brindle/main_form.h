@@ -6,7 +6,8 @@
 //   main_form_tree.cpp         the drive and folder tree
 //   main_form_search_spec.cpp  the pattern, the directory list and its buttons
 //   main_form_commands.cpp     the enabled state of the commands
-// and the files of settings, filter, search, results, split control and file operations.
+//   main_form_settings.cpp     the settings kept in the registry
+// and the files of filter, search, results, split control and file operations.
 //
 // Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
 // nodes, directory-list entries and the state fields below carry bytes; captions show them
@@ -264,6 +265,7 @@ private:
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     bool m_shown = false;
+    bool m_settingsSaveFailed = false; // the last close could not save the settings
 };
 
 // The one main window of the program.

@@ -372,8 +372,6 @@ QString RegistryValue::text() const
     return out;
 }
 
-RegistryError::RegistryError(const QString &message) : std::runtime_error(message.toStdString()) {}
-
 QString userRegistryPath()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -7,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace platform {
 
@@ -43,10 +44,9 @@ struct RegistryValue {
 };
 
 // A registry file that cannot be read, parsed or written, or a key path that cannot exist.
-class RegistryError : public std::runtime_error {
+class RegistryError : public Error {
 public:
-    explicit RegistryError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    using Error::Error;
 };
 
 // ${XDG_CONFIG_HOME:-$HOME/.config}/registry/user.reg

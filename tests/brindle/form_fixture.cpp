@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FormFixture::FormFixture()
+FormFixture::FormFixture() : m_previousConfig(qgetenv("XDG_CONFIG_HOME"))
 {
+    // Each test has its own registry, so that the settings one window saves on close never
+    // reach the next test.
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     const QByteArray mountPoint = root();
     platform::setDriveListForTesting([mountPoint] {
         return QList<platform::Drive>{{mountPoint, platform::DriveKind::Fixed}};
@@ -21,6 +24,12 @@ FormFixture::~FormFixture()
     m_form.reset();
     MainForm = nullptr;
     platform::setDriveListForTesting({});
+    qputenv("XDG_CONFIG_HOME", m_previousConfig);
+}
+
+QString FormFixture::registryFile() const
+{
+    return m_config.path() + QStringLiteral("/registry/user.reg");
 }
 
 void FormFixture::mkdir(const QByteArray &relative) const

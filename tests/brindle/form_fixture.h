@@ -26,7 +26,12 @@ protected:
     // The window, created on first use and shown.
     TMainForm &showForm();
 
+    // The registry file the window's settings go to, inside the test's own configuration folder.
+    QString registryFile() const;
+
 private:
     QTemporaryDir m_root;
+    QTemporaryDir m_config;
+    QByteArray m_previousConfig;
     std::unique_ptr<TMainForm> m_form;
 };

@@ -1,14 +1,12 @@
 #include "brindle/logic/settings_store.h"
 #include "platform/clock.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace brindle;
 using platform::DateLocale;
@@ -237,24 +235,15 @@ TEST_F(SettingsStoreTest, CorruptFileIsReportedAndLeftUntouched)
 
 TEST_F(SettingsStoreTest, FailedSaveNamesTheSectionOrTheFirstValue)
 {
-    // A file-size limit makes the write of the new file fail after the old one was read, as a
-    // full disk would, also for a test run by root.
+    // The write of the new file fails after the old one was read, as on a full disk.
     const auto commitLimited = [this](const SettingsWriter &writer) {
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 64;
-        setrlimit(RLIMIT_FSIZE, &small);
-        QString message;
+        testsupport::FileSizeLimit limit(64);
         try {
             writer.commit(file());
         } catch (const RegistryError &e) {
-            message = e.message();
+            return e.message();
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-        return message;
+        return QString();
     };
     SettingsWriter writer(localeWith("m/d/yy"));
     writer.writeInteger("Width", 640);

@@ -1,0 +1,120 @@
+// The main window's settings: geometry, result columns, tree width and search options, read
+// from the per-user registry when the window shows and written when it closes.
+#include "brindle/main_form.h"
+
+#include "brindle/logic/settings_store.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeView>
+
+using brindle::SettingsReader;
+using brindle::SettingsWriter;
+
+namespace {
+
+enum ResultColumnIndex { NameColumn = 0, CreationColumn, LastAccessColumn, LastWriteColumn };
+
+// Until a window is first mapped the window system has not reported its frame, so the size
+// applied then is that of the inside. When the frame becomes known, this takes it off the inside
+// once, so that the outer size is the stored one and does not grow by a frame from run to run.
+class OuterSizeKeeper : public QObject {
+public:
+    OuterSizeKeeper(QWidget *window, QSize outer) : QObject(window), m_window(window), m_outer(outer)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
+            return false;
+        const QSize frame = m_window->frameGeometry().size() - m_window->size();
+        if (frame.width() <= 0 && frame.height() <= 0)
+            return false;
+        if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            m_window->resize(m_outer - frame);
+        deleteLater();
+        m_window->removeEventFilter(this);
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QSize m_outer;
+};
+
+} // namespace
+
+void TMainForm::ReadIni()
+{
+    SettingsReader ini;
+    const QSize frame = frameGeometry().size() - size();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+
+    resize(ini.readInteger(QStringLiteral("Width"), 640) - frame.width(), height());
+    resize(width(), ini.readInteger(QStringLiteral("Height"), 450) - frame.height());
+    if (frame.isNull())
+        new OuterSizeKeeper(this, size());
+    const int outerHeight = frameGeometry().height();
+    move(x(), ini.readInteger(QStringLiteral("Top"), brindle::centredPosition(screen.height(), outerHeight)));
+    const int outerWidth = frameGeometry().width();
+    move(ini.readInteger(QStringLiteral("Left"), brindle::centredPosition(screen.width(), outerWidth)), y());
+
+    ListView1->setColumnWidth(CreationColumn, ini.readInteger(QStringLiteral("CreationWidth"), 85));
+    ListView1->setColumnWidth(LastAccessColumn, ini.readInteger(QStringLiteral("LastAccessWidth"), 85));
+    ListView1->setColumnWidth(LastWriteColumn, ini.readInteger(QStringLiteral("LastWriteWidth"), 85));
+    // The result list's page has not been shown yet; lay it out at the size of the page that is,
+    // so that the list has the width it will show with.
+    if (QWidget *shown = PageControl1->currentWidget(); shown != FilesFoundTabSheet) {
+        FilesFoundTabSheet->setGeometry(shown->geometry());
+        FilesFoundTabSheet->layout()->setGeometry(FilesFoundTabSheet->rect());
+    }
+    ListView1->setColumnWidth(NameColumn, ini.readInteger(QStringLiteral("NameWidth"), ListView1->width() - 261));
+    TreeViewPanel->setFixedWidth(ini.readInteger(QStringLiteral("TreeViewWidth"), 161));
+
+    FilterTypeComboBox->setCurrentIndex(
+        brindle::storedListIndex(ini.readInteger(QStringLiteral("FilterType"), 1), FilterTypeComboBox->count()));
+    FilterColumnComboBox->setCurrentIndex(
+        brindle::storedListIndex(ini.readInteger(QStringLiteral("FilterColumn"), 1), FilterColumnComboBox->count()));
+    const platform::DateTime today = platform::fromQDate(platform::currentDateTime().date()).value_or(0);
+    FilterDate = ini.readDate(QStringLiteral("FilterDate"), today);
+    IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
+    PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
+
+    if (ini.failure())
+        throw platform::Error(*ini.failure());
+}
+
+void TMainForm::WriteIni()
+{
+    SettingsWriter ini;
+    // While maximized the window's bounds are the screen's; the ones from the last normal close
+    // stay stored.
+    if (!isMaximized()) {
+        const QRect bounds = frameGeometry();
+        ini.writeInteger(QStringLiteral("Width"), bounds.width());
+        ini.writeInteger(QStringLiteral("Height"), bounds.height());
+        ini.writeInteger(QStringLiteral("Top"), bounds.top());
+        ini.writeInteger(QStringLiteral("Left"), bounds.left());
+        ini.writeInteger(QStringLiteral("NameWidth"), ListView1->columnWidth(NameColumn));
+        ini.writeInteger(QStringLiteral("CreationWidth"), ListView1->columnWidth(CreationColumn));
+        ini.writeInteger(QStringLiteral("LastAccessWidth"), ListView1->columnWidth(LastAccessColumn));
+        ini.writeInteger(QStringLiteral("LastWriteWidth"), ListView1->columnWidth(LastWriteColumn));
+    }
+    ini.writeInteger(QStringLiteral("TreeViewWidth"), TreeViewPanel->width());
+    ini.writeInteger(QStringLiteral("FilterType"), FilterTypeComboBox->currentIndex());
+    ini.writeInteger(QStringLiteral("FilterColumn"), FilterColumnComboBox->currentIndex());
+    ini.writeDate(QStringLiteral("FilterDate"), FilterDate);
+    ini.writeBoolean(QStringLiteral("IncludeSubs"), IncludeSubCheckBox->isChecked());
+    ini.writeBoolean(QStringLiteral("PagePause"), PagePauseCheckBox->isChecked());
+    ini.commit();
+}
