@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cerrno>
@@ -266,12 +265,12 @@ private:
     int m_fd;
 };
 
-QByteArray readWholeFile(const QString &file, bool &exists)
+// The file's bytes; nothing when it does not exist.
+std::optional<QByteArray> readWholeFile(const QString &file)
 {
     QFile f(file);
-    exists = f.exists();
-    if (!exists)
-        return {};
+    if (!f.exists())
+        return std::nullopt;
     if (!f.open(QIODevice::ReadOnly))
         throw RegistryError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
     return f.readAll();
@@ -482,9 +481,7 @@ void RegistryHive::setValue(const QString &keyPath, const QString &name, const R
 
 RegistryHive loadRegistryFile(const QString &file)
 {
-    bool exists = false;
-    const QByteArray text = readWholeFile(file, exists);
-    return parseFile(file, text);
+    return parseFile(file, readWholeFile(file).value_or(QByteArray()));
 }
 
 void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change)
@@ -507,12 +504,11 @@ void updateRegistryFile(const QString &file, const std::function<void(RegistryHi
             throw RegistryError(systemError(QStringLiteral("Cannot lock"), lockName));
     }
 
-    bool exists = false;
-    const QByteArray before = readWholeFile(file, exists);
-    RegistryHive hive = parseFile(file, before);
+    const std::optional<QByteArray> before = readWholeFile(file);
+    RegistryHive hive = parseFile(file, before.value_or(QByteArray()));
     change(hive);
     const QByteArray after = hive.serialize();
-    if (!exists || after != before)
+    if (after != before)
         replaceFile(file, after);
 }
 
