@@ -1,0 +1,208 @@
+#include "brindle/filter_dlg.h"
+
+#include "brindle/month_calendar.h"
+#include "platform/clock.h"
+#include "platform/locale_dates.h"
+
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolButton>
+
+using brindle::MonthCalendar;
+using brindle::UpDown;
+
+static void initFilterResources()
+{
+    Q_INIT_RESOURCE(filter);
+}
+
+namespace {
+
+// Spins count presses within this range, so one showing gives at most this many steps one way.
+constexpr int SpinBound = 10000;
+
+QLabel *makeLabel(QWidget *parent, const QString &text, int left, int top, Qt::Alignment align)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(align | Qt::AlignVCenter);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+UpDown *makeSpin(QWidget *parent, int left)
+{
+    auto *spin = new UpDown(parent);
+    spin->setRange(-SpinBound, SpinBound);
+    spin->setGeometry(left, 40, 16, 24);
+    return spin;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &text, int left)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setGeometry(left, 208, 75, 25);
+    // Enter must not press a focused button either: neither OK nor Cancel is bound to a key.
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TFilterDlg::TFilterDlg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    initFilterResources();
+    setWindowTitle("Filter Date");
+    QFont font("Arial");
+    font.setPixelSize(13);
+    setFont(font);
+    setFixedSize(294, 251);
+
+    FilterDate = makeLabel(this, QString(), 19, 14, Qt::AlignLeft);
+
+    SpeedButton4 = new QToolButton(this);
+    SpeedButton4->setGeometry(21, 40, 25, 25);
+    SpeedButton4->setAutoRaise(true);
+    SpeedButton4->setFocusPolicy(Qt::NoFocus);
+    SpeedButton4->setToolTip("Today");
+    QIcon today;
+    today.addPixmap(QPixmap(":/filter/today.xpm"), QIcon::Normal);
+    today.addPixmap(QPixmap(":/filter/today_disabled.xpm"), QIcon::Disabled);
+    SpeedButton4->setIcon(today);
+    SpeedButton4->setIconSize(QSize(16, 16));
+
+    Label3 = makeLabel(this, "Day", 69, 45, Qt::AlignRight);
+    UpDown1 = makeSpin(this, 103);
+    Label2 = makeLabel(this, "Month", 136, 45, Qt::AlignRight);
+    UpDown2 = makeSpin(this, 183);
+    Label4 = makeLabel(this, "Year", 216, 45, Qt::AlignRight);
+    UpDown3 = makeSpin(this, 254);
+
+    FilterCalendar = new MonthCalendar(this);
+    FilterCalendar->setGeometry(19, 71, 255, 122);
+
+    Button1 = makeButton(this, "OK", 22);
+    Button2 = makeButton(this, "Cancel", 110);
+    Button3 = makeButton(this, "Help", 198);
+
+    setTabOrder(FilterCalendar, UpDown1);
+    setTabOrder(UpDown1, UpDown2);
+    setTabOrder(UpDown2, UpDown3);
+    setTabOrder(UpDown3, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    FilterCalendar->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, &TFilterDlg::Button3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TFilterDlg::TodayBtnClick);
+    connect(UpDown1, &UpDown::clicked, this, &TFilterDlg::UpDown1Click);
+    connect(UpDown2, &UpDown::clicked, this, &TFilterDlg::UpDown2Click);
+    connect(UpDown3, &UpDown::clicked, this, &TFilterDlg::UpDown3Click);
+    connect(FilterCalendar, &MonthCalendar::changed, this, &TFilterDlg::FilterCalendarChange);
+    // The controls have no help topic of their own, so F1 anywhere opens the dialog's.
+    connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this,
+            &TFilterDlg::Button3Click);
+}
+
+void TFilterDlg::UpdateFilter()
+{
+    FilterDate->setText(platform::formatDate("mmmm d, yyyy", FilterCalendar->calendarDate()));
+    FilterDate->adjustSize();
+}
+
+void TFilterDlg::TodayBtnClick()
+{
+    FilterCalendar->setCalendarDate(*platform::fromQDate(platform::currentDateTime().date()));
+    UpdateFilter();
+}
+
+void TFilterDlg::FilterCalendarChange()
+{
+    UpdateFilter();
+}
+
+void TFilterDlg::FormActivate()
+{
+    UpdateFilter();
+}
+
+void TFilterDlg::Button3Click()
+{
+}
+
+void TFilterDlg::UpDown1Click(UpDown::Button button)
+{
+    MonthCalendar &calendar = *FilterCalendar;
+    if (button == UpDown::Button::Up) {
+        // The last day of the month refuses day + 1; then the day is the 1st of the next month.
+        const int day = calendar.day();
+        calendar.setDay(day + 1);
+        if (calendar.day() == day) {
+            calendar.nextMonth();
+            calendar.setDay(1);
+        }
+    } else if (calendar.day() == 1) {
+        // Day 1 of the previous month, then the longest day that month accepts.
+        calendar.prevMonth();
+        for (const int last : {31, 30, 29, 28}) {
+            calendar.setDay(last);
+            if (calendar.day() == last)
+                break;
+        }
+    } else {
+        calendar.setDay(calendar.day() - 1);
+    }
+    UpdateFilter();
+}
+
+void TFilterDlg::UpDown2Click(UpDown::Button button)
+{
+    if (button == UpDown::Button::Up)
+        FilterCalendar->nextMonth();
+    else
+        FilterCalendar->prevMonth();
+    UpdateFilter();
+}
+
+void TFilterDlg::UpDown3Click(UpDown::Button button)
+{
+    if (button == UpDown::Button::Up)
+        FilterCalendar->nextYear();
+    else
+        FilterCalendar->prevYear();
+    UpdateFilter();
+}
+
+void TFilterDlg::showEvent(QShowEvent *event)
+{
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->geometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
+void TFilterDlg::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+// Escape does not cancel this dialog; everything else keeps the usual dialog keys.
+void TFilterDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

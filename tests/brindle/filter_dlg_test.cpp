@@ -1,0 +1,235 @@
+#include "brindle/filter_dlg.h"
+
+#include "brindle/month_calendar.h"
+#include "platform/clock.h"
+#include "platform/locale_dates.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using brindle::UpDown;
+using platform::DateParts;
+
+namespace {
+
+platform::DateTime day(int year, int month, int d)
+{
+    return *platform::tryEncodeDate(year, month, d);
+}
+
+std::string text(platform::DateTime value)
+{
+    const auto p = platform::tryDecodeDate(value);
+    return std::to_string(p->year) + "-" + std::to_string(p->month) + "-" + std::to_string(p->day);
+}
+
+struct FilterDlgTest : ::testing::Test {
+    FilterDlgTest()
+    {
+        platform::setCurrentDateLocale(
+            platform::DateLocale::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        dialog.FilterCalendar->setCalendarDate(day(1997, 3, 7));
+    }
+    ~FilterDlgTest() override { platform::setClockForTesting({}); }
+
+    TFilterDlg dialog;
+};
+
+} // namespace
+
+TEST_F(FilterDlgTest, ControlsStandWhereTheFormPlacesThem)
+{
+    EXPECT_EQ(dialog.windowTitle(), "Filter Date");
+    EXPECT_EQ(dialog.size(), QSize(294, 251));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the frame is not resizable";
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog.font().family(), "Arial");
+    EXPECT_EQ(dialog.font().pixelSize(), 13);
+
+    struct Case {
+        const char *name;
+        QWidget *control;
+        QRect geometry; // an empty size: a label sized to its text
+    } cases[] = {
+        {"FilterDate", dialog.FilterDate, {19, 14, 0, 0}},
+        {"SpeedButton4", dialog.SpeedButton4, {21, 40, 25, 25}},
+        {"Label3", dialog.Label3, {69, 45, 0, 0}},
+        {"UpDown1", dialog.UpDown1, {103, 40, 16, 24}},
+        {"Label2", dialog.Label2, {136, 45, 0, 0}},
+        {"UpDown2", dialog.UpDown2, {183, 40, 16, 24}},
+        {"Label4", dialog.Label4, {216, 45, 0, 0}},
+        {"UpDown3", dialog.UpDown3, {254, 40, 16, 24}},
+        {"FilterCalendar", dialog.FilterCalendar, {19, 71, 255, 122}},
+        {"Button1", dialog.Button1, {22, 208, 75, 25}},
+        {"Button2", dialog.Button2, {110, 208, 75, 25}},
+        {"Button3", dialog.Button3, {198, 208, 75, 25}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.control->pos(), c.geometry.topLeft()) << c.name;
+        if (!c.geometry.isEmpty()) {
+            EXPECT_EQ(c.control->size(), c.geometry.size()) << c.name;
+        }
+    }
+    EXPECT_EQ(dialog.Label3->text(), "Day");
+    EXPECT_EQ(dialog.Label2->text(), "Month");
+    EXPECT_EQ(dialog.Label4->text(), "Year");
+    EXPECT_TRUE(dialog.Label4->alignment() & Qt::AlignRight);
+    EXPECT_EQ(dialog.Button1->text(), "OK");
+    EXPECT_EQ(dialog.Button2->text(), "Cancel");
+    EXPECT_EQ(dialog.Button3->text(), "Help");
+    for (UpDown *spin : {dialog.UpDown1, dialog.UpDown2, dialog.UpDown3}) {
+        EXPECT_EQ(spin->position(), 0);
+        EXPECT_EQ(spin->minimum(), -10000);
+        EXPECT_EQ(spin->maximum(), 10000);
+    }
+}
+
+TEST_F(FilterDlgTest, TodayIsAFlatPictureButtonWithTwoGlyphsAndATooltip)
+{
+    EXPECT_TRUE(dialog.SpeedButton4->autoRaise());
+    EXPECT_EQ(dialog.SpeedButton4->toolTip(), "Today");
+    const QIcon icon = dialog.SpeedButton4->icon();
+    const QImage normal = icon.pixmap(16, QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(16, QIcon::Disabled).toImage();
+    EXPECT_FALSE(normal.isNull());
+    EXPECT_FALSE(disabled.isNull());
+    EXPECT_NE(normal, disabled);
+}
+
+TEST_F(FilterDlgTest, TabsFromTheCalendarThroughTheSpinsToTheButtons)
+{
+    const QWidget *order[] = {dialog.FilterCalendar, dialog.UpDown1, dialog.UpDown2,
+                              dialog.UpDown3, dialog.Button1, dialog.Button2, dialog.Button3};
+    QWidget *widget = dialog.FilterCalendar;
+    for (const QWidget *expected : order) {
+        EXPECT_EQ(widget, expected);
+        do
+            widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus || !(widget->focusPolicy() & Qt::TabFocus));
+    }
+    EXPECT_EQ(widget, dialog.FilterCalendar);
+    EXPECT_EQ(dialog.SpeedButton4->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(FilterDlgTest, EnterAndEscapeDoNotCloseTheDialog)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (QWidget *focus : {static_cast<QWidget *>(dialog.FilterCalendar),
+                           static_cast<QWidget *>(dialog.Button1),
+                           static_cast<QWidget *>(dialog.Button2)}) {
+        focus->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(focus, key);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    QTest::keyClick(dialog.Button1, Qt::Key_Space);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FilterDlgTest, LabelFollowsTheCalendar)
+{
+    EXPECT_EQ(dialog.FilterDate->text(), "March 7, 1997");
+    QTest::mouseClick(dialog.FilterCalendar, Qt::LeftButton, {},
+                      dialog.FilterCalendar->dayRect(21).center());
+    EXPECT_EQ(dialog.FilterDate->text(), "March 21, 1997");
+
+    platform::setClockForTesting([] { return QDateTime(QDate(2026, 7, 14), QTime(23, 59, 30)); });
+    QTest::mouseClick(dialog.SpeedButton4, Qt::LeftButton);
+    EXPECT_EQ(dialog.FilterCalendar->calendarDate(), day(2026, 7, 14));
+    EXPECT_EQ(dialog.FilterDate->text(), "July 14, 2026");
+}
+
+TEST_F(FilterDlgTest, SpinsStepTheDayMonthAndYear)
+{
+    enum Spin { Day, Month, Year };
+    struct Case {
+        const char *name;
+        Spin spin;
+        Qt::Key arrow;
+        DateParts from, to;
+        int presses = 1;
+    } cases[] = {
+        {"day up over a month end", Day, Qt::Key_Up, {1997, 1, 31}, {1997, 2, 1}},
+        {"day up over a common February end", Day, Qt::Key_Up, {1997, 2, 28}, {1997, 3, 1}},
+        {"day up into 29 February", Day, Qt::Key_Up, {1996, 2, 28}, {1996, 2, 29}},
+        {"day up over the year end", Day, Qt::Key_Up, {1996, 12, 31}, {1997, 1, 1}},
+        {"day up to the last day", Day, Qt::Key_Up, {9999, 12, 30}, {9999, 12, 31}},
+        {"day down within the month", Day, Qt::Key_Down, {1997, 6, 15}, {1997, 6, 14}},
+        {"day down into a leap February", Day, Qt::Key_Down, {1996, 3, 1}, {1996, 2, 29}},
+        {"day down into February 1900", Day, Qt::Key_Down, {1900, 3, 1}, {1900, 2, 28}},
+        {"day down into February 2000", Day, Qt::Key_Down, {2000, 3, 1}, {2000, 2, 29}},
+        {"day down into a 30-day month", Day, Qt::Key_Down, {1997, 5, 1}, {1997, 4, 30}},
+        {"day down over the year start", Day, Qt::Key_Down, {1997, 1, 1}, {1996, 12, 31}},
+        {"day down to the first day", Day, Qt::Key_Down, {1, 1, 2}, {1, 1, 1}},
+        {"month up from 31 January", Month, Qt::Key_Up, {1997, 1, 31}, {1997, 2, 28}},
+        {"month down from 31 March", Month, Qt::Key_Down, {1996, 3, 31}, {1996, 2, 29}},
+        {"month up over the year end", Month, Qt::Key_Up, {1996, 12, 15}, {1997, 1, 15}},
+        {"year up from 29 February", Year, Qt::Key_Up, {1996, 2, 29}, {1997, 2, 28}},
+        {"year down from 29 February", Year, Qt::Key_Down, {1996, 2, 29}, {1995, 2, 28}},
+        {"year up four times keeps 28", Year, Qt::Key_Up, {1996, 2, 29}, {2000, 2, 28}, 4},
+        {"year down from year 1", Year, Qt::Key_Down, {1, 6, 15}, {1, 6, 15}},
+    };
+    UpDown *spins[] = {dialog.UpDown1, dialog.UpDown2, dialog.UpDown3};
+    for (const Case &c : cases) {
+        dialog.FilterCalendar->setCalendarDate(day(c.from.year, c.from.month, c.from.day));
+        for (int i = 0; i < c.presses; ++i)
+            QTest::keyClick(spins[c.spin], c.arrow);
+        const platform::DateTime expected = day(c.to.year, c.to.month, c.to.day);
+        EXPECT_EQ(text(dialog.FilterCalendar->calendarDate()), text(expected)) << c.name;
+        EXPECT_EQ(dialog.FilterDate->text(), platform::formatDate("mmmm d, yyyy", expected)) << c.name;
+    }
+}
+
+TEST_F(FilterDlgTest, ASpinStopsAfterTenThousandPressesOneWay)
+{
+    dialog.FilterCalendar->setCalendarDate(day(1997, 1, 1));
+    for (int i = 0; i < 10000; ++i)
+        QTest::keyClick(dialog.UpDown1, Qt::Key_Up);
+    const platform::DateTime far = day(1997, 1, 1) + 10000;
+    EXPECT_EQ(dialog.FilterCalendar->calendarDate(), far);
+    QTest::keyClick(dialog.UpDown1, Qt::Key_Up);
+    QTest::mouseClick(dialog.UpDown1, Qt::LeftButton, {},
+                      dialog.UpDown1->buttonRect(UpDown::Button::Up).center());
+    EXPECT_EQ(dialog.FilterCalendar->calendarDate(), far);
+    EXPECT_EQ(dialog.UpDown1->position(), 10000);
+
+    QTest::mouseClick(dialog.UpDown1, Qt::LeftButton, {},
+                      dialog.UpDown1->buttonRect(UpDown::Button::Down).center());
+    EXPECT_EQ(dialog.FilterCalendar->calendarDate(), far - 1);
+    QTest::keyClick(dialog.UpDown1, Qt::Key_Up);
+    EXPECT_EQ(dialog.FilterCalendar->calendarDate(), far) << "a step taken back can be taken again";
+    // The other spins count their own presses.
+    QTest::keyClick(dialog.UpDown2, Qt::Key_Up);
+    EXPECT_EQ(dialog.UpDown2->position(), 1);
+}
+
+TEST_F(FilterDlgTest, StepsPastTheCalendarRangeFailAndChangeNothing)
+{
+    struct Case {
+        const char *name;
+        void (TFilterDlg::*handler)(UpDown::Button);
+        UpDown::Button arrow;
+        platform::DateTime from;
+    } cases[] = {
+        {"day up from 31 December 9999", &TFilterDlg::UpDown1Click, UpDown::Button::Up, day(9999, 12, 31)},
+        {"month up from December 9999", &TFilterDlg::UpDown2Click, UpDown::Button::Up, day(9999, 12, 5)},
+        {"year up from 9999", &TFilterDlg::UpDown3Click, UpDown::Button::Up, day(9999, 2, 1)},
+        {"day down from 1 January 1", &TFilterDlg::UpDown1Click, UpDown::Button::Down, day(1, 1, 1)},
+        {"month down from January 1", &TFilterDlg::UpDown2Click, UpDown::Button::Down, day(1, 1, 20)},
+    };
+    for (const Case &c : cases) {
+        dialog.FilterCalendar->setCalendarDate(c.from);
+        const QString label = dialog.FilterDate->text();
+        EXPECT_THROW((dialog.*c.handler)(c.arrow), brindle::DateEncodeError) << c.name;
+        EXPECT_EQ(dialog.FilterCalendar->calendarDate(), c.from) << c.name;
+        EXPECT_EQ(dialog.FilterDate->text(), label) << c.name;
+    }
+}
