@@ -3,6 +3,7 @@
 #include "brindle/month_calendar.h"
 #include "platform/clock.h"
 #include "platform/locale_dates.h"
+#include "platform/widgets/guard.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -100,15 +101,16 @@ TFilterDlg::TFilterDlg(QWidget *parent)
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this, &TFilterDlg::Button3Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TFilterDlg::TodayBtnClick);
-    connect(UpDown1, &UpDown::clicked, this, &TFilterDlg::UpDown1Click);
-    connect(UpDown2, &UpDown::clicked, this, &TFilterDlg::UpDown2Click);
-    connect(UpDown3, &UpDown::clicked, this, &TFilterDlg::UpDown3Click);
-    connect(FilterCalendar, &MonthCalendar::changed, this, &TFilterDlg::FilterCalendarChange);
+    using platform::connectGuarded;
+    connectGuarded(Button3, &QPushButton::clicked, this, &TFilterDlg::Button3Click);
+    connectGuarded(SpeedButton4, &QToolButton::clicked, this, &TFilterDlg::TodayBtnClick);
+    connectGuarded(UpDown1, &UpDown::clicked, this, &TFilterDlg::UpDown1Click);
+    connectGuarded(UpDown2, &UpDown::clicked, this, &TFilterDlg::UpDown2Click);
+    connectGuarded(UpDown3, &UpDown::clicked, this, &TFilterDlg::UpDown3Click);
+    connectGuarded(FilterCalendar, &MonthCalendar::changed, this, &TFilterDlg::FilterCalendarChange);
     // The controls have no help topic of their own, so F1 anywhere opens the dialog's.
-    connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this,
-            &TFilterDlg::Button3Click);
+    connectGuarded(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this,
+                   &TFilterDlg::Button3Click);
 }
 
 void TFilterDlg::UpdateFilter()
@@ -194,7 +196,7 @@ void TFilterDlg::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        platform::runGuarded([this] { FormActivate(); });
 }
 
 // Escape does not cancel this dialog; everything else keeps the usual dialog keys.

@@ -94,6 +94,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectTree();
     connectSearchSpec();
     connectSplitter();
+    connectFilter();
     platform::runGuarded([this] { FormCreate(); });
 }
 
@@ -318,7 +319,9 @@ void TMainForm::FormShow()
     } catch (...) {
         settingsFailure = std::current_exception();
     }
+    UpdateDate();
     UpdateButtons();
+    FilterTypeComboBoxChange();
     if (settingsFailure)
         std::rethrow_exception(settingsFailure);
 }

@@ -262,6 +262,7 @@ private:
     void connectTree();
     void connectSearchSpec();
     void connectSplitter();
+    void connectFilter();
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     bool m_shown = false;

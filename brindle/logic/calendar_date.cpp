@@ -8,7 +8,7 @@ using platform::DateParts;
 using platform::DateTime;
 
 DateEncodeError::DateEncodeError()
-    : std::runtime_error("Invalid argument to date encode")
+    : platform::Error(QStringLiteral("Invalid argument to date encode"))
 {
 }
 

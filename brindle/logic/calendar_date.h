@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/date_time.h"
-
-#include <stdexcept>
+#include "platform/error.h"
 
 namespace brindle {
 
 // Raised when a date would leave 1 January of year 1 to 31 December 9999.
-class DateEncodeError : public std::runtime_error {
+class DateEncodeError : public platform::Error {
 public:
     DateEncodeError();
 };

@@ -3,6 +3,7 @@
 #include "brindle/month_calendar.h"
 #include "platform/clock.h"
 #include "platform/locale_dates.h"
+#include "platform/widgets/message_box.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -211,25 +212,37 @@ TEST_F(FilterDlgTest, ASpinStopsAfterTenThousandPressesOneWay)
     EXPECT_EQ(dialog.UpDown2->position(), 1);
 }
 
-TEST_F(FilterDlgTest, StepsPastTheCalendarRangeFailAndChangeNothing)
+TEST_F(FilterDlgTest, StepsPastTheCalendarRangeShowTheErrorAndChangeNothing)
 {
+    enum Spin { Day, Month, Year };
     struct Case {
         const char *name;
-        void (TFilterDlg::*handler)(UpDown::Button);
-        UpDown::Button arrow;
+        Spin spin;
+        Qt::Key arrow;
         platform::DateTime from;
+        bool fails;
     } cases[] = {
-        {"day up from 31 December 9999", &TFilterDlg::UpDown1Click, UpDown::Button::Up, day(9999, 12, 31)},
-        {"month up from December 9999", &TFilterDlg::UpDown2Click, UpDown::Button::Up, day(9999, 12, 5)},
-        {"year up from 9999", &TFilterDlg::UpDown3Click, UpDown::Button::Up, day(9999, 2, 1)},
-        {"day down from 1 January 1", &TFilterDlg::UpDown1Click, UpDown::Button::Down, day(1, 1, 1)},
-        {"month down from January 1", &TFilterDlg::UpDown2Click, UpDown::Button::Down, day(1, 1, 20)},
+        {"day up from 31 December 9999", Day, Qt::Key_Up, day(9999, 12, 31), true},
+        {"month up from December 9999", Month, Qt::Key_Up, day(9999, 12, 5), true},
+        {"year up from 9999", Year, Qt::Key_Up, day(9999, 2, 1), true},
+        {"day down from 1 January 1", Day, Qt::Key_Down, day(1, 1, 1), true},
+        {"month down from January 1", Month, Qt::Key_Down, day(1, 1, 20), true},
+        {"year down from year 1 does nothing", Year, Qt::Key_Down, day(1, 1, 20), false},
     };
+    UpDown *spins[] = {dialog.UpDown1, dialog.UpDown2, dialog.UpDown3};
     for (const Case &c : cases) {
+        platform::ScriptedMessageBoxes boxes;
         dialog.FilterCalendar->setCalendarDate(c.from);
         const QString label = dialog.FilterDate->text();
-        EXPECT_THROW((dialog.*c.handler)(c.arrow), brindle::DateEncodeError) << c.name;
+        QTest::keyClick(spins[c.spin], c.arrow);
         EXPECT_EQ(dialog.FilterCalendar->calendarDate(), c.from) << c.name;
         EXPECT_EQ(dialog.FilterDate->text(), label) << c.name;
+        if (c.fails) {
+            ASSERT_EQ(boxes.asked().size(), 1) << c.name;
+            EXPECT_EQ(boxes.asked()[0].kind, platform::MessageKind::Error) << c.name;
+            EXPECT_EQ(boxes.asked()[0].text, "Invalid argument to date encode.") << c.name;
+        } else {
+            EXPECT_TRUE(boxes.asked().isEmpty()) << c.name;
+        }
     }
 }
