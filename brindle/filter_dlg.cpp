@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/locale_dates.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/help.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -63,6 +64,8 @@ TFilterDlg::TFilterDlg(QWidget *parent)
     font.setPixelSize(13);
     setFont(font);
     setFixedSize(294, 251);
+    // Modal to the window that opens it only, so the help window stays usable meanwhile.
+    setWindowModality(Qt::WindowModal);
 
     FilterDate = makeLabel(this, QString(), 19, 14, Qt::AlignLeft);
 
@@ -137,6 +140,7 @@ void TFilterDlg::FormActivate()
 
 void TFilterDlg::Button3Click()
 {
+    platform::showHelpContext(HelpContext);
 }
 
 void TFilterDlg::UpDown1Click(UpDown::Button button)

@@ -3,15 +3,19 @@
 #include "brindle/month_calendar.h"
 #include "platform/clock.h"
 #include "platform/locale_dates.h"
+#include "platform/widgets/help.h"
 #include "platform/widgets/message_box.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using brindle::UpDown;
@@ -245,4 +249,40 @@ TEST_F(FilterDlgTest, StepsPastTheCalendarRangeShowTheErrorAndChangeNothing)
             EXPECT_TRUE(boxes.asked().isEmpty()) << c.name;
         }
     }
+}
+
+TEST_F(FilterDlgTest, HelpAndF1OpenTheDateFilterTopic)
+{
+    const QString previousFile = platform::helpFile();
+    platform::setHelpFile("Brindle.hlp");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    platform::showHelpContents();
+    ASSERT_NE(platform::helpBrowser(), nullptr);
+    const int contentsAt = platform::helpBrowser()->verticalScrollBar()->value();
+
+    struct Case {
+        const char *name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"Help button", [&] { QTest::mouseClick(dialog.Button3, Qt::LeftButton); }},
+        {"F1 on the calendar", [&] { QTest::keyClick(dialog.FilterCalendar, Qt::Key_F1); }},
+        {"F1 on a spin", [&] { QTest::keyClick(dialog.UpDown2, Qt::Key_F1); }},
+        {"F1 on OK", [&] { QTest::keyClick(dialog.Button1, Qt::Key_F1); }},
+    };
+    for (const Case &c : cases) {
+        delete platform::helpBrowser();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << c.name;
+        c.ask();
+        QTextBrowser *browser = platform::helpBrowser();
+        ASSERT_NE(browser, nullptr) << c.name;
+        EXPECT_TRUE(browser->isVisible()) << c.name;
+        EXPECT_FALSE(browser->toPlainText().contains("has no topic")) << c.name;
+        EXPECT_GT(browser->verticalScrollBar()->value(), contentsAt) << c.name << ": not at the topic";
+    }
+    EXPECT_TRUE(dialog.isVisible()) << "help leaves the dialog open";
+    delete platform::helpBrowser();
+    platform::setHelpFile(previousFile);
 }
