@@ -59,8 +59,8 @@ TFilterDlg::TFilterDlg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     initFilterResources();
-    setWindowTitle("Filter Date");
-    QFont font("Arial");
+    setWindowTitle(QStringLiteral("Filter Date"));
+    QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
     setFixedSize(294, 251);
@@ -73,26 +73,26 @@ TFilterDlg::TFilterDlg(QWidget *parent)
     SpeedButton4->setGeometry(21, 40, 25, 25);
     SpeedButton4->setAutoRaise(true);
     SpeedButton4->setFocusPolicy(Qt::NoFocus);
-    SpeedButton4->setToolTip("Today");
+    SpeedButton4->setToolTip(QStringLiteral("Today"));
     QIcon today;
-    today.addPixmap(QPixmap(":/filter/today.xpm"), QIcon::Normal);
-    today.addPixmap(QPixmap(":/filter/today_disabled.xpm"), QIcon::Disabled);
+    today.addPixmap(QPixmap(QStringLiteral(":/filter/today.xpm")), QIcon::Normal);
+    today.addPixmap(QPixmap(QStringLiteral(":/filter/today_disabled.xpm")), QIcon::Disabled);
     SpeedButton4->setIcon(today);
     SpeedButton4->setIconSize(QSize(16, 16));
 
-    Label3 = makeLabel(this, "Day", 69, 45, Qt::AlignRight);
+    Label3 = makeLabel(this, QStringLiteral("Day"), 69, 45, Qt::AlignRight);
     UpDown1 = makeSpin(this, 103);
-    Label2 = makeLabel(this, "Month", 136, 45, Qt::AlignRight);
+    Label2 = makeLabel(this, QStringLiteral("Month"), 136, 45, Qt::AlignRight);
     UpDown2 = makeSpin(this, 183);
-    Label4 = makeLabel(this, "Year", 216, 45, Qt::AlignRight);
+    Label4 = makeLabel(this, QStringLiteral("Year"), 216, 45, Qt::AlignRight);
     UpDown3 = makeSpin(this, 254);
 
     FilterCalendar = new MonthCalendar(this);
     FilterCalendar->setGeometry(19, 71, 255, 122);
 
-    Button1 = makeButton(this, "OK", 22);
-    Button2 = makeButton(this, "Cancel", 110);
-    Button3 = makeButton(this, "Help", 198);
+    Button1 = makeButton(this, QStringLiteral("OK"), 22);
+    Button2 = makeButton(this, QStringLiteral("Cancel"), 110);
+    Button3 = makeButton(this, QStringLiteral("Help"), 198);
 
     setTabOrder(FilterCalendar, UpDown1);
     setTabOrder(UpDown1, UpDown2);
@@ -118,7 +118,7 @@ TFilterDlg::TFilterDlg(QWidget *parent)
 
 void TFilterDlg::UpdateFilter()
 {
-    FilterDate->setText(platform::formatDate("mmmm d, yyyy", FilterCalendar->calendarDate()));
+    FilterDate->setText(platform::formatDate(QStringLiteral("mmmm d, yyyy"), FilterCalendar->calendarDate()));
     FilterDate->adjustSize();
 }
 
