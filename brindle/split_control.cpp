@@ -8,9 +8,9 @@
 namespace {
 
 // The line itself: a strip-sized child of the form, stacked above every other child, that
-// inverts the form's image under it. It paints with the difference of white, which gives
-// 255 minus each colour channel of what was painted beneath it in the same pass, so painting
-// never leaves a trace: moving the strip repaints what it leaves from the controls' own painting.
+// inverts the form's image under it. It paints the difference with white, 255 less each colour
+// channel of what the controls beneath just painted in the same pass; nothing of the line is
+// kept anywhere, so where the strip has left, the controls' own repaint is all that shows.
 class SplitLine : public QWidget {
 public:
     explicit SplitLine(QWidget *form) : QWidget(form)
