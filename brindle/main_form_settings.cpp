@@ -79,7 +79,8 @@ void TMainForm::ReadIni()
         FilesFoundTabSheet->layout()->setGeometry(FilesFoundTabSheet->rect());
     }
     ListView1->setColumnWidth(NameColumn, ini.readInteger(QStringLiteral("NameWidth"), ListView1->width() - 261));
-    TreeViewPanel->setFixedWidth(ini.readInteger(QStringLiteral("TreeViewWidth"), 161));
+    // Bounded as a drag of the splitter is, so a stored width never hides the tree or the pages.
+    TreeViewPanel->setFixedWidth(BoundTreeViewWidth(ini.readInteger(QStringLiteral("TreeViewWidth"), 161)));
 
     FilterTypeComboBox->setCurrentIndex(
         brindle::storedListIndex(ini.readInteger(QStringLiteral("FilterType"), 1), FilterTypeComboBox->count()));

@@ -3,6 +3,9 @@
 #include "brindle/split_control.h"
 #include "form_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QScreen>
 #include <QTabWidget>
@@ -175,10 +178,46 @@ TEST_F(SplitterTest, ReleasesBeyondEitherEdgeKeepTreeAndPagesVisible)
     EXPECT_EQ(f.width(), windowWidth);
     EXPECT_GE(f.PageControl1->width(), std::max(kMinPaneSize, f.PageControl1->minimumSizeHint().width()));
     EXPECT_EQ(f.TreeViewPanel->width() + 2 + f.PageControl1->width(), f.centralWidget()->width());
-    for (int stored : {-10, 0, 5000, 161})
-        EXPECT_EQ(f.BoundTreeViewWidth(stored),
-                  stored < kMinPaneSize ? kMinPaneSize : std::min(stored, f.TreeViewPanel->width()))
-            << stored;
+}
+
+TEST_F(SplitterTest, TheDraggedWidthIsSavedAndComesBackAtTheNextStart)
+{
+    TMainForm &f = form();
+    press();
+    releaseAt(250);
+    ASSERT_TRUE(f.close());
+    TMainForm next;
+    MainForm = &next;
+    next.show();
+    EXPECT_EQ(next.TreeViewPanel->width(), 250);
+    MainForm = &f;
+}
+
+TEST_F(SplitterTest, AStoredWidthIsHeldByTheSameBounds)
+{
+    // width -1: held where the pages keep their least width.
+    struct Case { const char *stored; int width; } cases[] = {
+        {"-10", kMinPaneSize}, {"0", kMinPaneSize}, {"23", kMinPaneSize}, {"300", 300}, {"5000", -1},
+    };
+    for (const Case &c : cases) {
+        QDir().mkpath(QFileInfo(registryFile()).path());
+        QFile file(registryFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Windows Registry Editor Version 5.00\n\n"
+                   "[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Setup]\n"
+                   "\"Width\"=\"640\"\n\"TreeViewWidth\"=\"" + QByteArray(c.stored) + "\"\n");
+        file.close();
+        TMainForm f;
+        MainForm = &f;
+        f.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.frameGeometry().width(), 640) << c.stored;
+        if (c.width >= 0)
+            EXPECT_EQ(f.TreeViewPanel->width(), c.width) << c.stored;
+        EXPECT_GE(f.PageControl1->width(), std::max(kMinPaneSize, f.PageControl1->minimumSizeHint().width()))
+            << c.stored;
+        MainForm = nullptr;
+    }
 }
 
 } // namespace
