@@ -3,8 +3,9 @@
 // computing the keys and keeping level rows in order cost.
 #include "brindle/logic/result_sort.h"
 
+#include "platform/paths.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,7 @@ int main()
     const double nameOurs = seconds([&] { brindle::sortedOrder(rows, byName, collator); });
     std::vector<QCollatorSortKey> keys;
     for (const brindle::ResultRow &row : rows)
-        keys.push_back(collator.sortKey(QFile::decodeName(row.path)));
+        keys.push_back(collator.sortKey(platform::displayPath(row.path)));
     const double namePlain = seconds([&] {
         std::sort(keys.begin(), keys.end(),
                   [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a < b; });

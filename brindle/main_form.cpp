@@ -95,6 +95,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectSearchSpec();
     connectSplitter();
     connectFilter();
+    connectTreeInteraction();
+    connectCommands();
     platform::runGuarded([this] { FormCreate(); });
 }
 

@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPoint>
 
 class QAction;
@@ -243,6 +244,9 @@ public:
     QList<QByteArray> directoryList() const;
     // Whether the directory list holds `path` (the file system's path equality).
     bool isInDirectoryList(const QByteArray &path) const;
+    // The number of rows in the result list, and of those selected.
+    int resultRowCount() const;
+    int selectedResultCount() const;
 
     // Sets and reads the text of a status bar panel: 0 activity, 1 file count.
     void setStatusText(int panel, const QString &text);
@@ -263,8 +267,13 @@ private:
     void connectSearchSpec();
     void connectSplitter();
     void connectFilter();
+    void connectTreeInteraction();
+    void connectCommands();
+    // Marks `node` (an index of TreeView1, or none) as the target of the drag over the tree.
+    void showDropTarget(const QModelIndex &node);
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    QPersistentModelIndex m_dropTarget;
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
 };

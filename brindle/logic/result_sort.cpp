@@ -1,11 +1,10 @@
 #include "brindle/logic/result_sort.h"
 
-#include <QFile>
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace brindle {
 
@@ -69,7 +68,7 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
         std::vector<std::pair<QCollatorSortKey, int>> keyed;
         keyed.reserve(rows.size());
         for (const ResultRow &row : rows)
-            keyed.emplace_back(collator.sortKey(QFile::decodeName(row.path)), int(keyed.size()));
+            keyed.emplace_back(collator.sortKey(platform::displayPath(row.path)), int(keyed.size()));
         return orderByKeys(std::move(keyed), order.descending, [](const QCollatorSortKey &a,
                                                       const QCollatorSortKey &b) {
             return a.compare(b);

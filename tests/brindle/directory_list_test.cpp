@@ -13,18 +13,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Sends a mouse event to `widget` at `pos` (its own coordinates), as the window system would.
-void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-} // namespace
-
 class DirectoryListTest : public FormFixture {
 protected:
     TMainForm &form()

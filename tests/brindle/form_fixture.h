@@ -3,11 +3,16 @@
 #include "brindle/main_form.h"
 #include "platform/drives.h"
 
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Sends a mouse event to `widget` at `pos` (its own coordinates), as the window system would:
+// a press or release of the left button, or a move with `buttons` held.
+void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons);
 
 // A main window over a temporary folder standing in for the machine's one drive, so tests never
 // list the real file system. Files and folders are made with mkdir/file below it.
