@@ -40,8 +40,9 @@ LongOperation::LongOperation(QWidget *owner, qint32 &operationState, const QStri
     s_running = true;
     m_dialog->setWindowTitle(caption);
     m_dialog->show();
-    m_dialog->raise();
     m_dialog->activateWindow();
+    // The dialog is on screen and takes keys before the first item is handled.
+    m_pump.pumpNow();
 }
 
 LongOperation::~LongOperation()
@@ -54,6 +55,11 @@ bool LongOperation::shouldStop()
 {
     m_pump.pumpIfDue();
     return stopRequested();
+}
+
+TCancelDlg *LongOperation::dialog() const
+{
+    return m_dialog.data();
 }
 
 bool LongOperation::stopRequested() const

@@ -56,7 +56,8 @@ public:
 
     // Begins a long operation: creates the cancel dialog over `owner` (which sets `operationState`
     // to 1), captions it `caption` and shows it without making it modal, active, so Escape works
-    // at once. Nothing, and nothing changes, while another long operation runs.
+    // at once; pending events run once so it appears before the first item. Nothing, and nothing
+    // changes, while another long operation runs.
     static std::unique_ptr<LongOperation> begin(QWidget *owner, qint32 &operationState,
                                                 const QString &caption);
     // Destroys the dialog; the next long operation may begin.
@@ -72,7 +73,7 @@ public:
     // Runs pending events now, for a step that must show its latest state before it waits.
     void pumpNow() { m_pump.pumpNow(); }
 
-    TCancelDlg *dialog() const { return m_dialog; }
+    TCancelDlg *dialog() const;
 
 private:
     LongOperation(QWidget *owner, qint32 &operationState, const QString &caption);

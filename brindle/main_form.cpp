@@ -2,6 +2,7 @@
 #include "brindle/main_form.h"
 
 #include "brindle/about_box.h"
+#include "brindle/long_operation.h"
 #include "brindle/program_icons.h"
 #include "brindle/split_control.h"
 #include "brindle/tree_images.h"
@@ -97,10 +98,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectFilter();
     connectTreeInteraction();
     connectCommands();
+    connectSearch();
     platform::runGuarded([this] { FormCreate(); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The terminating mark belongs to this window's close; a later window starts afresh.
+    brindle::setApplicationTerminating(false);
+}
 
 void TMainForm::createControls()
 {
@@ -220,6 +226,7 @@ void TMainForm::createFilesFoundPage()
     // Columns keep the widths given them (and stored between runs); none stretches to fill.
     ListView1->header()->setStretchLastSection(false);
     keepSelectionVisible(ListView1);
+    setupResultList();
 
     Panel2 = makePanel(FilesFoundTabSheet, 42);
     CopyButton = makeButton(Panel2, QStringLiteral("&Copy"), 8, 9);
@@ -359,9 +366,11 @@ void TMainForm::closeEvent(QCloseEvent *event)
         FormClose();
         closed = true;
     });
-    if (closed)
+    if (closed) {
+        // A long operation running under this close stops at its next poll.
+        brindle::setApplicationTerminating(true);
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

@@ -14,6 +14,7 @@
 // decoded. A tree node's bytes (data role BytesRole) are its folder name, or a drive's mount
 // point; a directory-list entry's bytes are its full path.
 
+#include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
 #include "platform/date_time.h"
 
@@ -43,6 +44,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 class TSplitControl;
+
+namespace brindle {
+class ResultModel;
+}
 
 namespace brindle {
 // Item data role of tree nodes and directory-list entries that holds their path bytes.
@@ -92,6 +97,7 @@ public:
     QPushButton *DeleteButton = nullptr;
     QPushButton *RenameButton = nullptr;
     QTreeView *ListView1 = nullptr;
+    brindle::ResultModel *ListView1Items = nullptr; // the rows of ListView1, owned by the window
 
     QMenuBar *MainMenu1 = nullptr;
     QMenu *File1 = nullptr;
@@ -206,6 +212,10 @@ public:
     void SearchButtonClick();
     void FindFiles(const QByteArray &Path);
     void FindDirs(const QByteArray &Path);
+    // Appends the row of `Entry`, found in the directory `Path` (ending in "/"), and counts it.
+    void AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry, const brindle::FileDates &Dates);
+    // The number of whole rows the result list shows now.
+    int wholeRowsShown() const;
 
     // Result list and sorting.
     void ListView1ColumnClick(int Column);
@@ -271,11 +281,15 @@ private:
     void connectCommands();
     // Marks `node` (an index of TreeView1, or none) as the target of the drag over the tree.
     void showDropTarget(const QModelIndex &node);
+    void setupResultList();
+    void connectSearch();
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QPersistentModelIndex m_dropTarget;
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
+    struct SearchRun;
+    SearchRun *m_search = nullptr; // the search running now, if any
 };
 
 // The one main window of the program.

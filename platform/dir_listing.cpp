@@ -42,28 +42,27 @@ FileTime fromStatx(const struct statx_timestamp &ts)
     return fileTimeFromUnix(ts.tv_sec, ts.tv_nsec);
 }
 
-bool isWritableByUs(const struct statx &st)
+bool isWritableByUs(const struct statx &st, uid_t uid, gid_t gid)
 {
-    const uid_t uid = geteuid();
     if (uid == 0)
         return true;
     if (st.stx_uid == uid)
         return st.stx_mode & S_IWUSR;
-    if (st.stx_gid == getegid())
+    if (st.stx_gid == gid)
         return st.stx_mode & S_IWGRP;
     return st.stx_mode & S_IWOTH;
 }
 
 } // namespace
 
-DirReader::DirReader(const QByteArray &path)
+DirReader::DirReader(const QByteArray &path) : m_uid(geteuid()), m_gid(getegid())
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 && !(m_dir = ::fdopendir(fd)))
         ::close(fd);
 }
 
-DirReader::DirReader(int parentFd, const char *name)
+DirReader::DirReader(int parentFd, const char *name) : m_uid(geteuid()), m_gid(getegid())
 {
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && !(m_dir = ::fdopendir(fd)))
@@ -146,7 +145,7 @@ bool DirReader::readDetails(DirEntry &entry)
     entry.name = nameBytes();
     entry.isSymlink = m_isLink;
     entry.attributes = (m_name[0] == '.' ? quint32(HiddenAttribute) : 0u) | attributesFromMode(st.stx_mode);
-    if (!isWritableByUs(st))
+    if (!isWritableByUs(st, m_uid, m_gid))
         entry.attributes |= ReadOnlyAttribute;
     entry.creationTime = (st.stx_mask & STATX_BTIME) ? fromStatx(st.stx_btime) : 0;
     entry.lastAccessTime = fromStatx(st.stx_atime);

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <dirent.h>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -72,6 +73,10 @@ private:
     quint32 m_quick = 0;
     bool m_typeResolved = false;
     bool m_isLink = false;
+    // Who we are, for the read-only bit: asked once per directory, not once per file (each is
+    // a system call).
+    uid_t m_uid;
+    gid_t m_gid;
 };
 
 // Every entry of a directory whose name matches `pattern` (see WildcardPattern), with details,

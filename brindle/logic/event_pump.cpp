@@ -2,17 +2,25 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace brindle {
 
+namespace {
+
+bool s_pumpOnEveryPoll = false;
+
+} // namespace
+
 EventPump::EventPump(std::chrono::milliseconds interval)
-    : m_intervalNs(std::chrono::nanoseconds(interval).count())
+    : m_intervalNs(std::chrono::nanoseconds(interval).count()), m_waitNs(m_intervalNs)
 {
     m_sinceLastPump.start();
 }
 
 bool EventPump::pumpIfDue()
 {
-    if (m_sinceLastPump.nsecsElapsed() < m_intervalNs)
+    if (!s_pumpOnEveryPoll && m_sinceLastPump.nsecsElapsed() < m_waitNs)
         return false;
     pumpNow();
     return true;
@@ -20,8 +28,18 @@ bool EventPump::pumpIfDue()
 
 void EventPump::pumpNow()
 {
+    QElapsedTimer cost;
+    cost.start();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 spent = cost.nsecsElapsed();
+    const qint64 cap = std::max(m_intervalNs, qint64(std::chrono::nanoseconds(MaxInterval).count()));
+    m_waitNs = std::clamp(4 * spent, m_intervalNs, cap);
     m_sinceLastPump.restart();
+}
+
+void EventPump::setPumpOnEveryPollForTesting(bool everyPoll)
+{
+    s_pumpOnEveryPoll = everyPoll;
 }
 
 } // namespace brindle

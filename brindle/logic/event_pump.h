@@ -8,22 +8,30 @@ namespace brindle {
 
 // Runs pending events from inside a long loop on the interface thread, cheaply. An idle pump
 // costs about a microsecond, so pumping before every item of a fast walk would dominate it;
-// instead a poll only reads the clock, and events run once the interval has passed. Input then
-// waits at most one interval, which keeps a click on Cancel well inside what the eye notices.
+// instead a poll only reads the clock, and events run once an interval has passed. A pump that
+// had work to do (new rows laid out and painted) lengthens the wait before the next one to
+// four times its own cost, so the interface takes at most about a fifth of the time; the
+// wait never exceeds MaxInterval, so a click on Cancel still counts within a few frames.
 class EventPump {
 public:
     static constexpr std::chrono::milliseconds DefaultInterval{4};
+    static constexpr std::chrono::milliseconds MaxInterval{30};
 
     explicit EventPump(std::chrono::milliseconds interval = DefaultInterval);
 
-    // Runs the pending events when the interval has passed since they last ran; true when it did.
+    // Runs the pending events when the wait since they last ran is over; true when it did.
     bool pumpIfDue();
     // Runs the pending events now.
     void pumpNow();
 
+    // Tests: every poll runs the pending events, so an event posted during a walk runs at its
+    // next entry, whatever the clock says.
+    static void setPumpOnEveryPollForTesting(bool everyPoll);
+
 private:
     QElapsedTimer m_sinceLastPump;
     qint64 m_intervalNs;
+    qint64 m_waitNs;
 };
 
 } // namespace brindle

@@ -1,11 +1,19 @@
 #include "brindle/logic/file_dates.h"
 
 #include <cmath>
-#include <limits>
+#include <ctime>
 
 namespace brindle {
 
 namespace {
+
+constexpr qint64 SecondsPerHour = 3600;
+constexpr qint64 SecondsPerDay = 86400;
+constexpr qint64 UnixEpochDay = 25569; // 1 January 1970 as a day number
+constexpr qint64 FirstDay = -693593;   // 1 January of year 1
+constexpr qint64 LastDay = 2958465;    // 31 December 9999
+
+constexpr platform::DateTime NoDate = std::numeric_limits<platform::DateTime>::quiet_NaN();
 
 platform::DateTime valueOf(const std::optional<platform::LocalTime> &local)
 {
@@ -13,7 +21,21 @@ platform::DateTime valueOf(const std::optional<platform::LocalTime> &local)
         if (const auto value = platform::tryEncodeDateTime(local->date, local->time))
             return *value;
     }
-    return std::numeric_limits<platform::DateTime>::quiet_NaN();
+    return NoDate;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+std::optional<qint64> utcOffsetAt(qint64 unixSeconds)
+{
+    const time_t t = time_t(unixSeconds);
+    struct tm fields {};
+    if (!localtime_r(&t, &fields))
+        return std::nullopt;
+    return qint64(fields.tm_gmtoff);
 }
 
 } // namespace
@@ -25,6 +47,41 @@ platform::DateTime LocalFileDateTime(platform::FileTime fileTime, platform::DosD
 }
 
 FileDates localFileDates(const platform::DirEntry &entry)
+{
+    return {LocalFileDateTime(entry.creationTime, entry.dosLastWrite),
+            LocalFileDateTime(entry.lastAccessTime, entry.dosLastWrite),
+            LocalFileDateTime(entry.lastWriteTime, entry.dosLastWrite)};
+}
+
+platform::DateTime LocalTimeConverter::LocalFileDateTime(platform::FileTime fileTime,
+                                                         platform::DosDateTime dosTime)
+{
+    if (fileTime == 0)
+        return brindle::LocalFileDateTime(fileTime, dosTime);
+    qint64 seconds = 0, nanoseconds = 0;
+    platform::fileTimeToUnix(fileTime, seconds, nanoseconds);
+    const qint64 hour = floorDiv(seconds, SecondsPerHour);
+    Hour &cached = m_hours[std::size_t(hour) % m_hours.size()];
+    if (cached.hour != hour) {
+        const auto start = utcOffsetAt(hour * SecondsPerHour);
+        const auto end = utcOffsetAt(hour * SecondsPerHour + SecondsPerHour - 1);
+        // An hour in which the offset changes goes the slow way, time by time.
+        if (!start || start != end)
+            return brindle::LocalFileDateTime(fileTime, dosTime);
+        cached = {hour, *start};
+    }
+    // The arithmetic of encoding the local calendar fields, so the value is the same to the bit.
+    const qint64 local = seconds + cached.offsetSeconds;
+    const qint64 localDays = floorDiv(local, SecondsPerDay);
+    const qint64 day = localDays + UnixEpochDay;
+    if (day < FirstDay || day > LastDay)
+        return NoDate;
+    const qint64 msOfDay = (local - localDays * SecondsPerDay) * 1000 + nanoseconds / 1000000;
+    const double fraction = double(msOfDay) / double(SecondsPerDay * 1000);
+    return day < 0 ? double(day) - fraction : double(day) + fraction;
+}
+
+FileDates LocalTimeConverter::localFileDates(const platform::DirEntry &entry)
 {
     return {LocalFileDateTime(entry.creationTime, entry.dosLastWrite),
             LocalFileDateTime(entry.lastAccessTime, entry.dosLastWrite),

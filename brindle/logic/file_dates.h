@@ -3,6 +3,8 @@
 #include "brindle/logic/result_row.h"
 #include "platform/dir_listing.h"
 
+#include <limits>
+
 namespace brindle {
 
 // The three dates of a file, in column order: creation, last access, last write.
@@ -17,6 +19,22 @@ platform::DateTime LocalFileDateTime(platform::FileTime fileTime, platform::DosD
 
 // The entry's three times as local date-time values, each with the last-write fallback.
 FileDates localFileDates(const platform::DirEntry &entry);
+
+// LocalFileDateTime for many files in a row, with the same results, faster: the offset from UTC
+// of each hour met is remembered (when it is the same at both ends of the hour), so most times
+// need no time-zone lookup. Make one per walk: it does not see a change of time zone.
+class LocalTimeConverter {
+public:
+    platform::DateTime LocalFileDateTime(platform::FileTime fileTime, platform::DosDateTime dosTime);
+    FileDates localFileDates(const platform::DirEntry &entry);
+
+private:
+    struct Hour {
+        qint64 hour = std::numeric_limits<qint64>::min();
+        qint64 offsetSeconds = 0;
+    };
+    std::array<Hour, 64> m_hours{};
+};
 
 // Whether a file passes the date filter. `column` (0 creation, 1 last access, 2 last write) and
 // `comparison` are list indexes, -1 when nothing is selected. The file's day (its value truncated

@@ -29,8 +29,14 @@ ResultModel::ResultModel(QObject *parent, DateFormatter formatter)
     : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDateText)
 {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(FlushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &ResultModel::flush);
+}
+
+QModelIndex ResultModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_shown || column < 0 || column >= int(ResultColumn::Count))
+        return {};
+    return createIndex(row, column);
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const
@@ -101,8 +107,13 @@ quint64 ResultModel::append(QByteArray path, const std::array<platform::DateTime
 {
     m_rows.push_back(ResultRow{++s_lastId, std::move(path), dates});
     if (!m_flushTimer.isActive())
-        m_flushTimer.start();
+        m_flushTimer.start(flushInterval());
     return s_lastId;
+}
+
+int ResultModel::flushInterval() const
+{
+    return std::min(FlushIntervalMs + m_shown / 4000, 250);
 }
 
 void ResultModel::flush()

@@ -18,7 +18,8 @@ namespace brindle {
 //
 // Rows arrive through append() in batches: an appended row is buffered and the view learns of
 // the buffered rows together, at most once per display frame (or at flush()), so a fast search
-// costs one insert and one repaint per frame instead of one per row. Every operation that reads
+// costs one insert and one repaint per frame instead of one per row. A tree view lays out all
+// its rows again on each insert, so on a long list the batches are spaced further apart. Every operation that reads
 // or changes rows by index works on the rows shown; flush() first where a buffered row matters.
 //
 // Each row has an id that never changes and is never given to another row, so a long operation
@@ -33,6 +34,9 @@ public:
     // Dates are shown in the user's short date format unless `formatter` says otherwise.
     explicit ResultModel(QObject *parent = nullptr, DateFormatter formatter = {});
 
+    // Without the generic bounds check through rowCount and columnCount: the view asks for the
+    // index of every row each time it lays out, so this is on the path of every batch.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     // Display role: the caption (the path as text) in "Name", the date texts in the others; an
@@ -75,8 +79,10 @@ public:
     // Forgets the date texts made so far, after a change of the date format.
     void refreshDates();
 
-    // How long the buffer waits before the view learns of new rows.
+    // How long the buffer waits before the view learns of new rows: one display frame, plus a
+    // millisecond per 4,000 rows shown (a relayout costs about 40 ns a row), at most 250 ms.
     static constexpr int FlushIntervalMs = 16;
+    int flushInterval() const;
 
 private:
     QString dayText(platform::DateTime value) const;

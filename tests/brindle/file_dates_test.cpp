@@ -124,3 +124,35 @@ TEST(DateFilter, NoColumnSelectedPassesOnlyAll)
     for (int comparison = 1; comparison <= 5; ++comparison)
         EXPECT_FALSE(passesDateFilter(dates, -1, comparison, day(2020, 1, 1))) << comparison;
 }
+
+TEST(LocalTimeConverter, GivesExactlyWhatLocalFileDateTimeGives)
+{
+    // Times around offset changes, before the date-time epoch, at the ends of the calendar, and
+    // a spread over centuries, in zones with whole, half and quarter hour offsets.
+    const qint64 seconds[] = {
+        0, 1, -1, 1711846799, 1711846800, 1711850399, 1711850400, 1729990799, 1729990800, 1729994400,
+        -2209161600, -2209161601, -2209075201, -62135596800, -62135596801, 253402300799, 253402300800,
+        951782400, 4102444800, -1000000000, 1234567890,
+    };
+    for (const char *zone : {"Europe/Berlin", "America/New_York", "Asia/Kathmandu", "Australia/Adelaide", "UTC"}) {
+        testsupport::ScopedTimeZone tz(zone);
+        LocalTimeConverter converter;
+        for (int pass = 0; pass < 2; ++pass) { // the second pass reads the remembered hours
+            for (const qint64 s : seconds) {
+                for (const qint64 ns : {qint64(0), qint64(999999900), qint64(500000000)}) {
+                    const platform::FileTime ft = platform::fileTimeFromUnix(s, ns);
+                    const DateTime expected = LocalFileDateTime(ft, 0);
+                    const DateTime got = converter.LocalFileDateTime(ft, 0);
+                    if (std::isnan(expected))
+                        EXPECT_TRUE(std::isnan(got)) << zone << " " << s;
+                    else
+                        EXPECT_EQ(got, expected) << zone << " " << s << "." << ns;
+                }
+            }
+            for (qint64 s = 1700000000; s < 1700000000 + 400LL * 86400 * 365; s += 86400 * 365 + 3607)
+                EXPECT_EQ(converter.LocalFileDateTime(platform::fileTimeFromUnix(s, 0), 0),
+                          LocalFileDateTime(platform::fileTimeFromUnix(s, 0), 0)) << zone << " " << s;
+        }
+        EXPECT_EQ(converter.LocalFileDateTime(0, dos(2001, 2, 3, 4, 5, 6)), LocalFileDateTime(0, dos(2001, 2, 3, 4, 5, 6)));
+    }
+}

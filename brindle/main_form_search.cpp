@@ -1,0 +1,199 @@
+// The search: walking the listed directories and filling the result list.
+#include "brindle/main_form.h"
+
+#include "brindle/logic/result_model.h"
+#include "brindle/logic/search_walk.h"
+#include "brindle/long_operation.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+// One running search: answers the walk from the live controls and keeps the status bar and the
+// page scroll in step with the rows at display rate rather than per row, which would cost a
+// repaint each.
+struct TMainForm::SearchRun : brindle::SearchWalkSink {
+    SearchRun(TMainForm &form, brindle::LongOperation &operation) : form(form), operation(operation)
+    {
+        display.setInterval(brindle::ResultModel::FlushIntervalMs);
+        QObject::connect(&display, &QTimer::timeout, &display, platform::guarded([this] { showNow(); }));
+        display.start();
+    }
+
+    bool shouldStop() override { return operation.shouldStop(); }
+    QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
+    void enteringDirectory(const QByteArray &path) override
+    {
+        activity = QStringLiteral(" Searching: ") + QString::fromUtf8(path);
+        activityChanged = true;
+    }
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    {
+        const brindle::FileDates dates = times.localFileDates(entry);
+        if (!brindle::passesDateFilter(dates, form.FilterColumnComboBox->currentIndex(),
+                                       form.FilterTypeComboBox->currentIndex(), form.FilterDate))
+            return true;
+        form.AddFoundFile(directory, entry, dates);
+        return pageTest();
+    }
+
+    // At each full page the list shows its last rows, and with "Page pause" the user is asked
+    // whether to go on. No whole row fits in the list when PageRows is 0: there are no pages.
+    bool pageTest()
+    {
+        if (form.PageRows <= 0 || form.FileCount % form.PageRows != 0)
+            return true;
+        scrollToEnd = true;
+        if (!form.PagePauseCheckBox->isChecked())
+            return true;
+        showNow();
+        if (platform::messageBox(platform::MessageKind::Confirmation, QStringLiteral("Continue searching?"),
+                                 platform::MessageButton::Ok | platform::MessageButton::Cancel)
+            == platform::MessageButton::Ok)
+            return true;
+        form.OperationState = brindle::OperationCancelled;
+        return false;
+    }
+
+    // Brings the list, the status bar and the scroll position up to date.
+    void showNow()
+    {
+        form.ListView1Items->flush();
+        if (activityChanged)
+            form.setStatusText(0, activity);
+        if (countChanged)
+            form.setStatusText(1, QStringLiteral(" Files: ") + QString::number(form.FileCount));
+        if (scrollToEnd)
+            form.ListView1->scrollToBottom();
+        activityChanged = countChanged = scrollToEnd = false;
+    }
+
+    TMainForm &form;
+    brindle::LongOperation &operation;
+    brindle::LocalTimeConverter times;
+    QTimer display;
+    QString activity;
+    bool activityChanged = false;
+    bool countChanged = false;
+    bool scrollToEnd = false;
+};
+
+void TMainForm::setupResultList()
+{
+    ListView1Items = new brindle::ResultModel(this);
+    ListView1->setModel(ListView1Items);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setItemsExpandable(false);
+    // The caption can be edited in place, as a list view does: F2, or a click on a selected row.
+    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+}
+
+void TMainForm::connectSearch()
+{
+    platform::connectGuarded(SearchButton, &QPushButton::clicked, this, &TMainForm::SearchButtonClick);
+}
+
+int TMainForm::wholeRowsShown() const
+{
+    // The height every row of the list has (uniform rows), measured as the view's delegate
+    // measures a row of text, so it holds for an empty list too.
+    QStyleOptionViewItem option;
+    option.initFrom(ListView1);
+    option.font = ListView1->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = QStringLiteral("Xg");
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.widget = ListView1;
+    const int rowHeight = ListView1->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), ListView1).height();
+    return rowHeight > 0 ? ListView1->viewport()->height() / rowHeight : 0;
+}
+
+void TMainForm::SearchButtonClick()
+{
+    // A second search inside the first would walk over its rows and its cancel state; delete,
+    // copy and move likewise. The window stays usable, but this command waits its turn.
+    if (brindle::LongOperation::isRunning())
+        return;
+    if (ListBox1->count() == 0) {
+        platform::messageBox(platform::MessageKind::Information, QStringLiteral("No directories to search"),
+                             platform::MessageButton::Ok);
+        return;
+    }
+    if (FileSpecComboBox->text().isEmpty())
+        FileSpecComboBox->setText(QStringLiteral("*.*"));
+    PageControl1->setCurrentIndex(1); // the page change runs PageControl1Change
+    ListView1Items->clear();
+    PageRows = wholeRowsShown();
+    CopyList.clear();
+    UpdateButtons();
+    FileCount = 0;
+    {
+        const auto operation = brindle::LongOperation::begin(
+            this, OperationState, QStringLiteral("Searching for ") + FileSpecComboBox->text());
+        SearchRun run(*this, *operation);
+        m_search = &run;
+        const auto forget = qScopeGuard([this] { m_search = nullptr; });
+        const int count = ListBox1->count();
+        for (int i = 0; i < count; ++i) {
+            // The list may have lost entries while events ran inside the walk.
+            if (operation->stopRequested() || i >= ListBox1->count())
+                break;
+            const QListWidgetItem *entry = ListBox1->item(i);
+            run.activity = QStringLiteral(" Searching: ") + entry->text();
+            run.activityChanged = true;
+            QByteArray path = entry->data(brindle::BytesRole).toByteArray();
+            AddSlash(path);
+            FindFiles(path);
+            if (operation->stopRequested())
+                break;
+            if (IncludeSubCheckBox->isChecked())
+                FindDirs(path);
+        }
+        run.showNow();
+    } // the cancel dialog goes here, however the walk ended
+
+    // With the main window closed there is nobody left to tell.
+    if (brindle::applicationTerminating())
+        return;
+    setStatusText(0, QString());
+    ListView1->setFocus();
+    UpdateButtons();
+    if (ListView1Items->rowCount() == 0)
+        platform::messageBox(platform::MessageKind::Information,
+                             QStringLiteral("Could not find ") + FileSpecComboBox->text(),
+                             platform::MessageButton::Ok);
+}
+
+void TMainForm::FindFiles(const QByteArray &Path)
+{
+    if (m_search)
+        brindle::findFiles(Path, *m_search);
+}
+
+void TMainForm::FindDirs(const QByteArray &Path)
+{
+    if (m_search)
+        brindle::findDirs(Path, *m_search);
+}
+
+void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
+                             const brindle::FileDates &Dates)
+{
+    ListView1Items->append(Path + Entry.name, Dates);
+    ++FileCount;
+    if (m_search)
+        m_search->countChanged = true;
+    else
+        setStatusText(1, QStringLiteral(" Files: ") + QString::number(FileCount));
+}
