@@ -95,8 +95,9 @@ void TMainForm::setupResultList()
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setAllColumnsShowFocus(true);
     ListView1->setItemsExpandable(false);
-    // The caption can be edited in place, as a list view does: F2, or a click on a selected row.
-    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // The caption can be edited in place with F2. A click on a selected row only selects: in a
+    // multiple selection it must narrow the selection to that row.
+    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
 }
 
 void TMainForm::connectSearch()
