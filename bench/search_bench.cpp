@@ -1,8 +1,10 @@
 // Runs the real search (an offscreen main window, its pump, rows appended to its list) over a
 // generated tree of 200,000 files in about 4,000 folders, beside find(1) on the same tree in the
-// same run, and prints files per second, the ratios, and the memory the full list takes.
+// same run, and prints files per second (files of the tree walked), the ratios, the memory the
+// full list takes, and how soon a click on Cancel ends a search.
 //
 //     search_bench [DIR]   DIR: where to build the tree (default: a temporary folder, removed after)
+#include "brindle/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 
@@ -15,7 +17,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,6 +91,22 @@ double timeSearch(TMainForm &form, const QString &pattern, int &rows)
     return seconds;
 }
 
+// Clicks Cancel in the dialog `afterMs` into a search of everything, and gives the time from
+// then until the search has ended: the wait for the next pump plus the walk's stop.
+double cancelLatencyMs(TMainForm &form, int afterMs)
+{
+    form.FileSpecComboBox->setText(QStringLiteral("*.*"));
+    QElapsedTimer timer;
+    QTimer::singleShot(afterMs, &form, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
+                dialog->Button1->click();
+    });
+    timer.start();
+    form.SearchButtonClick();
+    return timer.nsecsElapsed() / 1e6 - afterMs;
+}
+
 long residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -153,6 +173,12 @@ int main(int argc, char **argv)
     met = met && aboveMiB <= 60;
     std::printf("memory: %d rows take %.1f MiB above the empty window (goal <= 60)\n",
                 form.ListView1Items->rowCount(), aboveMiB);
+
+    double worstCancel = 0;
+    for (const int afterMs : {50, 300, 600})
+        worstCancel = std::max(worstCancel, cancelLatencyMs(form, afterMs));
+    met = met && worstCancel <= 50;
+    std::printf("cancel: the search ends at most %.1f ms after the click (goal <= 50)\n", worstCancel);
     std::printf("goals %s\n", met ? "met" : "MISSED");
 
     MainForm = nullptr;
