@@ -19,15 +19,17 @@
 #include <QTimer>
 #include <QTreeView>
 
-// One running search: answers the walk from the live controls and keeps the status bar and the
-// page scroll in step with the rows at display rate rather than per row, which would cost a
-// repaint each.
+// One running search: answers the walk from the live controls. The status bar follows at display
+// rate and the page scroll follows the list's own batches, rather than per row, which would cost
+// a repaint each.
 struct TMainForm::SearchRun : brindle::SearchWalkSink {
     SearchRun(TMainForm &form, brindle::LongOperation &operation) : form(form), operation(operation)
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
-        QObject::connect(&display, &QTimer::timeout, &display, platform::guarded([this] { showNow(); }));
+        QObject::connect(&display, &QTimer::timeout, &display, platform::guarded([this] { showStatus(); }));
         display.start();
+        QObject::connect(form.ListView1Items, &QAbstractItemModel::rowsInserted, &display,
+                         platform::guarded([this] { showEnd(); }));
     }
 
     bool shouldStop() override { return operation.shouldStop(); }
@@ -65,17 +67,29 @@ struct TMainForm::SearchRun : brindle::SearchWalkSink {
         return false;
     }
 
-    // Brings the list, the status bar and the scroll position up to date.
-    void showNow()
+    void showStatus()
     {
-        form.ListView1Items->flush();
         if (activityChanged)
             form.setStatusText(0, activity);
         if (countChanged)
             form.setStatusText(1, QStringLiteral(" Files: ") + QString::number(form.FileCount));
+        activityChanged = countChanged = false;
+    }
+
+    // After a page boundary, the list shows its last rows once they are in it.
+    void showEnd()
+    {
         if (scrollToEnd)
             form.ListView1->scrollToBottom();
-        activityChanged = countChanged = scrollToEnd = false;
+        scrollToEnd = false;
+    }
+
+    // Brings the list, the status bar and the scroll position up to date now.
+    void showNow()
+    {
+        form.ListView1Items->flush();
+        showStatus();
+        showEnd();
     }
 
     TMainForm &form;
