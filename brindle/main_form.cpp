@@ -370,8 +370,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         // A long operation running under this close stops at its next poll.
         brindle::setApplicationTerminating(true);
         event->accept();
-    } else
+    } else {
         event->ignore();
+    }
 }
 
 void TMainForm::PageControl1Change()

@@ -47,9 +47,6 @@ class TSplitControl;
 
 namespace brindle {
 class ResultModel;
-}
-
-namespace brindle {
 // Item data role of tree nodes and directory-list entries that holds their path bytes.
 constexpr int BytesRole = Qt::UserRole + 1;
 }
