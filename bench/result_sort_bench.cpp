@@ -1,11 +1,14 @@
 // Sorts a million result rows by a date column and by name, as a header click does, and prints
 // the time beside a plain std::sort of the same keys computed in advance: the difference is what
 // computing the keys and keeping level rows in order cost.
+#include "brindle/logic/result_model.h"
 #include "brindle/logic/result_sort.h"
 
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +63,9 @@ void report(const char *what, double ours, double plain, double goal)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     const std::vector<brindle::ResultRow> rows = makeRows();
     const QCollator collator = brindle::makeNameCollator(QLocale(QLocale::English,
                                                                  QLocale::UnitedStates));
@@ -85,5 +89,33 @@ int main()
                   [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a < b; });
     });
     report("by Name", nameOurs, namePlain, 3);
+
+    // A header click then moves the rows of the list's model, the selection going with them:
+    // carried as runs of rows, beside the selection model tracking each selected row itself.
+    const auto selectedThird = [&rows](brindle::ResultModel &model, QItemSelectionModel &selection) {
+        for (const brindle::ResultRow &row : rows)
+            model.append(row.path, row.dates);
+        model.flush();
+        selection.select(QItemSelection(model.index(0, 0), model.index(RowCount / 3, 3)),
+                         QItemSelectionModel::Select);
+    };
+    const std::vector<int> order = brindle::sortedOrder(rows, byDate, collator);
+    double moveOurs = 0;
+    double movePlain = 0;
+    {
+        brindle::ResultModel model;
+        QItemSelectionModel selection(&model);
+        selectedThird(model, selection);
+        moveOurs = seconds([&] { brindle::applyOrder(model, selection, order); });
+    }
+    {
+        brindle::ResultModel model;
+        QItemSelectionModel selection(&model);
+        selectedThird(model, selection);
+        movePlain = seconds([&] { model.reorder(order); });
+    }
+    std::printf("%-22s %7.3f s   each selected row tracked by the selection model %7.3f s   "
+                "ratio %5.2f   (a third of the rows selected)\n",
+                "moving the list's rows", moveOurs, movePlain, moveOurs / movePlain);
     return 0;
 }

@@ -98,6 +98,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectFilter();
     connectTreeInteraction();
     connectCommands();
+    connectResults();
     connectSearch();
     platform::runGuarded([this] { FormCreate(); });
 }

@@ -19,6 +19,7 @@
 #include "platform/date_time.h"
 
 #include <QByteArray>
+#include <QCollator>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -214,9 +215,9 @@ public:
     // The number of whole rows the result list shows now.
     int wholeRowsShown() const;
 
-    // Result list and sorting.
+    // Result list and sorting. A click on the header of column `Column` (0 to 3) sorts every
+    // row by it: ascending, or reversed when the same column was clicked last.
     void ListView1ColumnClick(int Column);
-    int ListView1Compare(const brindle::ResultRow &Item1, const brindle::ResultRow &Item2) const;
 
     // Delete.
     void DeleteButtonClick();
@@ -278,11 +279,13 @@ private:
     void connectCommands();
     // Marks `node` (an index of TreeView1, or none) as the target of the drag over the tree.
     void showDropTarget(const QModelIndex &node);
+    void connectResults();
     void setupResultList();
     void connectSearch();
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QPersistentModelIndex m_dropTarget;
+    QCollator m_nameCollator; // names sort by it, one for every sort
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
     struct SearchRun;

@@ -1,5 +1,7 @@
 #include "brindle/logic/result_sort.h"
 
+#include "brindle/logic/result_model.h"
+
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -82,6 +84,31 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
     for (const ResultRow &row : rows)
         keyed.emplace_back(dayKey(row.dates[date]), int(keyed.size()));
     return orderByKeys(std::move(keyed), order.descending, compareDays);
+}
+
+void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order)
+{
+    std::vector<bool> wasSelected(order.size());
+    for (const QItemSelectionRange &range : selection.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            wasSelected[std::size_t(row)] = true;
+    }
+    selection.clearSelection();
+    model.reorder(order);
+
+    QItemSelection runs;
+    const int lastColumn = model.columnCount() - 1;
+    for (std::size_t row = 0; row < order.size();) {
+        if (!wasSelected[std::size_t(order[row])]) {
+            ++row;
+            continue;
+        }
+        const std::size_t first = row;
+        while (row < order.size() && wasSelected[std::size_t(order[row])])
+            ++row;
+        runs.append(QItemSelectionRange(model.index(int(first), 0), model.index(int(row) - 1, lastColumn)));
+    }
+    selection.select(runs, QItemSelectionModel::Select);
 }
 
 } // namespace brindle

@@ -3,6 +3,7 @@
 #include "brindle/logic/result_row.h"
 
 #include <QCollator>
+#include <QItemSelectionModel>
 #include <QLocale>
 
 #include <span>
@@ -36,5 +37,12 @@ int compareDates(platform::DateTime a, platform::DateTime b);
 // collation key or a day) is computed once, so a million rows sort in about a second.
 std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
                              const QCollator &collator);
+
+class ResultModel;
+
+// Puts the rows of `model` in `order` (as sortedOrder gives it), each selected row staying
+// selected. The selection is carried across as runs of rows rather than as one tracked index
+// per selected row, which would cost more than the sort itself for a large selection.
+void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order);
 
 } // namespace brindle

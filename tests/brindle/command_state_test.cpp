@@ -39,11 +39,7 @@ protected:
     {
         TMainForm &f = showForm();
         if (!m_results) {
-            m_results = qobject_cast<brindle::ResultModel *>(f.ListView1->model());
-            if (!m_results) {
-                m_results = new brindle::ResultModel(&f);
-                f.ListView1->setModel(m_results);
-            }
+            m_results = f.ListView1Items;
             m_tester = std::make_unique<QAbstractItemModelTester>(
                 m_results, QAbstractItemModelTester::FailureReportingMode::Fatal);
             f.activateWindow();

@@ -1,6 +1,10 @@
 #include "brindle/logic/result_sort.h"
 
+#include "brindle/logic/result_model.h"
 #include "platform/date_time.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +168,29 @@ TEST(ResultSortTest, TheCLocaleStillSortsLowerCaseFirst)
     EXPECT_LT(collator.compare(QStringLiteral("readme"), QStringLiteral("Readme")), 0);
     EXPECT_LT(collator.compare(QStringLiteral("apple"), QStringLiteral("Banana")), 0);
     EXPECT_EQ(collator.caseSensitivity(), Qt::CaseSensitive);
+}
+
+TEST(ResultSortTest, ApplyingAnOrderKeepsTheSelectionAndTheCurrentRowWithTheirRows)
+{
+    brindle::ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const char *path : {"/a", "/b", "/c", "/d", "/e", "/f"})
+        model.append(path, {0, 0, 0});
+    model.flush();
+    QItemSelectionModel selection(&model);
+    for (int row : {0, 1, 4})
+        selection.select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(model.index(4, 0), QItemSelectionModel::NoUpdate);
+
+    brindle::applyOrder(model, selection, {5, 4, 3, 2, 1, 0});
+    QStringList selected;
+    for (const QModelIndex &index : selection.selectedRows())
+        selected.append(model.caption(index.row()));
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({"/a", "/b", "/e"}));
+    EXPECT_EQ(selection.selection().size(), 2) << "neighbouring rows form one run";
+    EXPECT_TRUE(selection.isRowSelected(1, {}));
+    EXPECT_EQ(model.caption(selection.currentIndex().row()), "/e");
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+// The result list's header: a click sorts every row by the column clicked.
+#include "brindle/logic/result_model.h"
+#include "brindle/logic/result_sort.h"
+#include "brindle/main_form.h"
+
+#include "platform/widgets/guard.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+void TMainForm::connectResults()
+{
+    m_nameCollator = brindle::makeNameCollator();
+    // The list sorts only when asked: the header reports clicks but the view never sorts itself.
+    ListView1->header()->setSectionsClickable(true);
+    platform::connectGuarded(ListView1->header(), &QHeaderView::sectionClicked, this,
+                             &TMainForm::ListView1ColumnClick);
+}
+
+void TMainForm::ListView1ColumnClick(int Column)
+{
+    const brindle::SortOrder order = brindle::sortAfterHeaderClick(
+        {brindle::ResultColumn(SortColumn), SortDescending}, brindle::ResultColumn(Column));
+    SortColumn = int(order.column);
+    SortDescending = order.descending;
+    // Rows a running search found but not yet showed are sorted with the others.
+    ListView1Items->flush();
+    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(),
+                        brindle::sortedOrder(ListView1Items->rows(), order, m_nameCollator));
+}

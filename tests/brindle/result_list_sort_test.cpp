@@ -1,0 +1,122 @@
+// Header clicks on the result list: the rows they sort, the direction they remember.
+#include "brindle/logic/result_model.h"
+#include "brindle/main_form.h"
+#include "form_fixture.h"
+#include "platform/locale_dates.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+double day(int y, int m, int d)
+{
+    return *platform::tryEncodeDate(y, m, d);
+}
+
+} // namespace
+
+class ResultListSortTest : public FormFixture {
+protected:
+    ResultListSortTest() : m_previousLocale(platform::currentDateLocale())
+    {
+        platform::setCurrentDateLocale(platform::DateLocale{}); // "m/d/yy"
+    }
+    ~ResultListSortTest() override { platform::setCurrentDateLocale(m_previousLocale); }
+
+    TMainForm &form()
+    {
+        TMainForm &f = showForm();
+        if (!m_tester) {
+            m_tester = std::make_unique<QAbstractItemModelTester>(
+                f.ListView1Items, QAbstractItemModelTester::FailureReportingMode::Fatal);
+            f.PageControl1->setCurrentIndex(1);
+        }
+        return f;
+    }
+    // Rows as a search finds them: names and last-write days.
+    void found(std::initializer_list<std::pair<const char *, double>> rows)
+    {
+        brindle::ResultModel *items = form().ListView1Items;
+        items->clear();
+        for (auto [path, written] : rows)
+            items->append(path, {written, written, written});
+        items->flush();
+    }
+    void clickHeader(int column)
+    {
+        QHeaderView *header = form().ListView1->header();
+        const QPoint inside(header->sectionViewportPosition(column) + 4, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, inside);
+    }
+    QStringList captions()
+    {
+        QStringList result;
+        for (int row = 0; row < form().ListView1Items->rowCount(); ++row)
+            result.append(form().ListView1Items->caption(row));
+        return result;
+    }
+
+private:
+    platform::DateLocale m_previousLocale;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+TEST_F(ResultListSortTest, HeaderClicksSortAllRowsAndSelectionStaysWithThem)
+{
+    TMainForm &f = form();
+    found({{"/d/b", day(2001, 1, 1)}, {"/d/a", day(1999, 12, 31)}, {"/d/c", day(2000, 6, 15)}});
+    f.ListView1->selectionModel()->select(f.ListView1Items->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    clickHeader(0);
+    EXPECT_EQ(captions(), QStringList({"/d/c", "/d/b", "/d/a"})) << "first click on Name after start";
+    EXPECT_EQ(f.SortColumn, 0);
+    EXPECT_TRUE(f.SortDescending);
+    ASSERT_EQ(f.selectedResultCount(), 1);
+    EXPECT_TRUE(f.ListView1->selectionModel()->isRowSelected(0, {})) << "the selection moved with /d/c";
+
+    // Shown as 12/31/99, 6/15/00 and 1/1/01: read back as text, 99 would sort after 01.
+    clickHeader(3);
+    EXPECT_EQ(f.ListView1Items->dateText(0, 2), "12/31/99");
+    EXPECT_EQ(captions(), QStringList({"/d/a", "/d/c", "/d/b"})) << "oldest first";
+    EXPECT_EQ(f.SortColumn, 3);
+    EXPECT_FALSE(f.SortDescending);
+}
+
+TEST_F(ResultListSortTest, ANewSearchKeepsTheRememberedOrderForTheNextClick)
+{
+    TMainForm &f = form();
+    found({{"/d/1", day(2010, 1, 1)}, {"/d/2", day(2012, 1, 1)}});
+    clickHeader(1);
+    found({{"/d/1", day(2010, 1, 1)}, {"/d/3", day(2011, 1, 1)}, {"/d/2", day(2012, 1, 1)}});
+    EXPECT_EQ(captions(), QStringList({"/d/1", "/d/3", "/d/2"})) << "rows come in search order";
+    clickHeader(1);
+    EXPECT_EQ(captions(), QStringList({"/d/2", "/d/3", "/d/1"})) << "opposite to the remembered direction";
+    EXPECT_TRUE(f.SortDescending);
+}
+
+TEST_F(ResultListSortTest, AClickOnAnEmptyListOnlyChangesTheOrder)
+{
+    TMainForm &f = form();
+    clickHeader(2);
+    EXPECT_EQ(f.ListView1Items->rowCount(), 0);
+    EXPECT_EQ(f.SortColumn, 2);
+    EXPECT_FALSE(f.SortDescending);
+}
+
+TEST_F(ResultListSortTest, RowsNotYetShownAreSortedWithTheOthers)
+{
+    TMainForm &f = form();
+    found({{"/d/b", day(2000, 1, 1)}});
+    f.ListView1Items->append("/d/a", {0, 0, 0});
+    clickHeader(0);
+    clickHeader(0);
+    EXPECT_EQ(captions(), QStringList({"/d/a", "/d/b"}));
+}
