@@ -1,7 +1,6 @@
 #include "brindle/logic/result_sort.h"
 
 #include "brindle/logic/result_model.h"
-
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -71,10 +70,10 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
         keyed.reserve(rows.size());
         for (const ResultRow &row : rows)
             keyed.emplace_back(collator.sortKey(platform::displayPath(row.path)), int(keyed.size()));
-        return orderByKeys(std::move(keyed), order.descending, [](const QCollatorSortKey &a,
-                                                      const QCollatorSortKey &b) {
+        const auto compare = [](const QCollatorSortKey &a, const QCollatorSortKey &b) {
             return a.compare(b);
-        });
+        };
+        return orderByKeys(std::move(keyed), order.descending, compare);
     }
 
     Q_ASSERT(order.column != ResultColumn::Count);

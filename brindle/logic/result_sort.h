@@ -11,6 +11,8 @@
 
 namespace brindle {
 
+class ResultModel;
+
 // The column the result list was sorted by last and in which direction.
 struct SortOrder {
     ResultColumn column = ResultColumn::Name;
@@ -31,14 +33,12 @@ QCollator makeNameCollator(const QLocale &locale = QLocale::system());
 // every day and level with another such.
 int compareDates(platform::DateTime a, platform::DateTime b);
 
-// The order that sorts rows by order.column in order.direction: result[i] is the index in rows
-// of the row that goes to position i. Names compare by collator, dates by compareDates. Rows that
+// The order that sorts rows by order.column, descending or not: result[i] is the index in rows of
+// the row that goes to position i. Names compare by collator, dates by compareDates. Rows that
 // compare level keep their present relative order, in either direction. Each row's key (a
-// collation key or a day) is computed once, so a million rows sort in about a second.
+// collation key or a day) is computed once per sort, not at each comparison.
 std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
                              const QCollator &collator);
-
-class ResultModel;
 
 // Puts the rows of `model` in `order` (as sortedOrder gives it), each selected row staying
 // selected. The selection is carried across as runs of rows rather than as one tracked index
