@@ -156,12 +156,17 @@ void TMainForm::createControls()
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(19);
+    // Panel 0 is 420 wide; the last panel is at least 50 wide and runs on to the bar's right end,
+    // so a count such as " Files: 12345" is never cut short.
     const int widths[2] = {420, 50};
     for (int i = 0; i < 2; ++i) {
         m_statusPanels[i] = new QLabel(StatusBar1);
-        m_statusPanels[i]->setFixedWidth(widths[i]);
         m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar1->addWidget(m_statusPanels[i]);
+        if (i == 0)
+            m_statusPanels[i]->setFixedWidth(widths[i]);
+        else
+            m_statusPanels[i]->setMinimumWidth(widths[i]);
+        StatusBar1->addWidget(m_statusPanels[i], i == 0 ? 0 : 1);
     }
     setStatusBar(StatusBar1);
 }
