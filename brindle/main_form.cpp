@@ -100,6 +100,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectCommands();
     connectResults();
     connectSearch();
+    connectDeleteRename();
     platform::runGuarded([this] { FormCreate(); });
 }
 

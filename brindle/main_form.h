@@ -255,6 +255,9 @@ public:
     // The number of rows in the result list, and of those selected.
     int resultRowCount() const;
     int selectedResultCount() const;
+    // The indexes of the selected result rows, ascending; and whether one row is selected.
+    QList<int> selectedResultRows() const;
+    bool isResultRowSelected(int row) const;
 
     // Sets and reads the text of a status bar panel: 0 activity, 1 file count.
     void setStatusText(int panel, const QString &text);
@@ -277,6 +280,7 @@ private:
     void connectFilter();
     void connectTreeInteraction();
     void connectCommands();
+    void connectDeleteRename();
     // Marks `node` (an index of TreeView1, or none) as the target of the drag over the tree.
     void showDropTarget(const QModelIndex &node);
     void connectResults();

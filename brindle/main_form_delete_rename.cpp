@@ -1,0 +1,248 @@
+// Delete and rename of result rows: the Delete command with its walk over the confirmed rows,
+// and the in-place editor of a row's caption with the rename it confirms.
+#include "brindle/main_form.h"
+
+#include "brindle/cancel_dlg.h"
+#include "brindle/logic/rename_target.h"
+#include "brindle/logic/result_model.h"
+#include "brindle/long_operation.h"
+#include "platform/file_operations.h"
+#include "platform/paths.h"
+#include "platform/widgets/control_drag.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+
+using platform::MessageButton;
+using platform::MessageKind;
+
+namespace {
+
+// The in-place editor of a row's caption. It asks the window before it opens and hands it the
+// confirmed text instead of writing the model: the caption changes only when the file's rename
+// succeeds. Enter and the loss of the focus confirm, Escape abandons (the toolkit's rules for an
+// item editor).
+class CaptionEditor : public QStyledItemDelegate {
+public:
+    explicit CaptionEditor(TMainForm *form) : QStyledItemDelegate(form), m_form(form) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        bool allowEdit = true;
+        platform::runGuarded([&] { m_form->ListView1Editing(index, allowEdit); });
+        if (!allowEdit)
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setText(index.data(Qt::EditRole).toString());
+    }
+
+    // The whole path is edited, so the editor is as wide as its text needs, within the view.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        QRect rect = editor->geometry();
+        const int wanted = editor->fontMetrics().horizontalAdvance(index.data(Qt::EditRole).toString()) + 16;
+        const int room = editor->parentWidget()->width() - rect.left();
+        rect.setWidth(std::max(rect.width(), std::min(wanted, room)));
+        editor->setGeometry(rect);
+    }
+
+    // The rename runs once the editor has closed, so its message box never stands over an open
+    // editor, whose loss of the focus would confirm the edit a second time.
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            return;
+        QTimer::singleShot(0, m_form, [form = m_form, item = QPersistentModelIndex(index), text = line->text()] {
+            platform::runGuarded([&] {
+                QString edited = text;
+                form->ListView1Edited(item, edited);
+            });
+        });
+    }
+
+private:
+    TMainForm *m_form;
+};
+
+} // namespace
+
+void TMainForm::connectDeleteRename()
+{
+    using platform::connectGuarded;
+    ListView1->setItemDelegateForColumn(0, new CaptionEditor(this));
+    // Besides the command (and F2), the view's own gesture opens the editor: a slow second click
+    // on the caption of the selected row. With several rows selected a click must select only its
+    // row, which the toolkit does not do while that gesture is armed, so it is armed only while
+    // one row is selected.
+    platform::hookEvent<QMouseEvent>(ListView1->viewport(), QEvent::MouseButtonPress, this, [this](QMouseEvent *) {
+        ListView1->setEditTriggers(selectedResultCount() == 1
+                                       ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                                       : QAbstractItemView::EditKeyPressed);
+    });
+
+    connectGuarded(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);
+    connectGuarded(Delete1, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    connectGuarded(Delete2, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    connectGuarded(RenameButton, &QPushButton::clicked, this, &TMainForm::Rename1Click);
+    connectGuarded(Rename1, &QAction::triggered, this, &TMainForm::Rename1Click);
+    connectGuarded(Rename2, &QAction::triggered, this, &TMainForm::Rename1Click);
+    platform::hookEvent<QKeyEvent>(ListView1, QEvent::KeyPress, this,
+                                   [this](QKeyEvent *e) { ListView1KeyDown(e); });
+
+    platform::addDropTarget(DeleteButton, this,
+                            {.over = [this](QWidget *source, QPoint pos) { return ButtonDragOver(DeleteButton, source, pos); },
+                             .drop = [this](QWidget *source, QPoint pos) { DeleteButtonDragDrop(DeleteButton, source, pos); }});
+    platform::addDropTarget(RenameButton, this,
+                            {.over = [this](QWidget *source, QPoint pos) { return ButtonDragOver(RenameButton, source, pos); },
+                             .drop = [this](QWidget *source, QPoint pos) { RenameButtonDragDrop(RenameButton, source, pos); }});
+}
+
+QList<int> TMainForm::selectedResultRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : ListView1->selectionModel()->selection()) {
+        if (range.left() > 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+bool TMainForm::isResultRowSelected(int row) const
+{
+    return ListView1->selectionModel()->isSelected(ListView1Items->index(row, 0));
+}
+
+bool TMainForm::NothingSelected()
+{
+    if (ListView1->selectionModel()->hasSelection())
+        return false;
+    platform::messageBox(MessageKind::Information, QStringLiteral("Nothing selected"), MessageButton::Ok);
+    return true;
+}
+
+void TMainForm::DeleteButtonClick()
+{
+    // Another long operation is working on these rows and shares the cancel state.
+    if (brindle::LongOperation::isRunning() || NothingSelected())
+        return;
+    const QList<int> selected = selectedResultRows();
+    const QString subject = selected.size() == 1
+        ? ListView1Items->caption(selected.first())
+        : QString::number(selected.size()) + QStringLiteral(" selected files");
+    if (platform::messageBox(MessageKind::Warning, "Do you wish to delete " + subject + " ?",
+                             MessageButton::Yes | MessageButton::No) == MessageButton::Yes) {
+        // The confirmation covers the rows selected at the answer, bottom row first. Nested events
+        // may remove, reorder or reselect rows meanwhile, so each is found again by its id, and
+        // deleted only while it is still selected.
+        const QList<int> rows = selectedResultRows();
+        QList<std::pair<quint64, int>> confirmed; // id, and the row where it was
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+            confirmed.append({ListView1Items->rowAt(*row).id, *row});
+
+        const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
+        if (const auto operation = brindle::LongOperation::begin(this, OperationState, "Deleting " + subject)) {
+            // The first file waits for pending events, so a Cancel pressed at once deletes nothing.
+            operation->pumpNow();
+            for (const auto &[id, hint] : confirmed) {
+                if (operation->shouldStop())
+                    break;
+                const int row = ListView1Items->rowOfId(id, hint);
+                if (row < 0 || !isResultRowSelected(row))
+                    continue;
+                if (platform::deleteFile(ListView1Items->rowAt(row).path)) {
+                    ListView1Items->removeRows(row, 1);
+                    continue;
+                }
+                if (platform::messageBox(MessageKind::Information, "Couldn't delete " + ListView1Items->caption(row),
+                                         MessageButton::Ok | MessageButton::Abort) == MessageButton::Abort)
+                    break;
+            }
+        }
+    }
+    FileCount = ListView1Items->rowCount();
+    setStatusText(1, " Files: " + QString::number(FileCount));
+    UpdateButtons();
+}
+
+void TMainForm::DeleteButtonDragDrop(QWidget *, QWidget *, QPoint)
+{
+    DeleteButtonClick();
+}
+
+bool TMainForm::ButtonDragOver(QWidget *, QWidget *Source, QPoint)
+{
+    return Source == ListView1;
+}
+
+void TMainForm::ListView1KeyDown(QKeyEvent *event)
+{
+    // While a caption is edited the keys go to its editor, which takes the Delete key itself.
+    if (event->key() != Qt::Key_Delete)
+        return;
+    event->accept();
+    DeleteButtonClick();
+}
+
+void TMainForm::Rename1Click()
+{
+    ListView1->setFocus();
+    const QList<int> selected = selectedResultRows();
+    if (selected.isEmpty())
+        return;
+    const QModelIndex caption = ListView1Items->index(selected.first(), 0);
+    ListView1->selectionModel()->setCurrentIndex(caption, QItemSelectionModel::NoUpdate);
+    ListView1->scrollTo(caption);
+    ListView1->edit(caption);
+}
+
+void TMainForm::RenameButtonDragDrop(QWidget *, QWidget *, QPoint)
+{
+    Rename1Click();
+}
+
+void TMainForm::ListView1Editing(const QModelIndex &Item, bool &)
+{
+    // The path of the row whose edit begins, taken from that row itself rather than from the
+    // first selected one, so that no other file can ever be renamed by this edit.
+    OldName = ListView1Items->rowAt(Item.row()).path;
+}
+
+void TMainForm::ListView1Edited(const QModelIndex &Item, QString &S)
+{
+    const QByteArray target = brindle::renameTarget(OldName, platform::displayPath(OldName), S);
+    if (target == OldName)
+        return; // the text was left as it was: nothing to rename
+    if (platform::moveFile(OldName, target)) {
+        if (Item.isValid())
+            ListView1Items->setPath(Item.row(), target);
+        return;
+    }
+    // The caption was never changed, so it still shows OldName.
+    platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(OldName),
+                         MessageButton::Ok);
+}

@@ -1,0 +1,505 @@
+// Deleting the selected result rows' files, and renaming a file by editing its row's caption.
+#include "brindle/cancel_dlg.h"
+#include "brindle/logic/result_model.h"
+#include "brindle/main_form.h"
+#include "form_fixture.h"
+#include "platform/widgets/message_box.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+using platform::MessageButton;
+using platform::MessageKind;
+
+namespace {
+
+bool exists(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+QByteArray contentOf(const QByteArray &path)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, n);
+    ::close(fd);
+    return data;
+}
+
+// Runs `action` at the next pump of events, as a user's click during a long operation would.
+void atNextPump(std::function<void()> action)
+{
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+TCancelDlg *cancelDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class DeleteRenameTest : public FormFixture {
+protected:
+    TMainForm &form()
+    {
+        TMainForm &f = showForm();
+        if (!m_tester) {
+            m_tester = std::make_unique<QAbstractItemModelTester>(
+                f.ListView1Items, QAbstractItemModelTester::FailureReportingMode::Fatal);
+            f.PageControl1->setCurrentIndex(1);
+            f.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        }
+        return f;
+    }
+
+    QByteArray path(const QByteArray &name) const { return root() + "/dir/" + name; }
+
+    // Makes the files `names` in one folder, each holding its own name, and one row for each.
+    void addRows(const QList<QByteArray> &names)
+    {
+        TMainForm &f = form();
+        mkdir("dir");
+        for (const QByteArray &name : names) {
+            const int fd = ::open(path(name).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, name.constData(), name.size()), name.size());
+            ::close(fd);
+            f.ListView1Items->append(path(name), {1.0, 2.0, 3.0});
+        }
+        f.ListView1Items->flush();
+    }
+
+    void select(std::initializer_list<int> rows)
+    {
+        TMainForm &f = form();
+        for (const int row : rows)
+            f.ListView1->selectionModel()->select(f.ListView1Items->index(row, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QStringList captions()
+    {
+        QStringList result;
+        for (int row = 0; row < form().ListView1Items->rowCount(); ++row)
+            result << form().ListView1Items->caption(row);
+        return result;
+    }
+
+    QLineEdit *editor()
+    {
+        TMainForm &f = form();
+        return qobject_cast<QLineEdit *>(f.ListView1->indexWidget(f.ListView1->currentIndex()));
+    }
+
+    // Lets the events of a closed editor run, among them the rename it confirmed.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+TEST_F(DeleteRenameTest, DeleteAsksOnceAndRemovesTheSelectedFilesOnly)
+{
+    struct Case {
+        const char *name;
+        int rows;
+        QList<int> selected;
+        QString question, caption;
+    } cases[] = {
+        {"one row", 4, {2}, "Do you wish to delete %1 ?", "Deleting %1"},
+        {"twelve rows", 15, {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 14},
+         "Do you wish to delete 12 selected files ?", "Deleting 12 selected files"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMainForm &f = form();
+        f.ListView1Items->clear();
+        QList<QByteArray> names;
+        for (int i = 0; i < c.rows; ++i)
+            names << QByteArray(c.name).replace(' ', '-') + '-' + QByteArray::number(i);
+        addRows(names);
+        for (const int row : c.selected)
+            select({row});
+        f.CopyList = {path(names[0])};
+        const QString single = QString::fromUtf8(path(names[c.selected.first()]));
+
+        QString dialogCaption;
+        atNextPump([&] {
+            if (TCancelDlg *dialog = cancelDialog())
+                dialogCaption = dialog->windowTitle();
+        });
+        platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+        f.DeleteButtonClick();
+
+        ASSERT_EQ(boxes.asked().size(), 1);
+        EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Warning);
+        EXPECT_EQ(boxes.asked()[0].buttons, MessageButton::Yes | MessageButton::No);
+        EXPECT_EQ(boxes.asked()[0].text, QString(c.question).replace("%1", single));
+        EXPECT_EQ(dialogCaption, QString(c.caption).replace("%1", single));
+        EXPECT_EQ(cancelDialog(), nullptr);
+        QStringList left;
+        for (int i = 0; i < c.rows; ++i) {
+            EXPECT_EQ(exists(path(names[i])), !c.selected.contains(i)) << names[i].constData();
+            if (!c.selected.contains(i))
+                left << QString::fromUtf8(path(names[i]));
+        }
+        EXPECT_EQ(captions(), left);
+        EXPECT_EQ(f.FileCount, c.rows - c.selected.size());
+        EXPECT_EQ(f.statusText(1), " Files: " + QString::number(c.rows - c.selected.size()));
+        EXPECT_TRUE(f.CopyList.isEmpty());
+        EXPECT_FALSE(f.DeleteButton->isEnabled()) << "the buttons follow: nothing is selected now";
+    }
+}
+
+TEST_F(DeleteRenameTest, NoDeletesNothingButRefreshesTheCountAndTheButtons)
+{
+    TMainForm &f = form();
+    addRows({"a", "b", "c"});
+    select({1});
+    f.CopyList = {path("a")};
+    f.DeleteButton->setEnabled(false);
+    f.setStatusText(1, "stale");
+
+    platform::ScriptedMessageBoxes boxes({MessageButton::No});
+    f.DeleteButtonClick();
+
+    EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
+    EXPECT_TRUE(exists(path("b")));
+    EXPECT_EQ(f.ListView1Items->rowCount(), 3);
+    EXPECT_EQ(f.statusText(1), " Files: 3");
+    EXPECT_EQ(f.CopyList, QList<QByteArray>{path("a")}) << "only a confirmed delete empties it";
+    EXPECT_TRUE(f.DeleteButton->isEnabled());
+}
+
+TEST_F(DeleteRenameTest, NothingSelectedSaysSoWhateverStartsTheCommand)
+{
+    TMainForm &f = form();
+    addRows({"a"});
+    f.CopyList = {path("a")};
+    f.setStatusText(1, " Files: 9");
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"the button", [&] { f.DeleteButton->click(); }},
+        {"the Delete key", [&] { QTest::keyClick(f.ListView1, Qt::Key_Delete); }},
+        {"a drop on the button", [&] { f.DeleteButtonDragDrop(f.DeleteButton, f.ListView1, {}); }},
+    };
+    for (const auto &[way, start] : ways) {
+        f.DeleteButton->setEnabled(true); // as the buttons may still show an earlier selection
+        platform::ScriptedMessageBoxes boxes;
+        start();
+        EXPECT_EQ(boxes.texts(), QStringList{"Nothing selected"}) << way;
+        EXPECT_EQ(boxes.asked().value(0).kind, MessageKind::Information) << way;
+        EXPECT_TRUE(exists(path("a"))) << way;
+        EXPECT_EQ(f.statusText(1), " Files: 9") << way;
+        EXPECT_EQ(f.CopyList.size(), 1) << way;
+    }
+}
+
+TEST_F(DeleteRenameTest, TheDeleteKeyAndADropAskTheSameQuestion)
+{
+    TMainForm &f = form();
+    addRows({"a", "b"});
+    select({0});
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"the Delete key", [&] { QTest::keyClick(f.ListView1, Qt::Key_Delete); }},
+        {"a drop on the button", [&] { f.DeleteButtonDragDrop(f.DeleteButton, f.ListView1, {}); }},
+    };
+    for (const auto &[way, start] : ways) {
+        platform::ScriptedMessageBoxes boxes({MessageButton::No});
+        start();
+        EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("a")) + " ?"}) << way;
+    }
+    for (QWidget *button : {static_cast<QWidget *>(f.DeleteButton), static_cast<QWidget *>(f.CopyButton),
+                            static_cast<QWidget *>(f.RenameButton)}) {
+        EXPECT_TRUE(f.ButtonDragOver(button, f.ListView1, {}));
+        EXPECT_FALSE(f.ButtonDragOver(button, f.TreeView1, {}));
+        EXPECT_FALSE(f.ButtonDragOver(button, f.ListBox1, {}));
+    }
+}
+
+TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
+{
+    TMainForm &f = form();
+    addRows({"a", "b", "c"});
+    select({0, 1, 2});
+    f.CopyList = {path("a")};
+    atNextPump([] { cancelDialog()->Button1->click(); });
+
+    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    f.DeleteButtonClick();
+
+    for (const char *name : {"a", "b", "c"})
+        EXPECT_TRUE(exists(path(name))) << name;
+    EXPECT_EQ(f.ListView1Items->rowCount(), 3);
+    EXPECT_EQ(f.selectedResultCount(), 3) << "the rows not visited stay selected";
+    EXPECT_TRUE(f.CopyList.isEmpty());
+    EXPECT_FALSE(f.PasteButton->isEnabled());
+    EXPECT_EQ(f.statusText(1), " Files: 3");
+}
+
+TEST_F(DeleteRenameTest, AFileThatCannotBeDeletedIsNamedAndOkGoesOnWhileAbortStops)
+{
+    struct Case {
+        const char *name;
+        MessageButton answer;
+        QStringList left;
+    } cases[] = {
+        {"OK", MessageButton::Ok, {"c", "keep"}},
+        {"Abort", MessageButton::Abort, {"a", "b", "c", "keep"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMainForm &f = form();
+        f.ListView1Items->clear();
+        addRows({"a", "b", "c", "keep", "d"});
+        select({0, 1, 2, 4});
+        // Another program replaced the file of row 2 by a folder since the search.
+        ASSERT_EQ(::unlink(path("c").constData()), 0);
+        ASSERT_EQ(::mkdir(path("c").constData(), 0755), 0);
+
+        platform::ScriptedMessageBoxes boxes({MessageButton::Yes, c.answer});
+        f.DeleteButtonClick();
+
+        ASSERT_EQ(boxes.asked().size(), 2);
+        EXPECT_EQ(boxes.asked()[1].text, "Couldn't delete " + QString::fromUtf8(path("c")));
+        EXPECT_EQ(boxes.asked()[1].buttons, MessageButton::Ok | MessageButton::Abort);
+        QStringList expected;
+        for (const QString &name : c.left)
+            expected << QString::fromUtf8(path(name.toUtf8()));
+        EXPECT_EQ(captions(), expected);
+        EXPECT_TRUE(exists(path("keep")));
+        EXPECT_FALSE(exists(path("d")));
+        EXPECT_TRUE(f.isResultRowSelected(c.left.indexOf("c"))) << "the failed row stays selected";
+        EXPECT_TRUE(f.CopyList.isEmpty());
+        ::rmdir(path("c").constData());
+    }
+}
+
+TEST_F(DeleteRenameTest, OnlyConfirmedRowsStillSelectedAreDeletedWhateverNestedEventsDo)
+{
+    TMainForm &f = form();
+    addRows({"a", "b", "c", "d", "e", "unconfirmed"});
+    select({0, 1, 2, 3, 4});
+    // While the walk runs: the rows are sorted the other way round, the unconfirmed row is
+    // selected and a confirmed one is no longer selected.
+    atNextPump([&] {
+        f.ListView1Items->reorder({5, 4, 3, 2, 1, 0});
+        const int unconfirmed = f.ListView1Items->rowOfPath(path("unconfirmed"));
+        const int b = f.ListView1Items->rowOfPath(path("b"));
+        f.ListView1->selectionModel()->select(f.ListView1Items->index(unconfirmed, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.ListView1->selectionModel()->select(f.ListView1Items->index(b, 0),
+                                              QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    });
+
+    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    f.DeleteButtonClick();
+
+    EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete 5 selected files ?"});
+    for (const char *name : {"a", "c", "d", "e"})
+        EXPECT_FALSE(exists(path(name))) << name;
+    EXPECT_TRUE(exists(path("b")));
+    EXPECT_TRUE(exists(path("unconfirmed")));
+    EXPECT_EQ(captions(), QStringList({QString::fromUtf8(path("unconfirmed")), QString::fromUtf8(path("b"))}));
+}
+
+TEST_F(DeleteRenameTest, ASecondDeleteDoesNotStartWhileOneRuns)
+{
+    TMainForm &f = form();
+    addRows({"a", "b"});
+    select({0, 1});
+    int questions = 0;
+    atNextPump([&] {
+        platform::ScriptedMessageBoxes nested({MessageButton::Yes});
+        f.DeleteButtonClick();
+        questions = int(nested.asked().size());
+    });
+    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    f.DeleteButtonClick();
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(f.ListView1Items->rowCount(), 0);
+}
+
+TEST_F(DeleteRenameTest, DeleteOfALinkRowRemovesTheLinkAndKeepsItsTarget)
+{
+    TMainForm &f = form();
+    addRows({"target"});
+    ASSERT_EQ(::symlink("target", path("link").constData()), 0);
+    f.ListView1Items->append(path("link"), {1.0, 2.0, 3.0});
+    f.ListView1Items->flush();
+    select({1});
+    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    f.DeleteButtonClick();
+    EXPECT_FALSE(exists(path("link")));
+    EXPECT_EQ(contentOf(path("target")), "target");
+}
+
+TEST_F(DeleteRenameTest, TheDeleteKeyInTheEditorEditsTheTextAndDeletesNoFile)
+{
+    TMainForm &f = form();
+    addRows({"a"});
+    select({0});
+    f.Rename1Click();
+    QLineEdit *line = editor();
+    ASSERT_NE(line, nullptr);
+    line->setCursorPosition(0);
+    platform::ScriptedMessageBoxes boxes;
+    QTest::keyClick(line, Qt::Key_Delete);
+    EXPECT_EQ(line->text(), QString::fromUtf8(path("a")).mid(1));
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    QTest::keyClick(line, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(exists(path("a")));
+    EXPECT_TRUE(boxes.asked().isEmpty());
+}
+
+TEST_F(DeleteRenameTest, RenameByEditingTheCaption)
+{
+    struct Case {
+        const char *name;
+        QByteArray typed;     // the text typed, below the drive; empty for an empty text
+        Qt::Key key;          // how the edit ends
+        QByteArray renamedTo; // where the file is then, below the drive
+        bool failure;
+    } cases[] = {
+        {"Enter renames", "dir/renamed", Qt::Key_Return, "dir/renamed", false},
+        {"into another folder", "other/a", Qt::Key_Return, "other/a", false},
+        {"Escape abandons", "dir/renamed", Qt::Key_Escape, "dir/a", false},
+        {"losing the focus confirms", "dir/renamed", Qt::Key_Tab, "dir/renamed", false},
+        {"unchanged text", "dir/a", Qt::Key_Return, "dir/a", false},
+        {"onto an existing file", "dir/b", Qt::Key_Return, "dir/a", true},
+        {"onto an existing folder", "other", Qt::Key_Return, "dir/a", true},
+        {"empty text", "", Qt::Key_Return, "dir/a", true},
+        {"into a missing folder", "none/a", Qt::Key_Return, "dir/a", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMainForm &f = form();
+        f.ListView1Items->clear();
+        f.ListView1->clearSelection();
+        mkdir("other");
+        ::unlink((root() + "/other/a").constData());
+        ::unlink(path("renamed").constData());
+        addRows({"b", "a"});
+        select({1});
+        f.CopyList = {path("a")};
+
+        platform::ScriptedMessageBoxes boxes;
+        f.Rename1Click();
+        EXPECT_EQ(f.OldName, path("a"));
+        QLineEdit *line = editor();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QString::fromUtf8(path("a"))) << "the editor holds the whole path";
+        line->setText(c.typed.isEmpty() ? QString() : QString::fromUtf8(root() + '/' + c.typed));
+        if (c.key == Qt::Key_Tab)
+            f.TreeView1->setFocus();
+        else
+            QTest::keyClick(line, c.key);
+        settle();
+
+        const QByteArray now = root() + '/' + c.renamedTo;
+        EXPECT_EQ(contentOf(now), "a");
+        EXPECT_EQ(contentOf(path("b")), "b");
+        EXPECT_EQ(captions(), QStringList({QString::fromUtf8(path("b")), QString::fromUtf8(now)}));
+        EXPECT_EQ(boxes.texts(), c.failure ? QStringList{"Could't rename " + QString::fromUtf8(path("a"))}
+                                           : QStringList());
+        EXPECT_EQ(f.CopyList, QList<QByteArray>{path("a")}) << "a rename leaves the copy list alone";
+        EXPECT_EQ(editor(), nullptr);
+    }
+}
+
+TEST_F(DeleteRenameTest, ANameThatIsNotUtf8IsRenamedAsItself)
+{
+    TMainForm &f = form();
+    mkdir("dir");
+    const QByteArray odd = root() + "/caf\xe9/r\xe9sum\xe9";
+    ASSERT_EQ(::mkdir((root() + "/caf\xe9").constData(), 0755), 0);
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    f.ListView1Items->append(odd, {1.0, 2.0, 3.0});
+    f.ListView1Items->flush();
+    select({0});
+
+    platform::ScriptedMessageBoxes boxes;
+    f.RenameButtonDragDrop(f.RenameButton, f.ListView1, {});
+    QLineEdit *line = editor();
+    ASSERT_NE(line, nullptr);
+    const QString shown = line->text();
+    line->setText(shown.left(shown.lastIndexOf('/') + 1) + "cv");
+    QTest::keyClick(line, Qt::Key_Return);
+    settle();
+
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_FALSE(exists(odd));
+    EXPECT_TRUE(exists(root() + "/caf\xe9/cv"));
+    EXPECT_EQ(f.ListView1Items->rowAt(0).path, root() + "/caf\xe9/cv");
+    // The temporary drive's own removal cannot spell this folder's name.
+    ::unlink((root() + "/caf\xe9/cv").constData());
+    ::rmdir((root() + "/caf\xe9").constData());
+}
+
+TEST_F(DeleteRenameTest, ASlowSecondClickOnTheOneSelectedRowOpensTheEditor)
+{
+    TMainForm &f = form();
+    addRows({"a", "b", "c"});
+    const auto click = [&](int row) {
+        QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {},
+                          f.ListView1->visualRect(f.ListView1Items->index(row, 0)).center());
+    };
+    const auto waitForEditor = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!editor() && waited.elapsed() < QApplication::doubleClickInterval() * 3)
+            QTest::qWait(20);
+        return editor() != nullptr;
+    };
+
+    select({0, 1, 2});
+    click(1);
+    EXPECT_FALSE(waitForEditor()) << "with several rows selected a click selects only its row";
+    EXPECT_EQ(f.selectedResultCount(), 1);
+
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    click(1);
+    ASSERT_TRUE(waitForEditor());
+    EXPECT_EQ(f.OldName, path("b"));
+    platform::ScriptedMessageBoxes boxes;
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_TRUE(exists(path("b")));
+}
