@@ -68,6 +68,9 @@ public:
     // The poll before each item: pumps pending events when due (see EventPump), then true when
     // the loop must stop: the application is terminating or a stop was asked for.
     bool shouldStop();
+    // Whether the next poll will run pending events, so a loop that lets the list fall behind
+    // (rows removed in batches) can bring it up to date first.
+    bool pumpDue() const { return m_pump.isDue(); }
     // The stop test alone, without pumping.
     bool stopRequested() const;
     // Runs pending events now, for a step that must show its latest state before it waits.

@@ -5,10 +5,12 @@
 #include "brindle/cancel_dlg.h"
 #include "brindle/logic/rename_target.h"
 #include "brindle/logic/result_model.h"
+#include "brindle/logic/row_remover.h"
 #include "brindle/long_operation.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
 #include "platform/widgets/control_drag.h"
+#include "platform/widgets/event_after.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
 
@@ -101,6 +103,14 @@ void TMainForm::connectDeleteRename()
                                        : QAbstractItemView::EditKeyPressed);
     });
 
+    // The selected rows are dragged from a press on a row, once the list has selected by it; the
+    // tree and the Delete, Copy and Rename buttons take them.
+    platform::hookEventAfter<QMouseEvent>(ListView1->viewport(), QEvent::MouseButtonPress, this, [this](QMouseEvent *e) {
+        if (e->button() == Qt::LeftButton && ListView1->indexAt(e->position().toPoint()).isValid()
+            && selectedResultCount() > 0)
+            platform::beginDrag(ListView1, e->globalPosition().toPoint());
+    });
+
     connectGuarded(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);
     connectGuarded(Delete1, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
     connectGuarded(Delete2, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
@@ -166,20 +176,23 @@ void TMainForm::DeleteButtonClick()
 
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         if (const auto operation = brindle::LongOperation::begin(this, OperationState, "Deleting " + subject)) {
-            // The first file waits for pending events, so a Cancel pressed at once deletes nothing.
-            operation->pumpNow();
+            brindle::RowRemover deleted(*ListView1Items);
             for (const auto &[id, hint] : confirmed) {
+                if (operation->pumpDue())
+                    deleted.flush();
                 if (operation->shouldStop())
                     break;
                 const int row = ListView1Items->rowOfId(id, hint);
                 if (row < 0 || !isResultRowSelected(row))
                     continue;
                 if (platform::deleteFile(ListView1Items->rowAt(row).path)) {
-                    ListView1Items->removeRows(row, 1);
+                    deleted.add(row);
                     continue;
                 }
-                if (platform::messageBox(MessageKind::Information, "Couldn't delete " + ListView1Items->caption(row),
-                                         MessageButton::Ok | MessageButton::Abort) == MessageButton::Abort)
+                const QString failure = "Couldn't delete " + ListView1Items->caption(row);
+                deleted.flush();
+                if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort)
+                    == MessageButton::Abort)
                     break;
             }
         }

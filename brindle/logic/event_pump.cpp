@@ -18,9 +18,14 @@ EventPump::EventPump(std::chrono::milliseconds interval)
     m_sinceLastPump.start();
 }
 
+bool EventPump::isDue() const
+{
+    return s_pumpOnEveryPoll || m_sinceLastPump.nsecsElapsed() >= m_waitNs;
+}
+
 bool EventPump::pumpIfDue()
 {
-    if (!s_pumpOnEveryPoll && m_sinceLastPump.nsecsElapsed() < m_waitNs)
+    if (!isDue())
         return false;
     pumpNow();
     return true;

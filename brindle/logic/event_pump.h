@@ -19,6 +19,8 @@ public:
 
     explicit EventPump(std::chrono::milliseconds interval = DefaultInterval);
 
+    // Whether the wait since the pending events last ran is over.
+    bool isDue() const;
     // Runs the pending events when the wait since they last ran is over; true when it did.
     bool pumpIfDue();
     // Runs the pending events now.

@@ -1,8 +1,10 @@
 // Deleting the selected result rows' files, and renaming a file by editing its row's caption.
 #include "brindle/cancel_dlg.h"
+#include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "form_fixture.h"
+#include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
 
 #include <QAbstractItemModelTester>
@@ -51,10 +53,16 @@ QByteArray contentOf(const QByteArray &path)
     return data;
 }
 
-// Runs `action` at the next pump of events, as a user's click during a long operation would.
-void atNextPump(std::function<void()> action)
+// Runs `action` at the next pump of events, or at the pump `later` pumps after it, as a user's
+// click during a long operation would. The fixture pumps at every poll of a walk.
+void atPump(std::function<void()> action, int later = 0)
 {
-    QTimer::singleShot(0, qApp, std::move(action));
+    QTimer::singleShot(0, qApp, [action = std::move(action), later] {
+        if (later == 0)
+            action();
+        else
+            atPump(action, later - 1);
+    });
 }
 
 TCancelDlg *cancelDialog()
@@ -70,6 +78,9 @@ TCancelDlg *cancelDialog()
 
 class DeleteRenameTest : public FormFixture {
 protected:
+    DeleteRenameTest() { brindle::EventPump::setPumpOnEveryPollForTesting(true); }
+    ~DeleteRenameTest() override { brindle::EventPump::setPumpOnEveryPollForTesting(false); }
+
     TMainForm &form()
     {
         TMainForm &f = showForm();
@@ -158,7 +169,7 @@ TEST_F(DeleteRenameTest, DeleteAsksOnceAndRemovesTheSelectedFilesOnly)
         const QString single = QString::fromUtf8(path(names[c.selected.first()]));
 
         QString dialogCaption;
-        atNextPump([&] {
+        atPump([&] {
             if (TCancelDlg *dialog = cancelDialog())
                 dialogCaption = dialog->windowTitle();
         });
@@ -250,13 +261,38 @@ TEST_F(DeleteRenameTest, TheDeleteKeyAndADropAskTheSameQuestion)
     }
 }
 
+TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEditor)
+{
+    TMainForm &f = form();
+    addRows({"a", "b"});
+    const QPoint onRow = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
+    for (QPushButton *button : {f.DeleteButton, f.RenameButton}) {
+        platform::ScriptedMessageBoxes boxes({MessageButton::No});
+        sendMouse(f.ListView1->viewport(), QEvent::MouseButtonPress, onRow, Qt::LeftButton);
+        EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
+        sendMouse(button, QEvent::MouseMove, button->rect().center(), Qt::LeftButton);
+        ASSERT_TRUE(platform::isDragging());
+        EXPECT_EQ(platform::dragSource(), f.ListView1);
+        sendMouse(button, QEvent::MouseButtonRelease, button->rect().center(), Qt::NoButton);
+        EXPECT_FALSE(platform::isDragging());
+        if (button == f.DeleteButton) {
+            EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
+        } else {
+            ASSERT_NE(editor(), nullptr);
+            EXPECT_EQ(editor()->text(), QString::fromUtf8(path("b")));
+            QTest::keyClick(editor(), Qt::Key_Escape);
+            settle();
+        }
+    }
+}
+
 TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
 {
     TMainForm &f = form();
     addRows({"a", "b", "c"});
     select({0, 1, 2});
     f.CopyList = {path("a")};
-    atNextPump([] { cancelDialog()->Button1->click(); });
+    atPump([] { cancelDialog()->Button1->click(); });
 
     platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
     f.DeleteButtonClick();
@@ -313,22 +349,30 @@ TEST_F(DeleteRenameTest, OnlyConfirmedRowsStillSelectedAreDeletedWhateverNestedE
     TMainForm &f = form();
     addRows({"a", "b", "c", "d", "e", "unconfirmed"});
     select({0, 1, 2, 3, 4});
-    // While the walk runs: the rows are sorted the other way round, the unconfirmed row is
-    // selected and a confirmed one is no longer selected.
-    atNextPump([&] {
-        f.ListView1Items->reorder({5, 4, 3, 2, 1, 0});
+    // Once the walk has deleted the bottom file: the rows are sorted the other way round, the
+    // unconfirmed row is selected and a confirmed one is no longer selected.
+    bool changed = false;
+    atPump([&] {
+        ASSERT_FALSE(exists(path("e")));
+        ASSERT_TRUE(exists(path("d")));
+        std::vector<int> reversed;
+        for (int row = f.ListView1Items->rowCount() - 1; row >= 0; --row)
+            reversed.push_back(row);
+        f.ListView1Items->reorder(reversed);
         const int unconfirmed = f.ListView1Items->rowOfPath(path("unconfirmed"));
         const int b = f.ListView1Items->rowOfPath(path("b"));
         f.ListView1->selectionModel()->select(f.ListView1Items->index(unconfirmed, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         f.ListView1->selectionModel()->select(f.ListView1Items->index(b, 0),
                                               QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    });
+        changed = true;
+    }, 2);
 
     platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
     f.DeleteButtonClick();
 
     EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete 5 selected files ?"});
+    EXPECT_TRUE(changed);
     for (const char *name : {"a", "c", "d", "e"})
         EXPECT_FALSE(exists(path(name))) << name;
     EXPECT_TRUE(exists(path("b")));
@@ -342,7 +386,7 @@ TEST_F(DeleteRenameTest, ASecondDeleteDoesNotStartWhileOneRuns)
     addRows({"a", "b"});
     select({0, 1});
     int questions = 0;
-    atNextPump([&] {
+    atPump([&] {
         platform::ScriptedMessageBoxes nested({MessageButton::Yes});
         f.DeleteButtonClick();
         questions = int(nested.asked().size());

@@ -1,0 +1,47 @@
+#include "brindle/logic/row_remover.h"
+
+#include "brindle/logic/result_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using brindle::ResultModel;
+using brindle::RowRemover;
+
+TEST(RowRemover, RemovesTheRowsHandedOverInRunsWhereverTheyLie)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> rows; // handed over in this order, each by its index at that moment
+        QByteArray left;       // the rows left, by their letters
+        int removals;          // how many removals the model saw
+    } cases[] = {
+        {"a run from the bottom up", {7, 6, 5, 4}, "abcdij", 1},
+        {"two runs", {8, 7, 3, 2}, "abefgj", 2},
+        {"a row below the run", {5, 4, 6}, "abcdhij", 2}, // 6 is "h" while e and f are pending
+        {"single rows", {9, 0}, "bcdefghi", 2},
+        {"nothing", {}, "abcdefghij", 0},
+    };
+    for (const Case &c : cases) {
+        ResultModel model{nullptr, [](platform::DateTime) { return QString(); }};
+        QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+        for (const char letter : QByteArray("abcdefghij"))
+            model.append(QByteArray(1, letter), {1.0, 2.0, 3.0});
+        model.flush();
+        QSignalSpy removals(&model, &ResultModel::rowsRemoved);
+        {
+            RowRemover remover(model);
+            for (const int row : c.rows)
+                remover.add(row);
+        }
+        QByteArray left;
+        for (int row = 0; row < model.rowCount(); ++row)
+            left += model.rowAt(row).path;
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(removals.count(), c.removals) << c.name;
+    }
+}
