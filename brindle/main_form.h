@@ -255,7 +255,7 @@ public:
     // The number of rows in the result list, and of those selected.
     int resultRowCount() const;
     int selectedResultCount() const;
-    // The indexes of the selected result rows, ascending; and whether one row is selected.
+    // The indexes of the selected result rows, ascending; and whether the row `row` is selected.
     QList<int> selectedResultRows() const;
     bool isResultRowSelected(int row) const;
 
