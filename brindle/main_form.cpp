@@ -101,6 +101,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectResults();
     connectSearch();
     connectDeleteRename();
+    connectCopyMove();
     platform::runGuarded([this] { FormCreate(); });
 }
 

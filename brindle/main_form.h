@@ -26,6 +26,9 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 
+#include <functional>
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -286,6 +289,14 @@ private:
     void connectResults();
     void setupResultList();
     void connectSearch();
+    void connectCopyMove();
+    // The walk of CopyMove and CopyPaste once confirmed, over items count - 1 down to 0: the
+    // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
+    // item is gone) into CurrentPath, moved() after each move, the failure question, and at the
+    // end the dialog freed and, after a move, the copy list emptied.
+    void runTransfer(const QString &verb, const QString &subject, qsizetype count,
+                     const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
+                     const std::function<void(qsizetype, const QByteArray &)> &moved);
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QPersistentModelIndex m_dropTarget;

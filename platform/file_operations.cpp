@@ -62,8 +62,9 @@ private:
     int m_fd;
 };
 
-// A new file created exclusively in a folder under a hidden name of its own. It is removed when
-// destroyed unless it was published under its final name first.
+// A new file created exclusively, so that it can replace nothing: in a folder under a hidden name
+// of its own, or under a given name. It is removed when destroyed unless it was published under
+// its final name first, and only while that name still holds this very file.
 class StagedFile {
 public:
     explicit StagedFile(const QByteArray &folder)
@@ -72,23 +73,28 @@ public:
         for (int attempt = 0; attempt < 64; ++attempt) {
             const QByteArray path =
                 prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
-            if (m_fd >= 0) {
-                m_path = path;
-                return;
-            }
-            if (errno != EEXIST)
+            if (create(path) || errno != EEXIST)
                 break;
         }
-        m_error = errno;
+        if (m_fd < 0)
+            m_error = errno;
+    }
+    struct AtPath {};
+    StagedFile(const QByteArray &path, AtPath)
+    {
+        if (!create(path))
+            m_error = errno;
     }
     ~StagedFile()
     {
+        if (m_fd >= 0 && !m_path.isEmpty()) {
+            struct stat own, named;
+            if (::fstat(m_fd, &own) == 0 && ::lstat(m_path.constData(), &named) == 0
+                && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+                ::unlink(m_path.constData());
+        }
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_path.isEmpty())
-            ::unlink(m_path.constData());
     }
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
@@ -99,6 +105,15 @@ public:
     void published() { m_path.clear(); }
 
 private:
+    bool create(const QByteArray &path)
+    {
+        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            return false;
+        m_path = path;
+        return true;
+    }
+
     int m_fd = -1;
     int m_error = 0;
     QByteArray m_path;
@@ -333,14 +348,29 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target)
     if (replacing && S_ISDIR(existing.st_mode))
         return FileResult::failure(EISDIR);
 
+    if (!replacing) {
+        // Nothing to keep safe: the copy is written under its own name into a file created
+        // exclusively, which saves the rename of a stand-in, and removed again if the copy fails.
+        // A target that appeared since the look is replaced the safe way below.
+        StagedFile fresh(target, StagedFile::AtPath{});
+        if (fresh.fd() >= 0) {
+            if ((error = fillStaged(in.get(), st, fresh)))
+                return FileResult::failure(error);
+            fresh.published();
+            return FileResult::success();
+        }
+        if (fresh.error() != EEXIST)
+            return FileResult::failure(fresh.error());
+    }
+
     StagedFile staged(folderOf(target));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     if ((error = fillStaged(in.get(), st, staged)))
         return FileResult::failure(error);
-    // A new file needs no flush; one that replaces an old file must not leave an empty file in
-    // its place should the machine stop right after the rename.
-    if (replacing && ::fdatasync(staged.fd()) != 0)
+    // An old file must not be replaced by an empty one should the machine stop right after the
+    // rename; a new file needs no flush.
+    if (::fdatasync(staged.fd()) != 0)
         return FileResult::failure(errno);
     if (::rename(staged.path().constData(), target.constData()) != 0)
         return FileResult::failure(errno);

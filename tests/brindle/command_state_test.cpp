@@ -225,6 +225,7 @@ TEST_F(CommandStateTest, ShortcutKeysObeyTheirMenuEntryOnBothPages)
     EXPECT_EQ(f.ListBox1->selectedItems().size(), 0) << "Ctrl+A is not the list's own";
     type(f.ListBox1, Qt::Key_V);
     EXPECT_EQ(pastes.count(), 1) << "Ctrl+V with a copy list";
+    f.PopupMenu2->hide(); // Paste opened the drop menu, which would take the next keys
     type(f.ListBox1, Qt::Key_F5, Qt::NoModifier);
     EXPECT_EQ(refreshes.count(), 1) << "F5";
 
@@ -238,6 +239,7 @@ TEST_F(CommandStateTest, ShortcutKeysObeyTheirMenuEntryOnBothPages)
     ASSERT_FALSE(f.SelectAll1->isEnabled());
     type(f.ListView1, Qt::Key_C);
     EXPECT_EQ(copies.count(), 1) << "Ctrl+C with a row selected";
+    f.CopyList.clear(); // what that copy recorded, for the Ctrl+V below
     type(f.ListView1, Qt::Key_A);
     EXPECT_EQ(f.selectedResultCount(), 3) << "Ctrl+A";
     EXPECT_TRUE(f.RenameButton->isEnabled()) << "Select All by key refreshes no button";

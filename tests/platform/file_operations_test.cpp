@@ -350,6 +350,7 @@ TEST_F(FileOperations, FailedCopyLeavesTheOldTargetAndNoTemporaryFile)
         rlim_t sizeLimit = RLIM_INFINITY;
     } cases[] = {
         {"the disk filling midway", path("a/big"), path("b/big"), EFBIG, 64 * 1024},
+        {"the disk filling midway, no target before", path("a/big"), path("b/new"), EFBIG, 64 * 1024},
         {"a FIFO source, which must not block", path("a/fifo"), path("b/fifo"), EINVAL},
         {"a socket source", path("a/sock"), path("b/fifo"), EINVAL},
         {"a device source", "/dev/null", path("b/fifo"), EINVAL},
