@@ -2,6 +2,7 @@
 
 #include "brindle/main_form.h"
 #include "platform/drives.h"
+#include "temp_tree.h"
 
 #include <QEvent>
 #include <QTemporaryDir>
@@ -15,14 +16,15 @@
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons);
 
 // A main window over a temporary folder standing in for the machine's one drive, so tests never
-// list the real file system. Files and folders are made with mkdir/file below it.
+// list the real file system. Files and folders are made with mkdir/touch below it; the folder is
+// removed by its bytes afterwards, names that are not UTF-8 included.
 class FormFixture : public ::testing::Test {
 protected:
     FormFixture();
     ~FormFixture() override;
 
     // The drive's mount point (the temporary folder), without a trailing "/".
-    QByteArray root() const { return m_root.path().toUtf8(); }
+    QByteArray root() const { return m_drive.root().chopped(1); }
     // Creates the folder `relative` (with its parents) under the drive.
     void mkdir(const QByteArray &relative) const;
     // Creates an empty file `relative` under the drive.
@@ -35,7 +37,7 @@ protected:
     QString registryFile() const;
 
 private:
-    QTemporaryDir m_root;
+    TempTree m_drive;
     QTemporaryDir m_config;
     QByteArray m_previousConfig;
     std::unique_ptr<TMainForm> m_form;

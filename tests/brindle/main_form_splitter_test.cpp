@@ -212,8 +212,9 @@ TEST_F(SplitterTest, AStoredWidthIsHeldByTheSameBounds)
         f.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(f.frameGeometry().width(), 640) << c.stored;
-        if (c.width >= 0)
+        if (c.width >= 0) {
             EXPECT_EQ(f.TreeViewPanel->width(), c.width) << c.stored;
+        }
         EXPECT_GE(f.PageControl1->width(), std::max(kMinPaneSize, f.PageControl1->minimumSizeHint().width()))
             << c.stored;
         MainForm = nullptr;

@@ -1,6 +1,8 @@
 // Entry point of every test program: a headless application, a private temporary home and
 // configuration folder, the C locale and a fixed time zone, so tests never see the real user.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,12 @@ int main(int argc, char **argv)
         return 2;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    // Without a runtime folder of its own the toolkit makes one in the system's temporary folder
+    // and leaves it there.
+    const QString runtime = home.path() + "/runtime";
+    QDir().mkdir(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
