@@ -1,5 +1,7 @@
 #include "platform/file_operations.h"
 
+#include "platform/unique_fd.h"
+
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -46,22 +48,6 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // A new file created exclusively, so that it can replace nothing: in a folder under a hidden name
 // of its own, or under a given name. It is removed when destroyed unless it was published under
 // its final name first, and only while that name still holds this very file.
@@ -76,7 +62,7 @@ public:
             if (create(path) || errno != EEXIST)
                 break;
         }
-        if (m_fd < 0)
+        if (!m_fd.isOpen())
             m_error = errno;
     }
     struct AtPath {};
@@ -87,19 +73,17 @@ public:
     }
     ~StagedFile()
     {
-        if (m_fd >= 0 && !m_path.isEmpty()) {
+        if (m_fd.isOpen() && !m_path.isEmpty()) {
             struct stat own, named;
-            if (::fstat(m_fd, &own) == 0 && ::lstat(m_path.constData(), &named) == 0
+            if (::fstat(m_fd.get(), &own) == 0 && ::lstat(m_path.constData(), &named) == 0
                 && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
                 ::unlink(m_path.constData());
         }
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
     int error() const { return m_error; } // why it could not be created, else 0
     const QByteArray &path() const { return m_path; }
     void published() { m_path.clear(); }
@@ -107,14 +91,14 @@ public:
 private:
     bool create(const QByteArray &path)
     {
-        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0)
+        m_fd.reset(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!m_fd.isOpen())
             return false;
         m_path = path;
         return true;
     }
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     int m_error = 0;
     QByteArray m_path;
 };
@@ -241,7 +225,7 @@ int fillStaged(int in, const struct stat &st, const StagedFile &staged)
 
 int syncFolder(const QByteArray &folder)
 {
-    FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
         return errno;
     return 0;
@@ -294,7 +278,7 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target)
 
     int error = 0;
     const struct stat linked = st;
-    FileDescriptor in(openRegular(source, O_NOFOLLOW, st, error));
+    UniqueFd in(openRegular(source, O_NOFOLLOW, st, error));
     if (in.get() < 0)
         return openFailure(error);
     if (st.st_dev != linked.st_dev || st.st_ino != linked.st_ino)
@@ -337,7 +321,7 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target)
         return FileResult::failure(EINVAL);
     int error = 0;
     struct stat st;
-    FileDescriptor in(openRegular(source, 0, st, error));
+    UniqueFd in(openRegular(source, 0, st, error));
     if (in.get() < 0)
         return openFailure(error);
 

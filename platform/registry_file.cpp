@@ -1,5 +1,7 @@
 #include "platform/registry_file.h"
 
+#include "platform/unique_fd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -248,23 +250,6 @@ void validateKeyPath(const QString &path)
 
 // ---- the file ----
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // The file's bytes; nothing when it does not exist.
 std::optional<QByteArray> readWholeFile(const QString &file)
 {
@@ -307,7 +292,7 @@ void replaceFile(const QString &file, const QByteArray &bytes)
 {
     const QByteArray target = QFile::encodeName(file);
     QByteArray temp = target + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temp.data()));
+    UniqueFd fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
         throw RegistryError(systemError(QStringLiteral("Cannot create a file beside"), file));
     const QString tempName = QFile::decodeName(temp);
@@ -326,7 +311,7 @@ void replaceFile(const QString &file, const QByteArray &bytes)
         throw;
     }
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
-    FileDescriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
 }
@@ -496,7 +481,7 @@ void updateRegistryFile(const QString &file, const std::function<void(RegistryHi
     // The lock lives in its own file: the registry file itself is replaced by every save, so a
     // lock on it would not be seen by a writer that opened the new one.
     const QString lockName = file + QStringLiteral(".lock");
-    FileDescriptor lock(::open(QFile::encodeName(lockName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd lock(::open(QFile::encodeName(lockName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() < 0)
         throw RegistryError(systemError(QStringLiteral("Cannot open the lock file"), lockName));
     while (::flock(lock.get(), LOCK_EX) != 0) {

@@ -1,5 +1,6 @@
 #include "brindle/logic/search_walk.h"
 
+#include "platform/unique_fd.h"
 #include "platform/wildcard.h"
 
 #include <fcntl.h>
@@ -14,35 +15,11 @@ namespace brindle {
 namespace {
 
 using platform::DirReader;
+using platform::UniqueFd;
 
 // Descriptors kept open along the current branch. Deeper levels close the shallowest one and
 // reopen it by name if the walk comes back to it with siblings still to enter.
 constexpr std::size_t MaxOpenLevels = 32;
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 UniqueFd duplicate(int fd)
 {
