@@ -150,13 +150,18 @@ int writeAll(int out, const char *data, ssize_t size)
 // Copies everything from the current position of `in` to its end into `out`. The kernel's copy
 // path first, which can share or offload the data; plain reads and writes where it is refused.
 // A zero from the kernel's path is confirmed by a read, as some file systems give zero for data
-// they cannot copy that way. Gives 0 or the error number.
-int copyData(int in, int out)
+// they cannot copy that way, unless the `expected` size was reached. Gives 0 or the error number.
+int copyData(int in, int out, off_t expected)
 {
+    off_t total = 0;
     for (;;) {
         const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (copied > 0)
+        if (copied > 0) {
+            total += copied;
             continue;
+        }
+        if (copied == 0 && total == expected && expected > 0)
+            return 0;
         if (copied == 0)
             break;
         if (errno == EINTR)
@@ -212,13 +217,30 @@ FileResult openFailure(int error)
                            : FileResult::failure(error);
 }
 
-// Writes the data, permission bits and times of `in` (described by `st`) into the staged file.
-int fillStaged(int in, const struct stat &st, const StagedFile &staged)
+// Writes the data, permission bits and times of `in` (described by `st`) into the new file `out`.
+int fillCopy(int in, const struct stat &st, int out)
 {
-    if (const int error = copyData(in, staged.fd()))
+    if (const int error = copyData(in, out, st.st_size))
         return error;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(staged.fd(), st.st_mode & 07777) != 0 || ::futimens(staged.fd(), times) != 0)
+    if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0)
+        return errno;
+    return 0;
+}
+
+// Copies to a name that does not exist yet through a file without a name in the target folder,
+// which gets its name only once it is complete: a failed copy, or one cut short by a crash, leaves
+// nothing behind, and no stand-in needs renaming. Gives 0 on success, EEXIST when the target
+// appeared meanwhile, EOPNOTSUPP where the file system has no unnamed files, else the error.
+int copyToNewName(int in, const struct stat &st, const QByteArray &target)
+{
+    FileDescriptor out(::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
+    if (const int error = fillCopy(in, st, out.get()))
+        return error;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
         return errno;
     return 0;
 }
@@ -287,7 +309,7 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target)
     StagedFile staged(folderOf(target));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillStaged(in.get(), st, staged)))
+    if ((error = fillCopy(in.get(), st, staged.fd())))
         return FileResult::failure(error);
     // The copy must be on disk before the source may go.
     if (::fsync(staged.fd()) != 0)
@@ -333,24 +355,32 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target)
         return FileResult::failure(EISDIR);
 
     if (!replacing) {
-        // Nothing to keep safe: the copy is written under its own name into a file created
-        // exclusively, which saves the rename of a stand-in, and removed again if the copy fails.
-        // A target that appeared since the look is replaced the safe way below.
-        StagedFile fresh(target, StagedFile::AtPath{});
-        if (fresh.fd() >= 0) {
-            if ((error = fillStaged(in.get(), st, fresh)))
-                return FileResult::failure(error);
-            fresh.published();
-            return FileResult::success();
+        error = copyToNewName(in.get(), st, target);
+        if (error == EOPNOTSUPP) {
+            // No unnamed files here: write under the final name into a file created exclusively,
+            // removed again if the copy fails.
+            StagedFile fresh(target, StagedFile::AtPath{});
+            if (fresh.fd() >= 0) {
+                if ((error = fillCopy(in.get(), st, fresh.fd())))
+                    return FileResult::failure(error);
+                fresh.published();
+                return FileResult::success();
+            }
+            error = fresh.error();
         }
-        if (fresh.error() != EEXIST)
-            return FileResult::failure(fresh.error());
+        if (error == 0)
+            return FileResult::success();
+        if (error != EEXIST)
+            return FileResult::failure(error);
+        // The target appeared since the look: replace it the safe way below, from the start.
+        if (::lseek(in.get(), 0, SEEK_SET) != 0)
+            return FileResult::failure(errno);
     }
 
     StagedFile staged(folderOf(target));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillStaged(in.get(), st, staged)))
+    if ((error = fillCopy(in.get(), st, staged.fd())))
         return FileResult::failure(error);
     // An old file must not be replaced by an empty one should the machine stop right after the
     // rename; a new file needs no flush.
