@@ -234,7 +234,7 @@ int fillCopy(int in, const struct stat &st, int out)
 // appeared meanwhile, EOPNOTSUPP where the file system has no unnamed files, else the error.
 int copyToNewName(int in, const struct stat &st, const QByteArray &target)
 {
-    FileDescriptor out(::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    UniqueFd out(::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
     if (const int error = fillCopy(in, st, out.get()))
