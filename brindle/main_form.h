@@ -2,12 +2,18 @@
 
 // The main window of Brindle. One class, as every handler is a method of it; its implementation
 // is split by subsystem:
-//   main_form.cpp              creation, layout, menus, routing, show and close, help, About
-//   main_form_tree.cpp         the drive and folder tree
-//   main_form_search_spec.cpp  the pattern, the directory list and its buttons
-//   main_form_commands.cpp     the enabled state of the commands
-//   main_form_settings.cpp     the settings kept in the registry
-// and the files of filter, search, results, split control and file operations.
+//   main_form.cpp                   creation, layout, menus, routing, show and close, help, About
+//   main_form_settings.cpp          the settings kept in the registry
+//   main_form_splitter.cpp          the splitter between the tree and the pages
+//   main_form_tree.cpp              the drive and folder tree
+//   main_form_tree_interaction.cpp  clicks, keys, drags and drops on the tree
+//   main_form_directory_list.cpp    the directory list and its Add, Remove and Clear buttons
+//   main_form_filter.cpp            the date filter and its dialog
+//   main_form_search.cpp            the search over the listed folders
+//   main_form_results.cpp           the result list and its sorting
+//   main_form_delete_rename.cpp     delete and rename of found files
+//   main_form_copy_move.cpp         copy and move of found files
+//   main_form_commands.cpp          the enabled state of the commands
 //
 // Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
 // nodes, directory-list entries and the state fields below carry bytes; captions show them
@@ -194,7 +200,7 @@ public:
     void TreeView1DragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
     void PopupMenu3Popup();
 
-    // Search specification.
+    // Directory list.
     void AddButtonClick();
     void RemoveButtonClick();
     void ClearButtonClick();

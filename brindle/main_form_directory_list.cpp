@@ -1,4 +1,4 @@
-// The search specification: the directory list and its Add, Remove and Clear buttons.
+// The directory list: its Add, Remove and Clear buttons, and the folders dragged into and out of it.
 #include "brindle/main_form.h"
 
 #include "platform/paths.h"
