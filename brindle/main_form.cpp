@@ -153,7 +153,7 @@ void TMainForm::createControls()
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     createSearchSpecPage();
     createFilesFoundPage();
-    PageControl1->setCurrentIndex(0);
+    PageControl1->setCurrentIndex(brindle::SearchSpecPage);
     row->addWidget(PageControl1, 1);
 
     StatusBar1 = new QStatusBar(this);
@@ -385,7 +385,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::PageControl1Change()
 {
-    PathsLabel->setText(PageControl1->currentIndex() == 0 ? QStringLiteral("Search directory:")
+    PathsLabel->setText(PageControl1->currentIndex() == brindle::SearchSpecPage ? QStringLiteral("Search directory:")
                                                           : QStringLiteral("Copy/Move destination:"));
     PathsLabel->adjustSize();
 }
@@ -403,6 +403,11 @@ void TMainForm::setStatusText(int panel, const QString &text)
 QString TMainForm::statusText(int panel) const
 {
     return m_statusPanels[panel]->text();
+}
+
+void TMainForm::showFileCount()
+{
+    setStatusText(1, QStringLiteral(" Files: ") + QString::number(FileCount));
 }
 
 void TMainForm::Contents1Click()

@@ -59,6 +59,9 @@ namespace brindle {
 class ResultModel;
 // Item data role of tree nodes and directory-list entries that holds their path bytes.
 constexpr int BytesRole = Qt::UserRole + 1;
+// The pages of PageControl1, by index.
+constexpr int SearchSpecPage = 0;
+constexpr int FilesFoundPage = 1;
 }
 
 class TMainForm : public QMainWindow {
@@ -271,6 +274,8 @@ public:
     // Sets and reads the text of a status bar panel: 0 activity, 1 file count.
     void setStatusText(int panel, const QString &text);
     QString statusText(int panel) const;
+    // Shows FileCount in the file-count panel.
+    void showFileCount();
 
 protected:
     void showEvent(QShowEvent *event) override;

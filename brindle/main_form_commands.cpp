@@ -15,12 +15,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-namespace {
-
-constexpr int SearchSpecPage = 0;
-constexpr int FilesFoundPage = 1;
-
-} // namespace
+using brindle::FilesFoundPage;
+using brindle::SearchSpecPage;
 
 void TMainForm::connectCommands()
 {

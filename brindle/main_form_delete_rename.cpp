@@ -3,6 +3,7 @@
 #include "brindle/main_form.h"
 
 #include "brindle/cancel_dlg.h"
+#include "brindle/logic/file_commands.h"
 #include "brindle/logic/rename_target.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/row_remover.h"
@@ -161,9 +162,8 @@ void TMainForm::DeleteButtonClick()
     if (brindle::LongOperation::isRunning() || NothingSelected())
         return;
     const QList<int> selected = selectedResultRows();
-    const QString subject = selected.size() == 1
-        ? ListView1Items->caption(selected.first())
-        : QString::number(selected.size()) + QStringLiteral(" selected files");
+    const QString subject = brindle::subjectText(
+        selected.size(), selected.size() == 1 ? ListView1Items->rowAt(selected.first()).path : QByteArray());
     if (platform::messageBox(MessageKind::Warning, "Do you wish to delete " + subject + " ?",
                              MessageButton::Yes | MessageButton::No) == MessageButton::Yes) {
         // The confirmation covers the rows selected at the answer, bottom row first. Nested events
@@ -198,7 +198,7 @@ void TMainForm::DeleteButtonClick()
         }
     }
     FileCount = ListView1Items->rowCount();
-    setStatusText(1, " Files: " + QString::number(FileCount));
+    showFileCount();
     UpdateButtons();
 }
 

@@ -72,7 +72,7 @@ struct TMainForm::SearchRun : brindle::SearchWalkSink {
         if (activityChanged)
             form.setStatusText(0, activity);
         if (countChanged)
-            form.setStatusText(1, QStringLiteral(" Files: ") + QString::number(form.FileCount));
+            form.showFileCount();
         activityChanged = countChanged = false;
     }
 
@@ -147,7 +147,7 @@ void TMainForm::SearchButtonClick()
     }
     if (FileSpecComboBox->text().isEmpty())
         FileSpecComboBox->setText(QStringLiteral("*.*"));
-    PageControl1->setCurrentIndex(1); // the page change runs PageControl1Change
+    PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
     ListView1Items->clear();
     PageRows = wholeRowsShown();
     CopyList.clear();
@@ -210,5 +210,5 @@ void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &E
     if (m_search)
         m_search->countChanged = true;
     else
-        setStatusText(1, QStringLiteral(" Files: ") + QString::number(FileCount));
+        showFileCount();
 }

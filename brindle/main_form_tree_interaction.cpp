@@ -16,9 +16,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-namespace {
+using brindle::SearchSpecPage;
 
-constexpr int SearchSpecPage = 0;
+namespace {
 
 // Where a point of the tree's viewport lies: on no node (below the last one), on a node's row
 // left of it (indent, lines, expand button), on the node itself (its icon or caption), or on its
