@@ -1,6 +1,7 @@
 #include "brindle/about_box.h"
 
 #include "brindle/program_icons.h"
+#include "platform/widgets/form_font.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -43,9 +44,7 @@ TAboutBox::TAboutBox(QWidget *parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(platform::formFont());
     setFixedSize(324, 255);
 
     Panel1 = new QFrame(this);

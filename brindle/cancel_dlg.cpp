@@ -1,6 +1,7 @@
 #include "brindle/cancel_dlg.h"
 
 #include "brindle/long_operation.h"
+#include "platform/widgets/form_font.h"
 #include "platform/widgets/guard.h"
 
 #include <QCloseEvent>
@@ -14,9 +15,7 @@ TCancelDlg::TCancelDlg(QWidget *parent, qint32 &operationState)
       m_operationState(operationState)
 {
     setObjectName(QStringLiteral("CancelDlg"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(platform::formFont());
     setFixedSize(233, 57);
 
     Button1 = new QPushButton(QStringLiteral("Cancel"), this);

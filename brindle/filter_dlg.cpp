@@ -3,6 +3,7 @@
 #include "brindle/month_calendar.h"
 #include "platform/clock.h"
 #include "platform/locale_dates.h"
+#include "platform/widgets/form_font.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/help.h"
 
@@ -60,9 +61,7 @@ TFilterDlg::TFilterDlg(QWidget *parent)
 {
     initFilterResources();
     setWindowTitle(QStringLiteral("Filter Date"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(platform::formFont());
     setFixedSize(294, 251);
     // Modal to the window that opens it only, so the help window stays usable meanwhile.
     setWindowModality(Qt::WindowModal);

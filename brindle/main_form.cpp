@@ -6,6 +6,7 @@
 #include "brindle/program_icons.h"
 #include "brindle/split_control.h"
 #include "brindle/tree_images.h"
+#include "platform/widgets/form_font.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
@@ -82,9 +83,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Brindle"));
     setWindowIcon(brindle::programIcon());
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(platform::formFont());
     // The design size of 640 × 479 is the outer size; this is its client part.
     resize(632, 452);
 

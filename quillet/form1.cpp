@@ -3,6 +3,7 @@
 #include "message_component/i_message_component.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/component_library.h"
+#include "platform/widgets/form_font.h"
 #include "platform/widgets/guard.h"
 
 #include <QLineEdit>
@@ -27,9 +28,7 @@ Form1::Form1(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillet App"));
     setGeometry(twips(1140), twips(1380), twips(7470), twips(1290));
     setFixedSize(size());
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(platform::formFont());
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(1560), twips(120), twips(5175), twips(285));
