@@ -3,12 +3,14 @@
 # Runs apt-get as root, through sudo otherwise.
 set -euo pipefail
 
+# Qt 6 with its offscreen platform (the tests run headless: no X server is needed) and what its
+# CMake packages look for, GoogleTest, and the face that stands in for the forms' Arial. The
+# benchmarks are plain programs.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   fonts-liberation
-  xvfb x11-utils
 )
 
 missing=()
