@@ -144,19 +144,19 @@ public:
     // The tree's six node images, in the order of brindle::TreeImage (tree_images.h).
     QList<QIcon> ImageList1;
 
-    // Main window state, in declaration order. The dialogs reach it through MainForm.
-    TSplitControl *SplitControl = nullptr; // owned by the window
-    platform::DateTime FilterDate = 0;
-    QByteArray CurrentPath;
-    qint32 PageRows = 0;
-    qint32 FileCount = 0;
-    qint32 SortColumn = 0;
+    // Main window state, in declaration order.
+    TSplitControl *SplitControl = nullptr; // drags the splitter; owned by the window
+    platform::DateTime FilterDate = 0;     // the day the date filter compares with
+    QByteArray CurrentPath;                // the path MakePath gave last: the search, drop or paste folder
+    qint32 PageRows = 0;                   // whole rows the list shows, the search's page (0: no pages)
+    qint32 FileCount = 0;                  // the files counted on the status bar
+    qint32 SortColumn = 0;                 // the column a header click sorted by last, and its direction
     bool SortDescending = false;
-    QList<QByteArray> CopyList;
-    QByteArray OldName;
-    QPoint PopupPoint;
-    bool PasteMode = false;
-    qint32 OperationState = 0;
+    QList<QByteArray> CopyList;            // the paths Copy took, for Paste
+    QByteArray OldName;                    // the path of the row whose caption is being edited
+    QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
+    bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
+    qint32 OperationState = 0;             // see brindle/long_operation.h
 
     // Creation, show and close.
     void FormCreate();
