@@ -7,7 +7,6 @@
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -27,7 +26,7 @@
 #include <unistd.h>
 
 #include <functional>
-#include <memory>
+#include <utility>
 
 using platform::MessageButton;
 using platform::MessageKind;
@@ -83,11 +82,8 @@ protected:
 
     TMainForm &form()
     {
-        TMainForm &f = showForm();
-        if (!m_tester) {
-            m_tester = std::make_unique<QAbstractItemModelTester>(
-                f.ListView1Items, QAbstractItemModelTester::FailureReportingMode::Fatal);
-            f.PageControl1->setCurrentIndex(1);
+        TMainForm &f = showFilesFound();
+        if (!std::exchange(m_activated, true)) {
             f.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
         }
@@ -140,7 +136,7 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    bool m_activated = false;
 };
 
 TEST_F(DeleteRenameTest, DeleteAsksOnceAndRemovesTheSelectedFilesOnly)

@@ -1,9 +1,12 @@
 #include "form_fixture.h"
 
+#include "brindle/logic/result_model.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTest>
 
 #include <fcntl.h>
@@ -30,6 +33,7 @@ FormFixture::FormFixture() : m_previousConfig(qgetenv("XDG_CONFIG_HOME"))
 
 FormFixture::~FormFixture()
 {
+    m_resultsTester.reset();
     m_form.reset();
     MainForm = nullptr;
     platform::setDriveListForTesting({});
@@ -67,4 +71,15 @@ TMainForm &FormFixture::showForm()
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }
     return *m_form;
+}
+
+TMainForm &FormFixture::showFilesFound()
+{
+    TMainForm &form = showForm();
+    if (!m_resultsTester) {
+        m_resultsTester = std::make_unique<QAbstractItemModelTester>(
+            form.ListView1Items, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        form.PageControl1->setCurrentIndex(brindle::FilesFoundPage);
+    }
+    return form;
 }

@@ -4,6 +4,7 @@
 #include "platform/drives.h"
 #include "temp_tree.h"
 
+#include <QAbstractItemModelTester>
 #include <QEvent>
 #include <QTemporaryDir>
 
@@ -32,6 +33,9 @@ protected:
 
     // The window, created on first use and shown.
     TMainForm &showForm();
+    // The window on its Files Found page, its result model under a fatal model tester from the
+    // first call on.
+    TMainForm &showFilesFound();
 
     // The registry file the window's settings go to, inside the test's own configuration folder.
     QString registryFile() const;
@@ -41,4 +45,5 @@ private:
     QTemporaryDir m_config;
     QByteArray m_previousConfig;
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<QAbstractItemModelTester> m_resultsTester;
 };

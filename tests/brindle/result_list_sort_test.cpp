@@ -4,7 +4,6 @@
 #include "form_fixture.h"
 #include "platform/locale_dates.h"
 
-#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTabWidget>
@@ -30,16 +29,7 @@ protected:
     }
     ~ResultListSortTest() override { platform::setCurrentDateLocale(m_previousLocale); }
 
-    TMainForm &form()
-    {
-        TMainForm &f = showForm();
-        if (!m_tester) {
-            m_tester = std::make_unique<QAbstractItemModelTester>(
-                f.ListView1Items, QAbstractItemModelTester::FailureReportingMode::Fatal);
-            f.PageControl1->setCurrentIndex(1);
-        }
-        return f;
-    }
+    TMainForm &form() { return showFilesFound(); }
     // Rows as a search finds them: names and last-write days.
     void found(std::initializer_list<std::pair<const char *, double>> rows)
     {
@@ -65,7 +55,6 @@ protected:
 
 private:
     platform::DateLocale m_previousLocale;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 
 TEST_F(ResultListSortTest, HeaderClicksSortAllRowsAndSelectionStaysWithThem)
