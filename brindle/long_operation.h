@@ -76,6 +76,7 @@ public:
     // Runs pending events now, for a step that must show its latest state before it waits.
     void pumpNow() { m_pump.pumpNow(); }
 
+    // The cancel dialog shown while the operation runs.
     TCancelDlg *dialog() const;
 
 private:

@@ -39,8 +39,10 @@ std::optional<DateTime> tryEncodeDateTime(const DateParts &date, const TimeParts
 
 // The calendar date of a value's whole part; nothing outside years 1 to 9999.
 std::optional<DateParts> tryDecodeDate(DateTime value);
+// The time of day of a value's fraction, to the millisecond; midnight for a value that is not finite.
 TimeParts decodeTime(DateTime value);
 
+// The day number of a QDate; nothing for an invalid date or one outside years 1 to 9999.
 std::optional<DateTime> fromQDate(const QDate &date);
 QDate toQDate(DateTime value); // an invalid QDate outside years 1 to 9999
 

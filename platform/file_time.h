@@ -18,6 +18,8 @@ using FileTime = quint64;
 // time in the low 16 bits (hour << 11 | minute << 5 | second / 2). Zero when there is none.
 using DosDateTime = quint32;
 
+// The file time of a moment given since the Unix epoch. A moment before 1601 gives 1, never the
+// 0 that means "no time kept".
 FileTime fileTimeFromUnix(qint64 seconds, qint64 nanoseconds);
 FileTime fileTimeFromTimespec(const struct timespec &ts);
 // Seconds and nanoseconds since the Unix epoch; nanoseconds are always 0..999999999.

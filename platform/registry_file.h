@@ -33,6 +33,7 @@ public:
     // The key, created (and the file saved) when missing. Throws RegistryError.
     static RegistryKey create(const QString &path, const QString &file = userRegistryPath());
 
+    // The key `name` below this one, as open and create give it.
     std::optional<RegistryKey> openSubkey(const QString &name) const;
     RegistryKey createSubkey(const QString &name) const;
 
