@@ -1,12 +1,26 @@
-// The result list's header: a click sorts every row by the column clicked.
-#include "brindle/logic/result_model.h"
-#include "brindle/logic/result_sort.h"
+// The result list: its model and view, and its header, a click on which sorts every row by the
+// column clicked.
 #include "brindle/main_form.h"
 
+#include "brindle/logic/result_model.h"
+#include "brindle/logic/result_sort.h"
 #include "platform/widgets/guard.h"
 
 #include <QHeaderView>
 #include <QTreeView>
+
+void TMainForm::setupResultList()
+{
+    ListView1Items = new brindle::ResultModel(this);
+    ListView1->setModel(ListView1Items);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setItemsExpandable(false);
+    // The caption is edited in place with F2; a slow second click opens the editor too, but only
+    // while one row is selected (connectDeleteRename arms it at each press), since in a multiple
+    // selection a click must narrow the selection to its row.
+    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
+}
 
 void TMainForm::connectResults()
 {

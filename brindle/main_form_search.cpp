@@ -102,18 +102,6 @@ struct TMainForm::SearchRun : brindle::SearchWalkSink {
     bool scrollToEnd = false;
 };
 
-void TMainForm::setupResultList()
-{
-    ListView1Items = new brindle::ResultModel(this);
-    ListView1->setModel(ListView1Items);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setItemsExpandable(false);
-    // The caption can be edited in place with F2. A click on a selected row only selects: in a
-    // multiple selection it must narrow the selection to that row.
-    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
-}
-
 void TMainForm::connectSearch()
 {
     platform::connectGuarded(SearchButton, &QPushButton::clicked, this, &TMainForm::SearchButtonClick);
