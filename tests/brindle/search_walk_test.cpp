@@ -294,22 +294,26 @@ void buildChain(const QByteArray &root, int depth, const QList<int> &fileDepths)
     ::close(fd);
 }
 
-// Removes the chain bottom-up through descriptors.
+// Removes the chain bottom-up with two descriptors at most, down by name and back up by "..",
+// so that neither the length of its paths nor the limit on open descriptors stops it.
 void removeChain(const QByteArray &root)
 {
-    std::vector<int> fds{::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    while (true) {
-        const int next = ::openat(fds.back(), "dd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0)
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int next; (next = ::openat(fd, "dd", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
+        ::close(fd);
+        fd = next;
+    }
+    for (;; --depth) {
+        ::unlinkat(fd, "f.txt", 0);
+        ::unlinkat(fd, "dd", AT_REMOVEDIR); // the level below, emptied just before
+        if (depth == 0)
             break;
-        fds.push_back(next);
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = parent;
     }
-    for (std::size_t i = fds.size(); i-- > 0;) {
-        ::unlinkat(fds[i], "f.txt", 0);
-        if (i + 1 < fds.size())
-            ::unlinkat(fds[i], "dd", AT_REMOVEDIR);
-        ::close(fds[i]);
-    }
+    ::close(fd);
 }
 
 } // namespace
