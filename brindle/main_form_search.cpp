@@ -4,6 +4,7 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/search_walk.h"
 #include "brindle/long_operation.h"
+#include "platform/paths.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
 
@@ -36,7 +37,7 @@ struct TMainForm::SearchRun : brindle::SearchWalkSink {
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
     void enteringDirectory(const QByteArray &path) override
     {
-        activity = QStringLiteral(" Searching: ") + QString::fromUtf8(path);
+        activity = QStringLiteral(" Searching: ") + platform::displayPath(path);
         activityChanged = true;
     }
     bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override

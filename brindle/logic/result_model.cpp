@@ -1,6 +1,7 @@
 #include "brindle/logic/result_model.h"
 
 #include "platform/locale_dates.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,7 @@ void ResultModel::clear()
 
 QString ResultModel::caption(int row) const
 {
-    return QString::fromUtf8(rowAt(row).path);
+    return platform::displayPath(rowAt(row).path);
 }
 
 QString ResultModel::dateText(int row, int dateIndex) const
