@@ -22,12 +22,13 @@ namespace {
 
 enum ResultColumnIndex { NameColumn = 0, CreationColumn, LastAccessColumn, LastWriteColumn };
 
-// Until a window is first mapped the window system has not reported its frame, so the size
-// applied then is that of the inside. When the frame becomes known, this takes it off the inside
-// once, so that the outer size is the stored one and does not grow by a frame from run to run.
-class OuterSizeKeeper : public QObject {
+// Until a window is first mapped the window system has not reported its frame, so the geometry
+// applied then places and sizes the inside. When the frame becomes known (at the latest by the
+// first paint, which may come with no move or resize), this applies the stored outer geometry
+// once, so that the window neither grows by a frame nor creeps by one from run to run.
+class OuterGeometryKeeper : public QObject {
 public:
-    OuterSizeKeeper(QWidget *window, QSize outer) : QObject(window), m_window(window), m_outer(outer)
+    OuterGeometryKeeper(QWidget *window, QRect outer) : QObject(window), m_window(window), m_outer(outer)
     {
         window->installEventFilter(this);
     }
@@ -35,13 +36,15 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
+        if (event->type() != QEvent::Move && event->type() != QEvent::Resize && event->type() != QEvent::Paint)
             return false;
         const QSize frame = m_window->frameGeometry().size() - m_window->size();
         if (frame.width() <= 0 && frame.height() <= 0)
             return false;
-        if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            m_window->resize(m_outer - frame);
+        if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            m_window->resize(m_outer.size() - frame);
+            m_window->move(m_outer.topLeft());
+        }
         deleteLater();
         m_window->removeEventFilter(this);
         return false;
@@ -49,7 +52,7 @@ protected:
 
 private:
     QWidget *m_window;
-    QSize m_outer;
+    QRect m_outer;
 };
 
 } // namespace
@@ -62,12 +65,12 @@ void TMainForm::ReadIni()
 
     resize(ini.readInteger(QStringLiteral("Width"), 640) - frame.width(), height());
     resize(width(), ini.readInteger(QStringLiteral("Height"), 450) - frame.height());
-    if (frame.isNull())
-        new OuterSizeKeeper(this, size());
     const int outerHeight = frameGeometry().height();
     move(x(), ini.readInteger(QStringLiteral("Top"), brindle::centredPosition(screen.height(), outerHeight)));
     const int outerWidth = frameGeometry().width();
     move(ini.readInteger(QStringLiteral("Left"), brindle::centredPosition(screen.width(), outerWidth)), y());
+    if (frame.isNull())
+        new OuterGeometryKeeper(this, QRect(pos(), size()));
 
     ListView1->setColumnWidth(CreationColumn, ini.readInteger(QStringLiteral("CreationWidth"), 85));
     ListView1->setColumnWidth(LastAccessColumn, ini.readInteger(QStringLiteral("LastAccessWidth"), 85));
