@@ -18,6 +18,9 @@ QTextBrowser *window()
     if (!g_window) {
         g_window = new QTextBrowser;
         g_window->setAttribute(Qt::WA_DeleteOnClose);
+        // A viewer beside the program: closing the program's window ends the program also
+        // while help is open.
+        g_window->setAttribute(Qt::WA_QuitOnClose, false);
         g_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Help"));
         g_window->setOpenExternalLinks(true);
         g_window->resize(560, 620);

@@ -5,7 +5,8 @@
 // file stands for beside the program: the same name with ".html" for its extension
 // ("Brindle.html" in the program's folder), and shows it in one help window, reused by later
 // requests. A topic is the document's anchor "context-N". A missing document or topic is
-// reported in that window; the program itself shows nothing.
+// reported in that window; the program itself shows nothing. The help window never keeps the
+// program running: closing the program's own window ends it, help open or not.
 
 #include <QString>
 

@@ -56,6 +56,22 @@ TEST_F(FormFixture, F1AnywhereInTheWindowOpensTheHelpContents)
     }
 }
 
+TEST_F(FormFixture, ClosingTheWindowEndsTheProgramAlsoWhileTheHelpWindowIsOpen)
+{
+    HelpFile help("Brindle.hlp");
+    TMainForm &f = showForm();
+    f.Contents1->trigger();
+    ASSERT_TRUE(platform::helpBrowser()->isVisible());
+    // The loop ends with the window's close; were the help window to keep it running, the
+    // second timer would end it with 1.
+    QTimer::singleShot(0, &f, [&] { f.close(); });
+    QTimer keptRunning;
+    keptRunning.setSingleShot(true);
+    QObject::connect(&keptRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    keptRunning.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
 TEST(Help, TheDateFilterTopicIsContextOne)
 {
     HelpFile help("Brindle.hlp");
