@@ -9,7 +9,9 @@
 #include "platform/widgets/guard.h"
 
 #include <QCollator>
+#include <QHeaderView>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -65,6 +67,20 @@ void TMainForm::connectTree()
     connectGuarded(TreeView1, &QTreeWidget::itemExpanded, this, &TMainForm::TreeView1Expanding);
     connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TMainForm::TreeView1Change);
     connectGuarded(Refresh1, &QAction::triggered, this, &TMainForm::Refresh1Click);
+
+    // Captions are never cut short: the tree's one column is as wide as the widest caption shown,
+    // so the tree scrolls sideways, and never narrower than the tree, so a node's row runs on to
+    // the tree's right edge.
+    TreeView1->header()->setStretchLastSection(false);
+    const auto fitColumn = [this] {
+        // The tree view keeps its override protected; the base class offers it.
+        const int captions = static_cast<const QAbstractItemView *>(TreeView1)->sizeHintForColumn(0);
+        TreeView1->setColumnWidth(0, std::max(captions, TreeView1->viewport()->width()));
+    };
+    connectGuarded(TreeView1, &QTreeWidget::itemExpanded, this, fitColumn);
+    connectGuarded(TreeView1, &QTreeWidget::itemCollapsed, this, fitColumn);
+    platform::hookEvent<QResizeEvent>(TreeView1->viewport(), QEvent::Resize, this,
+                                      [fitColumn](QResizeEvent *) { fitColumn(); });
 }
 
 void TMainForm::LoadDrives()

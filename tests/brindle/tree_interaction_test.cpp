@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Points of a node's row in the tree's viewport.
@@ -27,7 +29,9 @@ NodePoints pointsOf(const QTreeWidget *tree, QTreeWidgetItem *node)
 {
     const QRect r = tree->visualItemRect(node);
     const int y = r.center().y();
-    return {{r.left() + 8, y}, {r.left() + 24, y}, {r.right() - 4, y}, {r.left() - 6, y}};
+    // The row runs on past the tree's edge when a wider caption makes the tree scroll sideways.
+    const int rowEnd = std::min(r.right(), tree->viewport()->width() - 1);
+    return {{r.left() + 8, y}, {r.left() + 24, y}, {rowEnd - 4, y}, {r.left() - 6, y}};
 }
 
 bool highlighted(const QTreeWidgetItem *node)

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -210,4 +211,28 @@ TEST(TreeDrives, DriveKindsChooseTheirImages)
     ASSERT_EQ(f.TreeView1->topLevelItemCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(f.TreeView1->topLevelItem(i)->icon(0).cacheKey(), f.ImageList1[expected[i]].cacheKey()) << i;
+}
+
+TEST_F(TreeTest, CaptionsAreShownWholeAndTheTreeScrollsSideways)
+{
+    const QByteArray longName = "a-folder-whose-name-is-much-wider-than-the-tree-panel-is";
+    mkdir("short/" + longName);
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+    QTreeWidgetItem *folder = childNamed(drive(), "short");
+    ASSERT_NE(folder, nullptr);
+    const int before = f.TreeView1->columnWidth(0);
+    EXPECT_GE(before, f.TreeView1->viewport()->width()) << "the rows run on to the tree's right edge";
+
+    folder->setExpanded(true);
+    QTreeWidgetItem *wide = childNamed(folder, QString::fromUtf8(longName));
+    ASSERT_NE(wide, nullptr);
+    const QRect caption = f.TreeView1->visualItemRect(wide);
+    EXPECT_GE(caption.width(), f.TreeView1->fontMetrics().horizontalAdvance(wide->text(0)) + f.TreeView1->iconSize().width())
+        << "the caption is not cut short";
+    EXPECT_GT(f.TreeView1->columnWidth(0), before);
+    EXPECT_GT(f.TreeView1->horizontalScrollBar()->maximum(), 0);
+
+    folder->setExpanded(false);
+    EXPECT_EQ(f.TreeView1->columnWidth(0), before) << "the column follows the captions shown";
 }
