@@ -84,10 +84,4 @@ std::optional<DateTime> fromQDate(const QDate &date)
     return tryEncodeDate(date.year(), date.month(), date.day());
 }
 
-QDate toQDate(DateTime value)
-{
-    const auto parts = tryDecodeDate(value);
-    return parts ? QDate(parts->year, parts->month, parts->day) : QDate();
-}
-
 } // namespace platform

@@ -44,6 +44,5 @@ TimeParts decodeTime(DateTime value);
 
 // The day number of a QDate; nothing for an invalid date or one outside years 1 to 9999.
 std::optional<DateTime> fromQDate(const QDate &date);
-QDate toQDate(DateTime value); // an invalid QDate outside years 1 to 9999
 
 } // namespace platform

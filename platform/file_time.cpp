@@ -18,11 +18,6 @@ FileTime fileTimeFromUnix(qint64 seconds, qint64 nanoseconds)
     return ticks > 0 ? FileTime(ticks) : FileTime(1); // a real time before 1601 never reads as "none"
 }
 
-FileTime fileTimeFromTimespec(const struct timespec &ts)
-{
-    return fileTimeFromUnix(ts.tv_sec, ts.tv_nsec);
-}
-
 void fileTimeToUnix(FileTime time, qint64 &seconds, qint64 &nanoseconds)
 {
     const qint64 ticks = qint64(time);

@@ -6,8 +6,6 @@
 
 #include <optional>
 
-struct timespec;
-
 namespace platform {
 
 // A file time: 100-nanosecond ticks since 1 January 1601 UTC. Zero means the file system keeps
@@ -21,7 +19,6 @@ using DosDateTime = quint32;
 // The file time of a moment given since the Unix epoch. A moment before 1601 gives 1, never the
 // 0 that means "no time kept".
 FileTime fileTimeFromUnix(qint64 seconds, qint64 nanoseconds);
-FileTime fileTimeFromTimespec(const struct timespec &ts);
 // Seconds and nanoseconds since the Unix epoch; nanoseconds are always 0..999999999.
 void fileTimeToUnix(FileTime time, qint64 &seconds, qint64 &nanoseconds);
 

@@ -16,8 +16,6 @@ public:
     bool matches(const char *name, qsizetype length) const;
     bool matches(const QByteArray &name) const { return matches(name.constData(), name.size()); }
 
-    bool matchesEverything() const { return m_kind == Kind::Everything; }
-
 private:
     enum class Kind { Everything, Nothing, General };
     Kind m_kind;
