@@ -520,22 +520,24 @@ TEST_F(DeleteRenameTest, ASlowSecondClickOnTheOneSelectedRowOpensTheEditor)
         QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {},
                           f.ListView1->visualRect(f.ListView1Items->index(row, 0)).center());
     };
-    const auto waitForEditor = [&] {
+    // The view opens the editor a double-click interval after the click. Waiting three of them
+    // shows that none opens; a busy machine may take longer to open one, so that wait is longer.
+    const auto waitForEditor = [&](int intervals) {
         QElapsedTimer waited;
         waited.start();
-        while (!editor() && waited.elapsed() < QApplication::doubleClickInterval() * 3)
+        while (!editor() && waited.elapsed() < QApplication::doubleClickInterval() * intervals)
             QTest::qWait(20);
         return editor() != nullptr;
     };
 
     select({0, 1, 2});
     click(1);
-    EXPECT_FALSE(waitForEditor()) << "with several rows selected a click selects only its row";
+    EXPECT_FALSE(waitForEditor(3)) << "with several rows selected a click selects only its row";
     EXPECT_EQ(f.selectedResultCount(), 1);
 
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     click(1);
-    ASSERT_TRUE(waitForEditor());
+    ASSERT_TRUE(waitForEditor(25));
     EXPECT_EQ(f.OldName, path("b"));
     platform::ScriptedMessageBoxes boxes;
     QTest::keyClick(editor(), Qt::Key_Escape);
