@@ -23,12 +23,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -157,18 +160,25 @@ void TMainForm::createControls()
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(19);
-    // Panel 0 is 420 wide; the last panel is at least 50 wide and runs on to the bar's right end,
-    // so a count such as " Files: 12345" is never cut short.
-    const int widths[2] = {420, 50};
-    for (int i = 0; i < 2; ++i) {
-        m_statusPanels[i] = new QLabel(StatusBar1);
-        m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (i == 0)
-            m_statusPanels[i]->setFixedWidth(widths[i]);
-        else
-            m_statusPanels[i]->setMinimumWidth(widths[i]);
-        StatusBar1->addWidget(m_statusPanels[i], i == 0 ? 0 : 1);
+    // The bar's own layout keeps its items 14 pixels high, which cuts the descenders of the
+    // panels' 13-pixel text ("Searching", "LC_MESSAGES"); the panels are placed by hand instead,
+    // over the bar's height below its top line. Panel 0 is 420 wide; the last panel is at least
+    // 50 wide and runs on to the size grip, so a count such as " Files: 12345" is never cut short.
+    for (QLabel *&panel : m_statusPanels) {
+        panel = new QLabel(StatusBar1);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     }
+    platform::hookEvent<QResizeEvent>(StatusBar1, QEvent::Resize, this, [this](QResizeEvent *) {
+        constexpr int top = 1, firstWidth = 420, gap = 2, lastMinimum = 50;
+        // The grip's room is kept also while it is hidden, so the panel never covers it once shown.
+        const QSizeGrip *grip = StatusBar1->findChild<QSizeGrip *>();
+        const int gripWidth = grip ? grip->sizeHint().width() : 0;
+        const int height = StatusBar1->height() - top;
+        m_statusPanels[0]->setGeometry(0, top, firstWidth, height);
+        m_statusPanels[1]->setGeometry(firstWidth + gap, top,
+                                       std::max(lastMinimum, StatusBar1->width() - firstWidth - gap - gripWidth),
+                                       height);
+    });
     setStatusBar(StatusBar1);
 }
 

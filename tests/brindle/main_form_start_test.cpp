@@ -119,3 +119,17 @@ TEST_F(FormFixture, CloseMenuClosesTheWindow)
     f.Exit1->trigger();
     EXPECT_FALSE(f.isVisible());
 }
+
+TEST_F(FormFixture, StatusPanelsShowTheirTextsWhole)
+{
+    TMainForm &f = showForm();
+    const QList<QLabel *> panels = f.StatusBar1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panels.size(), 2);
+    for (QLabel *panel : panels) {
+        const QRect text = panel->contentsRect();
+        const int lineHeight = panel->fontMetrics().height();
+        // Descenders and underscores included, as in " Searching: /usr/share/locale/nn/LC_MESSAGES".
+        EXPECT_GE(text.height(), lineHeight) << "panel " << panels.indexOf(panel);
+        EXPECT_LE(panel->geometry().bottom(), f.StatusBar1->rect().bottom());
+    }
+}
