@@ -173,4 +173,6 @@ void TMainForm::TreeView1Change(QTreeWidgetItem *Node)
 {
     MakePath(Node);
     PathLabel->setText(platform::displayPath(CurrentPath));
+    // As wide as its text: a long path shows on to the panel's edge.
+    PathLabel->adjustSize();
 }

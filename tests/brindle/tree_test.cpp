@@ -236,3 +236,22 @@ TEST_F(TreeTest, CaptionsAreShownWholeAndTheTreeScrollsSideways)
     folder->setExpanded(false);
     EXPECT_EQ(f.TreeView1->columnWidth(0), before) << "the column follows the captions shown";
 }
+
+TEST_F(TreeTest, ThePathLabelShowsTheWholePathAsFarAsThePanelReaches)
+{
+    const QByteArray deep = "first-level-folder/second-level-folder/third";
+    mkdir(deep);
+    TMainForm &f = form();
+    f.TreeViewPanel->setFixedWidth(600);
+    QTreeWidgetItem *node = drive();
+    for (const QByteArray &name : deep.split('/')) {
+        node->setExpanded(true);
+        node = childNamed(node, QString::fromUtf8(name));
+        ASSERT_NE(node, nullptr) << name.constData();
+    }
+    f.TreeView1->setCurrentItem(node);
+    const QString path = f.PathLabel->text();
+    ASSERT_EQ(path, QString::fromUtf8(root() + '/' + deep));
+    EXPECT_GE(f.PathLabel->width(), f.PathLabel->fontMetrics().horizontalAdvance(path))
+        << "the label is not cut short inside the panel";
+}
