@@ -1,6 +1,7 @@
 #include "platform/widgets/message_box.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -35,6 +36,20 @@ QMessageBox::Icon iconFor(MessageKind kind)
         return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
+}
+
+// The window a box belongs to: the active one or, while none is (a long operation's cancel
+// dialog has just gone and the window system has not yet activated the next), the program's
+// main window, so that the box stays above it.
+QWidget *owner()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && qobject_cast<QMainWindow *>(window))
+            return window;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -78,7 +93,7 @@ MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons b
     if (g_script)
         return g_script->take({kind, title, text, buttons});
 
-    QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, owner());
     // Texts carry file names; a name like "<b>x" must show as written, never as markup.
     box.setTextFormat(Qt::PlainText);
     const MessageButton enter = defaultButton(buttons);

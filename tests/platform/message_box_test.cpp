@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -136,4 +137,24 @@ TEST(Guard, HookedEventReachesTheControlUnlessTheHandlerAcceptsIt)
     QTest::keyClick(&edit, Qt::Key_B);
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(edit.text(), "a");
+}
+
+// Right after a long operation's cancel dialog has gone no window is active; the box that follows
+// (such as "Could not find ") still belongs to the main window, so it stays above it.
+TEST(MessageBox, ABoxAskedWhileNoWindowIsActiveBelongsToTheMainWindow)
+{
+    QMainWindow main;
+    main.show();
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QWidget *owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    platform::messageBox(MessageKind::Information, "Could not find *.zzz", MessageButton::Ok);
+    EXPECT_EQ(owner, &main);
 }
