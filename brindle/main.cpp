@@ -1,5 +1,6 @@
 // Brindle: find files by name and date, then delete, rename, copy or move them.
 #include "brindle/main_form.h"
+#include "brindle/program_icons.h"
 
 #include "platform/widgets/application.h"
 #include "platform/widgets/help.h"
@@ -8,6 +9,8 @@ int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brindle"));
+    // The windows that stand on their own, such as the help window, show the program's icon too.
+    QApplication::setWindowIcon(brindle::programIcon());
     platform::setHelpFile(QStringLiteral("Brindle.hlp"));
 
     TMainForm form;
