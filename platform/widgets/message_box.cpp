@@ -38,14 +38,20 @@ QMessageBox::Icon iconFor(MessageKind kind)
     return QMessageBox::NoIcon;
 }
 
-// The window a box belongs to: the active one or, while none is (a long operation's cancel
-// dialog has just gone and the window system has not yet activated the next), the program's
-// main window, so that the box stays above it.
+// The window a box belongs to, so that the box stands above it. A window that stays on top (a
+// long operation's cancel dialog) would cover a box of any other window, so while one shows the
+// box belongs to it. Otherwise the active window or, while none is (a cancel dialog has just
+// gone and the window system has not yet activated the next), the program's main window.
 QWidget *owner()
 {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    }
     if (QWidget *active = QApplication::activeWindow())
         return active;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
+    for (QWidget *window : windows) {
         if (window->isVisible() && qobject_cast<QMainWindow *>(window))
             return window;
     }

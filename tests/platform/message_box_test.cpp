@@ -3,6 +3,7 @@
 #include "platform/widgets/message_box.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -157,4 +158,26 @@ TEST(MessageBox, ABoxAskedWhileNoWindowIsActiveBelongsToTheMainWindow)
     });
     platform::messageBox(MessageKind::Information, "Could not find *.zzz", MessageButton::Ok);
     EXPECT_EQ(owner, &main);
+}
+
+// A per-file question of a running delete, copy or move: the operation's cancel dialog stays on
+// top, so the box belongs to it and stands above it instead of behind it.
+TEST(MessageBox, ABoxAskedWhileAWindowStaysOnTopBelongsToThatWindow)
+{
+    QMainWindow main;
+    main.show();
+    QDialog cancel(&main, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    cancel.show();
+    main.activateWindow();
+    QCoreApplication::processEvents();
+    QWidget *owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    platform::messageBox(MessageKind::Information, "Couldn't delete /data/x.txt",
+                         MessageButton::Ok | MessageButton::Abort);
+    EXPECT_EQ(owner, &cancel);
 }
