@@ -147,7 +147,9 @@ bool DirReader::readDetails(DirEntry &entry)
     entry.attributes = (m_name[0] == '.' ? quint32(HiddenAttribute) : 0u) | attributesFromMode(st.stx_mode);
     if (!isWritableByUs(st, m_uid, m_gid))
         entry.attributes |= ReadOnlyAttribute;
-    entry.creationTime = (st.stx_mask & STATX_BTIME) ? fromStatx(st.stx_btime) : 0;
+    entry.creationTime = (st.stx_mask & STATX_BTIME)
+                             ? birthTimeFromUnix(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)
+                             : 0;
     entry.lastAccessTime = fromStatx(st.stx_atime);
     entry.lastWriteTime = fromStatx(st.stx_mtime);
     entry.dosLastWrite = fileTimeToDosLocal(entry.lastWriteTime);

@@ -18,6 +18,11 @@ FileTime fileTimeFromUnix(qint64 seconds, qint64 nanoseconds)
     return ticks > 0 ? FileTime(ticks) : FileTime(1); // a real time before 1601 never reads as "none"
 }
 
+FileTime birthTimeFromUnix(qint64 seconds, qint64 nanoseconds)
+{
+    return seconds == 0 && nanoseconds == 0 ? 0 : fileTimeFromUnix(seconds, nanoseconds);
+}
+
 void fileTimeToUnix(FileTime time, qint64 &seconds, qint64 &nanoseconds)
 {
     const qint64 ticks = qint64(time);

@@ -19,6 +19,9 @@ using DosDateTime = quint32;
 // The file time of a moment given since the Unix epoch. A moment before 1601 gives 1, never the
 // 0 that means "no time kept".
 FileTime fileTimeFromUnix(qint64 seconds, qint64 nanoseconds);
+// A birth time as a file time. Exactly the Unix epoch gives zero (none): some file systems report
+// it for files whose birth they never recorded, and the last-write fallback then applies.
+FileTime birthTimeFromUnix(qint64 seconds, qint64 nanoseconds);
 // Seconds and nanoseconds since the Unix epoch; nanoseconds are always 0..999999999.
 void fileTimeToUnix(FileTime time, qint64 &seconds, qint64 &nanoseconds);
 

@@ -56,3 +56,10 @@ TEST(FileTime, DosFormRoundTripsToTwoSeconds)
     EXPECT_EQ(local->time.second, 58);
     EXPECT_FALSE(dosDateTimeToLocal(0));
 }
+
+TEST(FileTime, BirthAtTheUnixEpochMeansNoneRecorded)
+{
+    EXPECT_EQ(birthTimeFromUnix(0, 0), FileTime(0));
+    EXPECT_EQ(birthTimeFromUnix(0, 1), fileTimeFromUnix(0, 1));
+    EXPECT_EQ(birthTimeFromUnix(1700000000, 0), fileTimeFromUnix(1700000000, 0));
+}
