@@ -5,6 +5,7 @@
 //
 //     copy_move_bench [DIR]   DIR: where to make the files (default: a temporary folder, removed after)
 #include "brindle/logic/result_model.h"
+#include "bench_window.h"
 #include "brindle/main_form.h"
 #include "platform/widgets/message_box.h"
 
@@ -127,20 +128,14 @@ void walk(TMainForm &form, bool fromCopyList, const char *verb, const QByteArray
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch;
-    // The window reads and writes settings: keep them away from the user's own.
-    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
+    bench::prepareEnvironment(scratch);
     QApplication app(argc, argv);
 
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path()) + "/files";
     ::mkdir(base.constData(), 0755);
     TMainForm form;
-    MainForm = &form;
-    form.resize(900, 700);
-    form.show();
-    QCoreApplication::processEvents();
+    bench::showWindow(form);
 
     const FileSet sets[] = {{"10,000 files of 4 KiB", 10'000, 4096}, {"20 files of 50 MiB", 20, 50 << 20}};
     bool met = true;

@@ -6,6 +6,7 @@
 //     search_bench [DIR]   DIR: where to build the tree (default: a temporary folder, removed after)
 #include "brindle/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
+#include "bench_window.h"
 #include "brindle/main_form.h"
 
 #include <QApplication>
@@ -121,11 +122,8 @@ long residentKiB()
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch;
-    // The window reads and writes settings: keep them away from the user's own.
-    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
+    bench::prepareEnvironment(scratch);
     QApplication app(argc, argv);
 
     const QByteArray root = argc > 1 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path()) + "/tree";
@@ -136,10 +134,7 @@ int main(int argc, char **argv)
                 1 + TopFolders * (1 + MidFolders * (1 + LeafFolders)), built.nsecsElapsed() / 1e9);
 
     TMainForm form;
-    MainForm = &form;
-    form.resize(900, 700);
-    form.show();
-    QCoreApplication::processEvents();
+    bench::showWindow(form);
     auto *entry = new QListWidgetItem(QFile::decodeName(root), form.ListBox1);
     entry->setData(brindle::BytesRole, root);
     form.IncludeSubCheckBox->setChecked(true);
