@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,16 +113,6 @@ TEST(FileCommandTexts, TargetNameAndSubject)
 
 class CopyMoveTest : public FormFixture {
 public: // the tables of the tests name the helpers
-
-    ~CopyMoveTest() override
-    {
-        // Names that are not UTF-8 are removed by their bytes, which the temporary folder cannot.
-        ::nftw(root().constData(), [](const char *p, const struct stat *, int, struct FTW *ftw) {
-            if (ftw->level > 0)
-                ::remove(p);
-            return 0;
-        }, 64, FTW_DEPTH | FTW_PHYS);
-    }
 
     // Creates a folder by its bytes (with its parents) under the drive.
     void mkdir(const QByteArray &relative) const { FormFixture::mkdir(relative); }
