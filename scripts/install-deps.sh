@@ -5,12 +5,14 @@ set -euo pipefail
 
 # Qt 6 with its offscreen platform (the tests run headless: no X server is needed) and what its
 # CMake packages look for, GoogleTest, and the face that stands in for the forms' Arial. The
-# benchmarks are plain programs.
+# benchmarks are plain programs. The time-zone database gives files their true local dates (a
+# minimal system has none and shows every date in UTC).
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev
   fonts-liberation
+  tzdata
 )
 
 missing=()

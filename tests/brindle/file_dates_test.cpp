@@ -34,7 +34,7 @@ platform::DosDateTime dos(int y, int mo, int d, int h, int mi, int s)
 
 TEST(LocalFileDateTime, GivesTheLocalMomentWithMilliseconds)
 {
-    testsupport::ScopedTimeZone berlin("Europe/Berlin");
+    testsupport::ScopedTimeZone berlin(testsupport::zones::berlin);
     // A July file read in winter keeps its summer offset: 22:30 UTC is 00:30 the next day.
     const qint64 utc = QDateTime(QDate(2023, 7, 14), QTime(22, 30, 0, 250), QTimeZone::utc()).toSecsSinceEpoch();
     const DateTime value = LocalFileDateTime(platform::fileTimeFromUnix(utc, 250000000), 0);
@@ -64,7 +64,7 @@ TEST(LocalFileDateTime, FallsBackToTheDosLastWriteForAZeroTime)
 
 TEST(DateFilter, ComparesTheDayAtItsBoundaries)
 {
-    testsupport::ScopedTimeZone berlin("Europe/Berlin");
+    testsupport::ScopedTimeZone berlin(testsupport::zones::berlin);
     const DateTime filter = day(2024, 3, 31); // the day clocks go forward
     const DateTime dayBeforeEnd = LocalFileDateTime(fileTimeAtLocal(QDate(2024, 3, 30), QTime(23, 59, 59, 999)), 0);
     const DateTime dayStart = LocalFileDateTime(fileTimeAtLocal(QDate(2024, 3, 31), QTime(0, 0)), 0);
@@ -134,7 +134,8 @@ TEST(LocalTimeConverter, GivesExactlyWhatLocalFileDateTimeGives)
         -2209161600, -2209161601, -2209075201, -62135596800, -62135596801, 253402300799, 253402300800,
         951782400, 4102444800, -1000000000, 1234567890,
     };
-    for (const char *zone : {"Europe/Berlin", "America/New_York", "Asia/Kathmandu", "Australia/Adelaide", "UTC"}) {
+    using namespace testsupport::zones;
+    for (const char *zone : {berlin, newYork, kathmandu, adelaide, utc}) {
         testsupport::ScopedTimeZone tz(zone);
         LocalTimeConverter converter;
         for (int pass = 0; pass < 2; ++pass) { // the second pass reads the remembered hours

@@ -201,7 +201,7 @@ TEST_F(SearchTest, ReportsNothingFoundWithThePattern)
 
 TEST_F(SearchTest, DateFilterUsesTheChosenTimeAndComparison)
 {
-    testsupport::ScopedTimeZone berlin("Europe/Berlin");
+    testsupport::ScopedTimeZone berlin(testsupport::zones::berlin);
     const QDateTime midnight(QDate(2021, 6, 15), QTime(0, 0), Qt::LocalTime);
     tree.createFile("before.txt", {}, midnight.toSecsSinceEpoch() - 1);
     tree.createFile("start.txt", {}, midnight.toSecsSinceEpoch());

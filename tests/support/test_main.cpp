@@ -1,5 +1,7 @@
 // Entry point of every test program: a headless application, a private temporary home and
 // configuration folder, the C locale and a fixed time zone, so tests never see the real user.
+#include "support/temp_env.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,7 @@ int main(int argc, char **argv)
     qputenv("LC_ALL", "C");
     qputenv("LANG", "C");
     if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", "Europe/Berlin");
+        qputenv("TZ", testsupport::zones::berlin);
     tzset();
 
     QTemporaryDir home;

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Proves that the test command passes on a brand-new minimal Debian 12: makes one with mmdebstrap
+# from this machine's Debian mirror, clones the current main into it, runs `bash .ci/run` inside,
+# prints the time it took and the end of the test summary, and removes it all however it ends.
+# Needs root (or sudo); not part of .ci/run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+sudo_=
+[ "$(id -u)" = 0 ] || sudo_=sudo
+if ! command -v mmdebstrap >/dev/null; then
+  $sudo_ apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -q --no-install-recommends mmdebstrap
+fi
+
+# The first Debian mirror this machine's apt uses (deb822 or one-line form).
+mirror=$(grep -rhoE '^(URIs:[[:space:]]*|deb[[:space:]]+)https?://[^[:space:]]+/debian/?([[:space:]]|$)' \
+           /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null \
+         | grep -oE 'https?://[^[:space:]]+' | grep -v security | head -n1 || true)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+work=$(mktemp -d /tmp/check-fresh.XXXXXX)
+root="$work/root"
+mounted=()
+cleanup() {
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    $sudo_ umount -l "${mounted[i]}" 2>/dev/null || true
+  done
+  $sudo_ rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+echo "check-fresh: making a minimal Debian 12 from $mirror"
+$sudo_ mmdebstrap --variant=apt --include=ca-certificates,git bookworm "$root" "$mirror" >"$work/mmdebstrap.log" 2>&1 \
+  || { tail -n 30 "$work/mmdebstrap.log"; exit 1; }
+
+$sudo_ git clone -q --branch main "file://$repo" "$root/src"
+for fs in proc sys dev; do
+  $sudo_ mount --rbind "/$fs" "$root/$fs"
+  $sudo_ mount --make-rslave "$root/$fs"
+  mounted+=("$root/$fs")
+done
+$sudo_ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+start=$(date +%s)
+status=0
+$sudo_ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
+  bash -c 'cd /src && bash .ci/run' >"$work/ci.log" 2>&1 || status=$?
+echo "check-fresh: .ci/run took $(($(date +%s) - start)) s and exited $status"
+grep -E 'tests passed|tests failed|Failed|\*\*\*' "$work/ci.log" | tail -n 20 || true
+[ "$status" = 0 ] || tail -n 40 "$work/ci.log"
+exit "$status"
