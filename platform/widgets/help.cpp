@@ -1,8 +1,10 @@
 #include "platform/widgets/help.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -24,8 +26,36 @@ QTextBrowser *window()
         g_window->setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Help"));
         g_window->setOpenExternalLinks(true);
         g_window->resize(560, 620);
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), g_window);
+        QObject::connect(escape, &QShortcut::activated, g_window, &QWidget::close);
     }
     return g_window;
+}
+
+// The program's window the help was asked from: the active one, else the first one shown.
+QWidget *programWindow(const QWidget *help)
+{
+    if (QWidget *active = QApplication::activeWindow(); active && active != help)
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != help && w->isVisible() && w->isWindow())
+            return w;
+    return nullptr;
+}
+
+// Places the help window over the centre of `over`, inside the screen's free area.
+void centreOver(QWidget *help, const QWidget *over)
+{
+    QRect frame(QPoint(), help->frameGeometry().size());
+    frame.moveCenter(over->frameGeometry().center());
+    if (const QScreen *screen = over->screen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveRight(std::min(frame.right(), area.right()));
+        frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+        frame.moveLeft(std::max(frame.left(), area.left()));
+        frame.moveTop(std::max(frame.top(), area.top()));
+    }
+    help->move(frame.topLeft());
 }
 
 void report(QTextBrowser *browser, const QString &message)
@@ -49,6 +79,10 @@ void show(const QString &anchor)
         } else {
             report(browser, QStringLiteral("The help file %1 has no topic %2.").arg(g_helpFile, anchor));
         }
+    }
+    if (!browser->isVisible()) {
+        if (const QWidget *over = programWindow(browser))
+            centreOver(browser, over);
     }
     browser->show();
     browser->raise();

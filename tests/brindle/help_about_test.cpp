@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -70,6 +71,28 @@ TEST_F(FormFixture, ClosingTheWindowEndsTheProgramAlsoWhileTheHelpWindowIsOpen)
     QObject::connect(&keptRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     keptRunning.start(10000);
     EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(FormFixture, TheHelpWindowOpensOverTheMainWindowAndEscapeClosesIt)
+{
+    HelpFile help("Brindle.hlp");
+    TMainForm &f = showForm();
+    f.move(120, 60);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.Contents1->trigger();
+    QTextBrowser *browser = platform::helpBrowser();
+    ASSERT_TRUE(browser->isVisible());
+    // Centred on the main window (to a pixel or two: the frame is known only once shown), and
+    // moved up only as far as the screen needs.
+    EXPECT_LE(std::abs(browser->frameGeometry().center().x() - f.frameGeometry().center().x()), 2);
+    const QRect area = f.screen()->availableGeometry();
+    EXPECT_TRUE(browser->frameGeometry().top() == area.top()
+                || std::abs(browser->frameGeometry().center().y() - f.frameGeometry().center().y()) <= 2);
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    QTest::keyClick(browser, Qt::Key_Escape);
+    EXPECT_FALSE(platform::helpBrowser() && platform::helpBrowser()->isVisible());
 }
 
 TEST(Help, TheDateFilterTopicIsContextOne)
