@@ -62,6 +62,17 @@ QPushButton *makeButton(QWidget *parent, const QString &caption, int x, int y, i
     return button;
 }
 
+// Names a control that has no caption of its own after the label beside it, for screen readers:
+// the label's text without its mnemonic and colon.
+void nameAfter(QWidget *control, const QString &labelText)
+{
+    QString name = labelText;
+    name.remove(u'&');
+    if (name.endsWith(u':'))
+        name.chop(1);
+    control->setAccessibleName(name);
+}
+
 QVBoxLayout *stackLayout(QWidget *owner)
 {
     auto *layout = new QVBoxLayout(owner);
@@ -140,6 +151,7 @@ void TMainForm::createControls()
     TreeView1->setSortingEnabled(false);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     keepSelectionVisible(TreeView1);
+    nameAfter(TreeView1, PathsLabel->text());
     ImageList1 = brindle::makeTreeImages();
     treeColumn->addWidget(Panel3);
     treeColumn->addWidget(TreeView1, 1);
@@ -192,6 +204,7 @@ void TMainForm::createSearchSpecPage()
     Label5 = makeLabel(Panel4, QStringLiteral("Find"), 4, 9);
     FileSpecComboBox = new QLineEdit(QStringLiteral("*.*"), Panel4);
     FileSpecComboBox->setGeometry(31, 5, 89, 21);
+    nameAfter(FileSpecComboBox, Label5->text());
     Label6 = makeLabel(Panel4, QStringLiteral("where"), 125, 9);
     FilterColumnComboBox = new QComboBox(Panel4);
     FilterColumnComboBox->addItems({QStringLiteral("Creation"), QStringLiteral("Last Access"),
@@ -216,6 +229,7 @@ void TMainForm::createSearchSpecPage()
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setUniformItemSizes(true);
     keepSelectionVisible(ListBox1);
+    nameAfter(ListBox1, Label4->text());
 
     Panel1 = makePanel(SearchSpecTabSheet, 42);
     AddButton = makeButton(Panel1, QStringLiteral("&Add"), 8, 9);
@@ -243,6 +257,7 @@ void TMainForm::createFilesFoundPage()
     // Columns keep the widths given them (and stored between runs); none stretches to fill.
     ListView1->header()->setStretchLastSection(false);
     keepSelectionVisible(ListView1);
+    nameAfter(ListView1, QStringLiteral("Files Found")); // the page's tab is its label
     setupResultList();
 
     Panel2 = makePanel(FilesFoundTabSheet, 42);
@@ -397,6 +412,7 @@ void TMainForm::PageControl1Change()
     PathsLabel->setText(PageControl1->currentIndex() == brindle::SearchSpecPage ? QStringLiteral("Search directory:")
                                                           : QStringLiteral("Copy/Move destination:"));
     PathsLabel->adjustSize();
+    nameAfter(TreeView1, PathsLabel->text());
 }
 
 void TMainForm::Close1Click()

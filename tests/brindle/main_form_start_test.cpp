@@ -2,6 +2,7 @@
 #include "brindle/main_form.h"
 #include "form_fixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -132,4 +133,20 @@ TEST_F(FormFixture, StatusPanelsShowTheirTextsWhole)
         EXPECT_GE(text.height(), lineHeight) << "panel " << panels.indexOf(panel);
         EXPECT_LE(panel->geometry().bottom(), f.StatusBar1->rect().bottom());
     }
+}
+
+TEST_F(FormFixture, ControlsWithoutCaptionsAreNamedAfterTheirLabels)
+{
+    TMainForm &f = showForm();
+    // Through the accessibility interface, as a screen reader asks.
+    const auto nameOf = [](QWidget *w) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf(f.FileSpecComboBox), "Find");
+    EXPECT_EQ(nameOf(f.ListBox1), "Directories to search");
+    EXPECT_EQ(nameOf(f.ListView1), "Files Found");
+    EXPECT_EQ(nameOf(f.TreeView1), "Search directory");
+    f.PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(nameOf(f.TreeView1), "Copy/Move destination") << "the tree's label follows the page";
 }
