@@ -156,6 +156,7 @@ public:
     QByteArray OldName;                    // the path of the row whose caption is being edited
     QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
+    bool m_popupPointFresh = false;        // a click set PopupPoint since the last search or Paste
     qint32 OperationState = 0;             // see brindle/long_operation.h
 
     // Creation, show and close.

@@ -144,7 +144,18 @@ void TMainForm::Paste1Click()
         return;
     MakePath(node);
     PasteMode = true;
-    PopupMenu2->popup(TreeView1->viewport()->mapToGlobal(PopupPoint));
+    // The point of the last click on a drive's caption, while that click is newer than the last
+    // search or Paste; otherwise (Paste from the keyboard) below the selected node's caption,
+    // where the user looks.
+    QPoint point = PopupPoint;
+    if (!m_popupPointFresh) {
+        const QRect viewport = TreeView1->viewport()->rect();
+        const QRect caption = TreeView1->visualItemRect(node);
+        point = QPoint(std::clamp(caption.left() + caption.height(), 0, viewport.right()),
+                       std::clamp(caption.bottom(), 0, viewport.bottom()));
+    }
+    m_popupPointFresh = false;
+    PopupMenu2->popup(TreeView1->viewport()->mapToGlobal(point));
 }
 
 void TMainForm::CopyToHere1Click()

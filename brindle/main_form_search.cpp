@@ -140,6 +140,7 @@ void TMainForm::SearchButtonClick()
     ListView1Items->clear();
     PageRows = wholeRowsShown();
     CopyList.clear();
+    m_popupPointFresh = false;
     UpdateButtons();
     FileCount = 0;
     {

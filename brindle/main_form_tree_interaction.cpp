@@ -154,6 +154,7 @@ void TMainForm::TreeView1Click()
     node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     // In the viewport's coordinates, where Paste opens the drop menu.
     PopupPoint = point;
+    m_popupPointFresh = true;
 }
 
 void TMainForm::PopupMenu3Popup()

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -261,14 +262,23 @@ TEST_F(CopyMoveTest, CopyThenPasteCopiesIntoTheFolderAndKeepsTheListForASecondPa
     EXPECT_EQ(copyList(), QList<QByteArray>({"src/a", "src/b"}));
     EXPECT_TRUE(f.PasteButton->isEnabled());
 
-    // Paste opens the drop menu where the tree was last clicked.
+    // Paste opens the drop menu where the tree was last clicked (as a click on a drive's caption
+    // leaves it); a second Paste, with no click since, opens it below the selected node instead.
     f.PopupPoint = QPoint(12, 30);
+    f.m_popupPointFresh = true;
     f.TreeView1->setCurrentItem(node("dst"));
     f.Paste1Click();
     EXPECT_TRUE(f.PasteMode);
     EXPECT_EQ(f.CurrentPath, at("dst"));
     EXPECT_TRUE(f.PopupMenu2->isVisible());
     EXPECT_EQ(f.PopupMenu2->pos(), f.TreeView1->viewport()->mapToGlobal(QPoint(12, 30)));
+    f.PopupMenu2->hide();
+    QTest::keyClick(f.TreeView1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(f.PopupMenu2->isVisible());
+    const QRect caption = f.TreeView1->visualItemRect(node("dst"));
+    const QPoint below = f.TreeView1->viewport()->mapFromGlobal(f.PopupMenu2->pos());
+    EXPECT_EQ(below.y(), caption.bottom());
+    EXPECT_TRUE(below.x() > caption.left() && below.x() < caption.right());
     f.PopupMenu2->hide();
 
     {
