@@ -17,16 +17,16 @@ class ComponentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CoFreeUnusedLibraries();
+        com::CoFreeUnusedLibraries();
         QFile::remove(platform::userRegistryPath());
         *quilletTestProbe() = {};
     }
-    void TearDown() override { CoFreeUnusedLibraries(); }
+    void TearDown() override { com::CoFreeUnusedLibraries(); }
 
     static TestComponentProbe &probe() { return *quilletTestProbe(); }
-    static void registerClass(const CLSID &clsid, const QString &libraryPath)
+    static void registerClass(const com::CLSID &clsid, const QString &libraryPath)
     {
-        com::registerInprocServer(clsid, QStringLiteral("Test class"), libraryPath);
+        com::registerInprocServer(clsid, QStringLiteral("Test class"), libraryPath, QStringLiteral("Both"));
     }
     static void registerTestComponent() { registerClass(CLSID_MessageComponent, QStringLiteral(TEST_COMPONENT_PATH)); }
 };
