@@ -97,7 +97,8 @@ public:
         return PCOM_E_NOTIMPL;
     }
 
-    com::HRESULT PCOM_CALL GetIDsOfNames(const com::IID &riid, com::LPOLESTR *names, com::UINT count, com::LCID, com::DISPID *ids) override
+    com::HRESULT PCOM_CALL GetIDsOfNames(const com::IID &riid, com::LPOLESTR *names, com::UINT count, com::LCID,
+                                         com::DISPID *ids) override
     {
         if (riid != com::GUID_NULL)
             return PCOM_DISP_E_UNKNOWNINTERFACE;
@@ -114,8 +115,9 @@ public:
         return result;
     }
 
-    com::HRESULT PCOM_CALL Invoke(com::DISPID member, const com::IID &riid, com::LCID, com::WORD flags, com::DISPPARAMS *params, com::VARIANT *result,
-                   com::EXCEPINFO *, com::UINT *argumentError) override
+    com::HRESULT PCOM_CALL Invoke(com::DISPID member, const com::IID &riid, com::LCID, com::WORD flags,
+                                  com::DISPPARAMS *params, com::VARIANT *result, com::EXCEPINFO *,
+                                  com::UINT *argumentError) override
     {
         if (riid != com::GUID_NULL)
             return PCOM_DISP_E_UNKNOWNINTERFACE;

@@ -22,7 +22,7 @@ int registerComponent()
                      qPrintable(library));
         return 1;
     }
-    // The component keeps no state between calls but its atomic counts, so any thread may use it.
+    // Its counts are atomic and ShowMessage checks the thread it is called on, so any thread may call it.
     com::registerInprocServer(CLSID_MessageComponent, QStringLiteral("MessageComponent"), library,
                               QStringLiteral("Both"));
     std::printf("Registered MessageComponent %s for this user: %s\n",

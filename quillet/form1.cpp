@@ -55,7 +55,7 @@ void Form1::Command1Click()
 
     com::ComPtr<IMessageComponent> component;
     const com::HRESULT created = com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER,
-                                             IID_IMessageComponent, component.put());
+                                                       IID_IMessageComponent, component.put());
     if (PCOM_FAILED(created))
         throw com::ComError(created, "MessageComponent could not be created", com::lastCreateFailure());
 

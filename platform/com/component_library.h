@@ -18,7 +18,7 @@ namespace com {
 // (PCOM_CLASS_E_CLASSNOTAVAILABLE, PCOM_E_NOINTERFACE, PCOM_CLASS_E_NOAGGREGATION, ...).
 HRESULT CoCreateInstance(const CLSID &clsid, IUnknown *outer, DWORD context, const IID &riid, void **object);
 
-// Unloads every loaded component library whose DllCanUnloadNow answers S_OK. A library without
+// Unloads every loaded component library whose DllCanUnloadNow answers PCOM_S_OK. A library without
 // DllCanUnloadNow stays loaded.
 void CoFreeUnusedLibraries();
 

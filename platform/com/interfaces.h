@@ -104,7 +104,7 @@ struct IDispatch : IUnknown {
 
 // The functions a component library exports by these names, with PCOM_EXPORT and PCOM_CALL.
 //   DllGetClassObject: the class object (normally an IClassFactory) of a class it serves.
-//   DllCanUnloadNow: S_OK when no object and no lock is alive, so the library may be unloaded;
+//   DllCanUnloadNow: PCOM_S_OK when no object and no lock is alive, so the library may be unloaded;
 //   optional, and a library without it stays loaded.
 using DllGetClassObjectFunction = HRESULT(PCOM_CALL *)(const CLSID &clsid, const IID &riid, void **object);
 using DllCanUnloadNowFunction = HRESULT(PCOM_CALL *)();

@@ -3,7 +3,6 @@
 // time that each C++ interface method reaches the table entry of the same name.
 #include "component_fixture.h"
 
-#include "platform/com/com_ptr.h"
 #include "platform/com/interfaces_c.h"
 
 #include <dlfcn.h>
@@ -45,9 +44,8 @@ std::vector<std::string> takeCalls()
 TEST_F(AbiLayout, EachMessageComponentMethodReachesItsOwnSlot)
 {
     registerTestComponent();
-    com::ComPtr<IMessageComponent> component;
-    ASSERT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER, IID_IMessageComponent,
-                                    component.put()), PCOM_S_OK) << com::lastCreateFailure();
+    const auto component = createComponent();
+    ASSERT_TRUE(component) << com::lastCreateFailure();
     takeCalls();
 
     IMessageComponent *object = component.get();
@@ -67,7 +65,8 @@ TEST_F(AbiLayout, EachMessageComponentMethodReachesItsOwnSlot)
         {"GetTypeInfoCount", [&] { object->GetTypeInfoCount(&count); }},
         {"GetTypeInfo", [&] { object->GetTypeInfo(0, 0, &info); }},
         {"GetIDsOfNames", [&] { object->GetIDsOfNames(com::GUID_NULL, nullptr, 0, 0, &id); }},
-        {"Invoke", [&] { object->Invoke(1, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr, nullptr); }},
+        {"Invoke", [&] { object->Invoke(1, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr,
+                                        nullptr); }},
         {"ShowMessage", [&] { object->ShowMessage(text.get()); }},
     };
     for (const Case &c : cases) {
@@ -83,7 +82,8 @@ TEST_F(AbiLayout, EachClassFactoryMethodReachesItsOwnSlot)
 {
     const std::unique_ptr<void, int (*)(void *)> library(dlopen(TEST_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL), &dlclose);
     ASSERT_TRUE(library) << dlerror();
-    const auto getClassObject = reinterpret_cast<com::DllGetClassObjectFunction>(dlsym(library.get(), "DllGetClassObject"));
+    const auto getClassObject =
+        reinterpret_cast<com::DllGetClassObjectFunction>(dlsym(library.get(), "DllGetClassObject"));
     ASSERT_TRUE(getClassObject);
     com::ComPtr<com::IClassFactory> factory;
     ASSERT_EQ(getClassObject(CLSID_MessageComponent, com::IID_IClassFactory, factory.put()), PCOM_S_OK);

@@ -1,7 +1,5 @@
 #include "component_fixture.h"
 
-#include "platform/com/com_ptr.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -10,16 +8,6 @@
 namespace {
 
 const com::CLSID otherClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
-
-com::ComPtr<IMessageComponent> createComponent(com::HRESULT *result = nullptr)
-{
-    com::ComPtr<IMessageComponent> component;
-    const com::HRESULT hr = com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER,
-                                        IID_IMessageComponent, component.put());
-    if (result)
-        *result = hr;
-    return component;
-}
 
 } // namespace
 
@@ -126,16 +114,16 @@ TEST_F(ComponentLibrary, PassesTheClassObjectsOwnRefusals)
 
     registerTestComponent();
     com::IUnknown *fakeOuter = reinterpret_cast<com::IUnknown *>(&object); // refused before it is used
-    EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, fakeOuter, PCOM_CLSCTX_INPROC_SERVER, com::IID_IUnknown, &object),
-              PCOM_CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, fakeOuter, PCOM_CLSCTX_INPROC_SERVER, com::IID_IUnknown,
+                                    &object), PCOM_CLASS_E_NOAGGREGATION);
     EXPECT_EQ(probe().alive, 0);
 }
 
 TEST_F(ComponentLibrary, RefusesBadArguments)
 {
     registerTestComponent();
-    EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER, com::IID_IUnknown, nullptr),
-              PCOM_E_POINTER);
+    EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER, com::IID_IUnknown,
+                                    nullptr), PCOM_E_POINTER);
     constexpr com::DWORD localServer = 0x4;
     void *object = &object;
     EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, localServer, com::IID_IUnknown, &object),

@@ -1,7 +1,5 @@
 #include "component_fixture.h"
 
-#include "platform/com/com_ptr.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -26,14 +24,13 @@ protected:
     }
     QString path(const QString &relative) const { return m_tree.filePath(relative); }
 
-    // The status of creating the component with `registered` as its library, and the library
-    // the attempt loaded (or not).
-    com::HRESULT create(const QString &registered)
+    // The status of creating the component with `registered` as its library.
+    static com::HRESULT create(const QString &registered)
     {
         registerClass(CLSID_MessageComponent, registered);
-        com::ComPtr<IMessageComponent> component;
-        return com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER,
-                                     IID_IMessageComponent, component.put());
+        com::HRESULT result;
+        createComponent(&result);
+        return result;
     }
 
     QTemporaryDir m_tree;

@@ -56,7 +56,7 @@ protected:
     {
         com::ComPtr<IMessageComponent> component;
         EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER,
-                                   IID_IMessageComponent, component.put()), PCOM_S_OK)
+                                        IID_IMessageComponent, component.put()), PCOM_S_OK)
             << com::lastCreateFailure();
         return component;
     }
@@ -114,18 +114,19 @@ TEST_F(MessageComponentTest, ShowMessageIsReachableByName)
     com::DISPPARAMS params{&argument, nullptr, 1, 0};
     com::VARIANT result{};
     result.vt = PCOM_VT_I4;
-    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, &result, nullptr, nullptr), PCOM_S_OK);
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, &result, nullptr,
+                               nullptr), PCOM_S_OK);
     EXPECT_EQ(result.vt, PCOM_VT_EMPTY);
     EXPECT_EQ(closer.texts, QStringList{"late bound"});
 
     argument.vt = PCOM_VT_I4;
     com::UINT badArgument = 99;
-    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr, &badArgument),
-              PCOM_DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr,
+                               &badArgument), PCOM_DISP_E_TYPEMISMATCH);
     EXPECT_EQ(badArgument, 0u);
     params.cArgs = 0;
-    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
-              PCOM_DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr,
+                               nullptr), PCOM_DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(dispatch->Invoke(42, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
               PCOM_DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(closer.texts.size(), 1);
