@@ -7,7 +7,6 @@
    no namespace would keep apart. The C++ header (interfaces.h) names the same things inside
    namespace com; the C header (interfaces_c.h) adds the C types and function tables. */
 
-#include <stddef.h>
 #include <stdint.h>
 
 /* The calling convention of every interface method and exported entry point: the platform's

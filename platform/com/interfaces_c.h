@@ -10,6 +10,8 @@
 
 #include "platform/com/abi.h"
 
+#include <stddef.h>
+
 #if defined(__cplusplus)
 #define PCOM_STATIC_ASSERT(condition) static_assert(condition, #condition)
 #else
