@@ -32,12 +32,12 @@ QString displayText(std::u16string_view text)
     return shown;
 }
 
-HRESULT showMessageBox(std::u16string_view text)
+com::HRESULT showMessageBox(std::u16string_view text)
 {
     // The box needs the host's widget application, and only its thread may show one.
     const auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread())
-        return E_UNEXPECTED;
+        return PCOM_E_UNEXPECTED;
     QMessageBox box(QMessageBox::Information, QStringLiteral("MessageComponent"), displayText(text),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
@@ -45,10 +45,10 @@ HRESULT showMessageBox(std::u16string_view text)
         box.setInformativeText(QStringLiteral("The message has %1 characters; the first %2 are shown.")
                                    .arg(text.size()).arg(shownLength));
     box.exec();
-    return S_OK;
+    return PCOM_S_OK;
 }
 
-bool equalsIgnoringCase(const OLECHAR *name, std::u16string_view expected)
+bool equalsIgnoringCase(const com::OLECHAR *name, std::u16string_view expected)
 {
     auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
     for (char16_t c : expected)
@@ -62,139 +62,141 @@ public:
     MessageComponent() { ++g_objects; }
     ~MessageComponent() { --g_objects; }
 
-    HRESULT QueryInterface(REFIID riid, void **object) override
+    com::HRESULT PCOM_CALL QueryInterface(const com::IID &riid, void **object) override
     {
         if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IMessageComponent) {
+            return PCOM_E_POINTER;
+        if (riid == com::IID_IUnknown || riid == com::IID_IDispatch || riid == IID_IMessageComponent) {
             *object = static_cast<IMessageComponent *>(this);
             AddRef();
-            return S_OK;
+            return PCOM_S_OK;
         }
         *object = nullptr;
-        return E_NOINTERFACE;
+        return PCOM_E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
+    com::ULONG PCOM_CALL AddRef() override { return ++m_references; }
+    com::ULONG PCOM_CALL Release() override
     {
-        const ULONG left = --m_references;
+        const com::ULONG left = --m_references;
         if (left == 0)
             delete this;
         return left;
     }
 
-    HRESULT GetTypeInfoCount(UINT *count) override
+    com::HRESULT PCOM_CALL GetTypeInfoCount(com::UINT *count) override
     {
         if (!count)
-            return E_POINTER;
+            return PCOM_E_POINTER;
         *count = 0; // no type information: callers bind by name
-        return S_OK;
+        return PCOM_S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **info) override
+    com::HRESULT PCOM_CALL GetTypeInfo(com::UINT, com::LCID, com::ITypeInfo **info) override
     {
         if (info)
             *info = nullptr;
-        return E_NOTIMPL;
+        return PCOM_E_NOTIMPL;
     }
 
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *names, UINT count, LCID, DISPID *ids) override
+    com::HRESULT PCOM_CALL GetIDsOfNames(const com::IID &riid, com::LPOLESTR *names, com::UINT count, com::LCID,
+                                         com::DISPID *ids) override
     {
-        if (riid != IID_NULL)
-            return DISP_E_UNKNOWNINTERFACE;
+        if (riid != com::GUID_NULL)
+            return PCOM_DISP_E_UNKNOWNINTERFACE;
         if (!names || !ids || count == 0 || !names[0])
-            return E_INVALIDARG;
-        HRESULT result = S_OK;
-        ids[0] = equalsIgnoringCase(names[0], u"ShowMessage") ? DISPID_ShowMessage : DISPID_UNKNOWN;
-        if (ids[0] == DISPID_UNKNOWN)
-            result = DISP_E_UNKNOWNNAME;
-        for (UINT i = 1; i < count; ++i) { // ShowMessage takes its one argument by position only
-            ids[i] = DISPID_UNKNOWN;
-            result = DISP_E_UNKNOWNNAME;
+            return PCOM_E_INVALIDARG;
+        com::HRESULT result = PCOM_S_OK;
+        ids[0] = equalsIgnoringCase(names[0], u"ShowMessage") ? DISPID_ShowMessage : PCOM_DISPID_UNKNOWN;
+        if (ids[0] == PCOM_DISPID_UNKNOWN)
+            result = PCOM_DISP_E_UNKNOWNNAME;
+        for (com::UINT i = 1; i < count; ++i) { // ShowMessage takes its one argument by position only
+            ids[i] = PCOM_DISPID_UNKNOWN;
+            result = PCOM_DISP_E_UNKNOWNNAME;
         }
         return result;
     }
 
-    HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
-                   EXCEPINFO *, UINT *argumentError) override
+    com::HRESULT PCOM_CALL Invoke(com::DISPID member, const com::IID &riid, com::LCID, com::WORD flags,
+                                  com::DISPPARAMS *params, com::VARIANT *result, com::EXCEPINFO *,
+                                  com::UINT *argumentError) override
     {
-        if (riid != IID_NULL)
-            return DISP_E_UNKNOWNINTERFACE;
-        if (member != DISPID_ShowMessage || !(flags & DISPATCH_METHOD))
-            return DISP_E_MEMBERNOTFOUND;
+        if (riid != com::GUID_NULL)
+            return PCOM_DISP_E_UNKNOWNINTERFACE;
+        if (member != DISPID_ShowMessage || !(flags & PCOM_DISPATCH_METHOD))
+            return PCOM_DISP_E_MEMBERNOTFOUND;
         if (!params)
-            return E_INVALIDARG;
+            return PCOM_E_INVALIDARG;
         if (params->cNamedArgs != 0)
-            return DISP_E_NONAMEDARGS;
+            return PCOM_DISP_E_NONAMEDARGS;
         if (params->cArgs != 1)
-            return DISP_E_BADPARAMCOUNT;
-        const VARIANT &argument = params->rgvarg[0];
-        BSTR text = nullptr;
-        if (argument.vt == VT_BSTR) {
+            return PCOM_DISP_E_BADPARAMCOUNT;
+        const com::VARIANT &argument = params->rgvarg[0];
+        com::BSTR text = nullptr;
+        if (argument.vt == PCOM_VT_BSTR) {
             text = argument.bstrVal;
-        } else if (argument.vt == (VT_BSTR | VT_BYREF) && argument.pbstrVal) {
+        } else if (argument.vt == (PCOM_VT_BSTR | PCOM_VT_BYREF) && argument.pbstrVal) {
             text = *argument.pbstrVal;
         } else {
             if (argumentError)
                 *argumentError = 0;
-            return DISP_E_TYPEMISMATCH;
+            return PCOM_DISP_E_TYPEMISMATCH;
         }
         if (result)
-            result->vt = VT_EMPTY;
+            result->vt = PCOM_VT_EMPTY;
         return ShowMessage(text);
     }
 
-    HRESULT ShowMessage(BSTR text) override
+    com::HRESULT PCOM_CALL ShowMessage(com::BSTR text) override
     {
         // No exception may leave the component: the caller may not be C++ at all.
         try {
-            return showMessageBox({text ? text : u"", SysStringLen(text)});
+            return showMessageBox({text ? text : u"", com::SysStringLen(text)});
         } catch (const std::bad_alloc &) {
-            return E_OUTOFMEMORY;
+            return PCOM_E_OUTOFMEMORY;
         } catch (...) {
-            return E_FAIL;
+            return PCOM_E_FAIL;
         }
     }
 
 private:
-    std::atomic<ULONG> m_references{1};
+    std::atomic<com::ULONG> m_references{1};
 };
 
 // One class object for the life of the library; its references keep the library loaded.
-class MessageComponentFactory final : public IClassFactory {
+class MessageComponentFactory final : public com::IClassFactory {
 public:
-    HRESULT QueryInterface(REFIID riid, void **object) override
+    com::HRESULT PCOM_CALL QueryInterface(const com::IID &riid, void **object) override
     {
         if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory *>(this);
+            return PCOM_E_POINTER;
+        if (riid == com::IID_IUnknown || riid == com::IID_IClassFactory) {
+            *object = static_cast<com::IClassFactory *>(this);
             AddRef();
-            return S_OK;
+            return PCOM_S_OK;
         }
         *object = nullptr;
-        return E_NOINTERFACE;
+        return PCOM_E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ULONG(++g_locks); }
-    ULONG Release() override { return ULONG(--g_locks); }
+    com::ULONG PCOM_CALL AddRef() override { return com::ULONG(++g_locks); }
+    com::ULONG PCOM_CALL Release() override { return com::ULONG(--g_locks); }
 
-    HRESULT CreateInstance(IUnknown *outer, REFIID riid, void **object) override
+    com::HRESULT PCOM_CALL CreateInstance(com::IUnknown *outer, const com::IID &riid, void **object) override
     {
         if (!object)
-            return E_POINTER;
+            return PCOM_E_POINTER;
         *object = nullptr;
         if (outer)
-            return CLASS_E_NOAGGREGATION;
+            return PCOM_CLASS_E_NOAGGREGATION;
         auto *component = new (std::nothrow) MessageComponent;
         if (!component)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = component->QueryInterface(riid, object);
+            return PCOM_E_OUTOFMEMORY;
+        const com::HRESULT hr = component->QueryInterface(riid, object);
         component->Release();
         return hr;
     }
-    HRESULT LockServer(BOOL lock) override
+    com::HRESULT PCOM_CALL LockServer(com::BOOL lock) override
     {
         lock ? ++g_locks : --g_locks;
-        return S_OK;
+        return PCOM_S_OK;
     }
 };
 
@@ -202,17 +204,17 @@ MessageComponentFactory g_factory;
 
 } // namespace
 
-COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void **object)
+PCOM_EXPORT com::HRESULT PCOM_CALL DllGetClassObject(const com::CLSID &clsid, const com::IID &riid, void **object)
 {
     if (!object)
-        return E_POINTER;
+        return PCOM_E_POINTER;
     *object = nullptr;
     if (clsid != CLSID_MessageComponent)
-        return CLASS_E_CLASSNOTAVAILABLE;
+        return PCOM_CLASS_E_CLASSNOTAVAILABLE;
     return g_factory.QueryInterface(riid, object);
 }
 
-COM_EXPORT HRESULT DllCanUnloadNow()
+PCOM_EXPORT com::HRESULT PCOM_CALL DllCanUnloadNow()
 {
-    return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE;
+    return g_objects == 0 && g_locks == 0 ? PCOM_S_OK : PCOM_S_FALSE;
 }

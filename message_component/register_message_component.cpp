@@ -1,31 +1,62 @@
 // RegisterMessageComponent: registers MessageComponent for the current user, so that clients
-// creating its class load the MessageComponent library installed beside this program.
+// creating its class load the MessageComponent library installed beside this program;
+// with --unregister it removes the registration again.
 
 #include "message_component/i_message_component.h"
 #include "platform/com/class_registration.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 
-int main(int argc, char **argv)
+namespace {
+
+int registerComponent()
 {
-    QCoreApplication app(argc, argv);
     const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MESSAGE_COMPONENT_FILE));
     if (!QFileInfo(library).isFile()) {
         std::fprintf(stderr, "RegisterMessageComponent: %s is missing; build the project first.\n",
                      qPrintable(library));
         return 1;
     }
+    // Its counts are atomic and ShowMessage checks the thread it is called on, so any thread may call it.
+    com::registerInprocServer(CLSID_MessageComponent, QStringLiteral("MessageComponent"), library,
+                              QStringLiteral("Both"));
+    std::printf("Registered MessageComponent %s for this user: %s\n",
+                com::guidToString(CLSID_MessageComponent).c_str(), qPrintable(library));
+    return 0;
+}
+
+int unregisterComponent()
+{
+    const bool removed = com::unregisterInprocServer(CLSID_MessageComponent);
+    std::printf(removed ? "Removed the registration of MessageComponent %s for this user.\n"
+                        : "MessageComponent %s was not registered for this user.\n",
+                com::guidToString(CLSID_MessageComponent).c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Registers MessageComponent for the current user."));
+    parser.addHelpOption();
+    const QCommandLineOption unregister(QStringLiteral("unregister"),
+                                        QStringLiteral("Remove the registration instead."));
+    parser.addOption(unregister);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        parser.showHelp(2);
     try {
-        com::registerInprocServer(CLSID_MessageComponent, QStringLiteral("MessageComponent"), library);
+        return parser.isSet(unregister) ? unregisterComponent() : registerComponent();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "RegisterMessageComponent: %s\n", error.what());
         return 1;
     }
-    std::printf("Registered MessageComponent %s for this user: %s\n",
-                com::guidToString(CLSID_MessageComponent).c_str(), qPrintable(library));
-    return 0;
 }

@@ -367,4 +367,12 @@ void RegistryHive::setValue(const QString &keyPath, const QString &name, const R
     key.values.append(NamedValue{name, value});
 }
 
+bool RegistryHive::deleteKey(const QString &keyPath)
+{
+    const QString below = keyPath + u'\\';
+    return m_keys.removeIf([&](const Key &key) {
+        return sameName(key.path, keyPath) || key.path.startsWith(below, Qt::CaseInsensitive);
+    }) > 0;
+}
+
 } // namespace platform

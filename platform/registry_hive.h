@@ -73,6 +73,8 @@ public:
     QStringList valueNames(const QString &keyPath) const;
     // Creates the key when missing and replaces any value of that name.
     void setValue(const QString &keyPath, const QString &name, const RegistryValue &value);
+    // Removes the key with its values and every key below it; false when there was none.
+    bool deleteKey(const QString &keyPath);
 
 private:
     struct NamedValue {

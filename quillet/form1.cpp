@@ -43,7 +43,7 @@ Form1::Form1(QWidget *parent)
 
     platform::connectGuarded(Command1, &QPushButton::clicked, this, &Form1::Command1Click);
     // Connected second, so it runs once the handler has released its instance, however it ended.
-    connect(Command1, &QPushButton::clicked, this, [] { CoFreeUnusedLibraries(); });
+    connect(Command1, &QPushButton::clicked, this, [] { com::CoFreeUnusedLibraries(); });
     // A plain window has no default-button handling of its own: Enter in the text box presses it.
     connect(Text1, &QLineEdit::returnPressed, Command1, &QPushButton::click);
 }
@@ -54,9 +54,9 @@ void Form1::Command1Click()
     const com::Bstr text(std::u16string_view(reinterpret_cast<const char16_t *>(typed.constData()), typed.size()));
 
     com::ComPtr<IMessageComponent> component;
-    const HRESULT created = CoCreateInstance(CLSID_MessageComponent, nullptr, CLSCTX_INPROC_SERVER,
-                                             IID_IMessageComponent, component.put());
-    if (FAILED(created))
+    const com::HRESULT created = com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER,
+                                                       IID_IMessageComponent, component.put());
+    if (PCOM_FAILED(created))
         throw com::ComError(created, "MessageComponent could not be created", com::lastCreateFailure());
 
     com::check(component->ShowMessage(text.get()), "ShowMessage failed");

@@ -4,30 +4,55 @@
 #include <cstring>
 #include <limits>
 
+#ifdef _WIN32
+// The system's string allocator, shared by every module and by the system's own COM runtime,
+// which frees the output strings it marshals. Declared here with this layer's types; the
+// system's units are the same 16-bit ones.
+extern "C" __declspec(dllimport) PCOM_BSTR PCOM_CALL SysAllocStringLen(const PCOM_OLECHAR *, PCOM_UINT);
+extern "C" __declspec(dllimport) void PCOM_CALL SysFreeString(PCOM_BSTR);
+extern "C" __declspec(dllimport) PCOM_UINT PCOM_CALL SysStringLen(PCOM_BSTR);
+
+PCOM_BSTR PCOM_SysAllocStringLen(const PCOM_OLECHAR *text, PCOM_UINT length)
+{
+    return ::SysAllocStringLen(text, length);
+}
+
+void PCOM_SysFreeString(PCOM_BSTR text)
+{
+    ::SysFreeString(text);
+}
+
+PCOM_UINT PCOM_SysStringLen(PCOM_BSTR text)
+{
+    return ::SysStringLen(text);
+}
+#else
 namespace {
 
 // The byte count sits in the four bytes before the first unit.
 constexpr std::size_t prefixSize = sizeof(std::uint32_t);
 
-char *blockOf(BSTR text)
+char *blockOf(PCOM_BSTR text)
 {
     return reinterpret_cast<char *>(text) - prefixSize;
 }
 
 } // namespace
 
-BSTR SysAllocStringLen(const OLECHAR *text, UINT length)
+// The C library's heap: every module of the process shares it, so any module may free a string
+// another allocated.
+PCOM_BSTR PCOM_SysAllocStringLen(const PCOM_OLECHAR *text, PCOM_UINT length)
 {
-    constexpr UINT maxLength = (std::numeric_limits<std::uint32_t>::max() - prefixSize) / sizeof(OLECHAR) - 1;
+    constexpr PCOM_UINT maxLength = (std::numeric_limits<std::uint32_t>::max() - prefixSize) / sizeof(PCOM_OLECHAR) - 1;
     if (length > maxLength)
         return nullptr;
-    const std::size_t bytes = std::size_t(length) * sizeof(OLECHAR);
-    char *block = static_cast<char *>(std::malloc(prefixSize + bytes + sizeof(OLECHAR)));
+    const std::size_t bytes = std::size_t(length) * sizeof(PCOM_OLECHAR);
+    char *block = static_cast<char *>(std::malloc(prefixSize + bytes + sizeof(PCOM_OLECHAR)));
     if (!block)
         return nullptr;
     const std::uint32_t byteCount = std::uint32_t(bytes);
     std::memcpy(block, &byteCount, prefixSize);
-    BSTR result = reinterpret_cast<BSTR>(block + prefixSize);
+    PCOM_BSTR result = reinterpret_cast<PCOM_BSTR>(block + prefixSize);
     if (text)
         std::memcpy(result, text, bytes);
     else
@@ -36,20 +61,21 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length)
     return result;
 }
 
-void SysFreeString(BSTR text)
+void PCOM_SysFreeString(PCOM_BSTR text)
 {
     if (text)
         std::free(blockOf(text));
 }
 
-UINT SysStringLen(BSTR text)
+PCOM_UINT PCOM_SysStringLen(PCOM_BSTR text)
 {
     if (!text)
         return 0;
     std::uint32_t byteCount;
     std::memcpy(&byteCount, blockOf(text), prefixSize);
-    return byteCount / sizeof(OLECHAR);
+    return byteCount / sizeof(PCOM_OLECHAR);
 }
+#endif
 
 namespace com {
 

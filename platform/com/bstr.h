@@ -1,30 +1,22 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/com/abi.h"
+
 #include <new>
 #include <string_view>
 #include <utility>
 
-// A string as components pass it: UTF-16 code units, preceded by a 32-bit byte count and
-// followed by a zero unit that the count does not include. The pointer points at the first
-// unit, so a BSTR reads as a zero-terminated string, yet may hold zero units itself. A null
-// BSTR is the empty string. BSTRs are allocated from the C heap, so any module may free one.
-using OLECHAR = char16_t;
-using BSTR = OLECHAR *;
-using LPOLESTR = OLECHAR *;
-using UINT = std::uint32_t;
-
-// A new BSTR of `length` units copied from `text`, or zero units when `text` is null; null when
-// memory runs out or the length cannot be represented.
-BSTR SysAllocStringLen(const OLECHAR *text, UINT length);
-
-// Frees a BSTR; null is allowed.
-void SysFreeString(BSTR text);
-
-// The number of units in a BSTR, embedded zeros included; 0 for null.
-UINT SysStringLen(BSTR text);
-
 namespace com {
+
+// Strings as components pass them; abi.h gives the layout, the allocator and who frees what.
+using OLECHAR = PCOM_OLECHAR;
+using BSTR = PCOM_BSTR;
+using LPOLESTR = OLECHAR *;
+using UINT = PCOM_UINT;
+
+inline BSTR SysAllocStringLen(const OLECHAR *text, UINT length) { return PCOM_SysAllocStringLen(text, length); }
+inline void SysFreeString(BSTR text) { PCOM_SysFreeString(text); }
+inline UINT SysStringLen(BSTR text) { return PCOM_SysStringLen(text); }
 
 // Owns one BSTR and frees it when destroyed.
 class Bstr {

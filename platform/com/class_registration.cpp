@@ -12,6 +12,11 @@ QString classKeyPath(const GUID &clsid)
     return QStringLiteral("Software\\Classes\\CLSID\\") + QString::fromStdString(guidToString(clsid));
 }
 
+QString classSection(const GUID &clsid)
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\") + classKeyPath(clsid);
+}
+
 } // namespace
 
 std::optional<QString> inprocServerPath(const GUID &clsid)
@@ -22,15 +27,26 @@ std::optional<QString> inprocServerPath(const GUID &clsid)
     return key->text(QString());
 }
 
-void registerInprocServer(const GUID &clsid, const QString &className, const QString &libraryPath)
+void registerInprocServer(const GUID &clsid, const QString &className, const QString &libraryPath,
+                          const QString &threadingModel)
 {
-    // Both values in one save, so no reader ever sees the class half registered.
-    const QString classKey = QStringLiteral("HKEY_CURRENT_USER\\") + classKeyPath(clsid);
+    // Every value in one save, so no reader ever sees the class half registered.
+    const QString classKey = classSection(clsid);
+    const QString serverKey = classKey + QStringLiteral("\\InprocServer32");
     platform::updateRegistryFile(platform::userRegistryPath(), [&](platform::RegistryHive &hive) {
         hive.setValue(classKey, QString(), platform::RegistryValue::fromText(className));
-        hive.setValue(classKey + QStringLiteral("\\InprocServer32"), QString(),
-                      platform::RegistryValue::fromText(libraryPath));
+        hive.setValue(serverKey, QString(), platform::RegistryValue::fromText(libraryPath));
+        hive.setValue(serverKey, QStringLiteral("ThreadingModel"), platform::RegistryValue::fromText(threadingModel));
     });
+}
+
+bool unregisterInprocServer(const GUID &clsid)
+{
+    bool removed = false;
+    platform::updateRegistryFile(platform::userRegistryPath(), [&](platform::RegistryHive &hive) {
+        removed = hive.deleteKey(classSection(clsid));
+    });
+    return removed;
 }
 
 } // namespace com

@@ -14,7 +14,13 @@ namespace com {
 std::optional<QString> inprocServerPath(const GUID &clsid);
 
 // Registers `libraryPath` as the in-process server of a class for the current user, with the
-// class's name as the default value of its CLSID key. Throws std::runtime_error on failure.
-void registerInprocServer(const GUID &clsid, const QString &className, const QString &libraryPath);
+// class's name as the default value of its CLSID key and `threadingModel` ("Apartment", "Free",
+// "Both") as the ThreadingModel value beside the path. Throws std::runtime_error on failure.
+void registerInprocServer(const GUID &clsid, const QString &className, const QString &libraryPath,
+                          const QString &threadingModel);
+
+// Removes the class's CLSID key with everything below it. False when the class was not
+// registered; throws std::runtime_error when the registry cannot be read or written.
+bool unregisterInprocServer(const GUID &clsid);
 
 } // namespace com

@@ -2,14 +2,14 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/com/com_ptr.h"
-
-#include <QFile>
+#include "platform/com/library_check.h"
 
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <map>
 #include <mutex>
+
+namespace com {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::recursive_mutex &libraryMutex()
     return mutex;
 }
 
-// The loaded libraries by the path their registration gives, each holding one dlopen reference.
+// The loaded libraries by their canonical path, each holding one dlopen reference.
 std::map<QByteArray, LoadedLibrary> &loadedLibraries()
 {
     static std::map<QByteArray, LoadedLibrary> libraries;
@@ -42,79 +42,80 @@ HRESULT fail(HRESULT hr, std::string detail)
     return hr;
 }
 
-// Finds the library at `path` among the loaded ones or loads it. A file that loads but exports
-// no DllGetClassObject is unloaded again at once.
+// Finds the library at the canonical `path` among the loaded ones or loads it. A file that loads
+// but exports no DllGetClassObject is unloaded again at once.
 HRESULT findLibrary(const QByteArray &path, LoadedLibrary &library)
 {
     auto &libraries = loadedLibraries();
     if (auto it = libraries.find(path); it != libraries.end()) {
         library = it->second;
-        return S_OK;
+        return PCOM_S_OK;
     }
     void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *message = dlerror();
-        std::error_code error;
-        const bool exists = std::filesystem::exists(path.constData(), error);
-        return fail(exists ? CO_E_ERRORINDLL : CO_E_DLLNOTFOUND,
-                    message ? message : path.toStdString() + ": cannot be loaded");
+        return fail(PCOM_CO_E_ERRORINDLL, message ? message : path.toStdString() + ": cannot be loaded");
     }
     library.handle = handle;
     library.getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
     library.canUnloadNow = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(handle, "DllCanUnloadNow"));
     if (!library.getClassObject) {
         dlclose(handle);
-        return fail(CO_E_ERRORINDLL, path.toStdString() + " exports no DllGetClassObject");
+        return fail(PCOM_CO_E_ERRORINDLL, path.toStdString() + " exports no DllGetClassObject");
     }
     libraries[path] = library;
-    return S_OK;
+    return PCOM_S_OK;
 }
 
 } // namespace
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID riid, void **object)
+HRESULT CoCreateInstance(const CLSID &clsid, IUnknown *outer, DWORD context, const IID &riid, void **object)
 {
     t_lastFailure.clear();
     if (!object)
-        return fail(E_POINTER, "no place for the interface pointer was given");
+        return fail(PCOM_E_POINTER, "no place for the interface pointer was given");
     *object = nullptr;
-    const std::string className = com::guidToString(clsid);
-    if (!(context & CLSCTX_INPROC_SERVER))
-        return fail(REGDB_E_CLASSNOTREG, "only in-process servers are available, and the class "
+    const std::string className = guidToString(clsid);
+    if (!(context & PCOM_CLSCTX_INPROC_SERVER))
+        return fail(PCOM_REGDB_E_CLASSNOTREG, "only in-process servers are available, and the class "
                     + className + " was not asked for as one");
 
     std::optional<QString> registered;
     try {
-        registered = com::inprocServerPath(clsid);
+        registered = inprocServerPath(clsid);
     } catch (const std::exception &error) {
-        return fail(REGDB_E_READREGDB, error.what());
+        return fail(PCOM_REGDB_E_READREGDB, error.what());
     }
     if (!registered || registered->isEmpty())
-        return fail(REGDB_E_CLASSNOTREG, "the registry names no library for " + className);
-    const QByteArray path = QFile::encodeName(*registered);
+        return fail(PCOM_REGDB_E_CLASSNOTREG, "the registry names no library for " + className);
+    const LibraryCheck checked = checkRegisteredLibrary(*registered);
+    if (PCOM_FAILED(checked.result))
+        return fail(checked.result, "the library registered for " + className + ", \"" + registered->toStdString()
+                    + "\", " + checked.reason);
+    const QByteArray &path = checked.path;
 
     std::lock_guard lock(libraryMutex());
     LoadedLibrary library;
-    if (const HRESULT hr = findLibrary(path, library); FAILED(hr))
+    if (const HRESULT hr = findLibrary(path, library); PCOM_FAILED(hr))
         return hr;
 
-    com::ComPtr<IClassFactory> factory;
+    ComPtr<IClassFactory> factory;
     HRESULT hr = library.getClassObject(clsid, IID_IClassFactory, factory.put());
-    if (FAILED(hr))
+    if (PCOM_FAILED(hr))
         return fail(hr, path.toStdString() + " gave no class object for " + className);
     if (!factory)
-        return fail(E_UNEXPECTED, path.toStdString() + " reported success but gave no class object");
+        return fail(PCOM_E_UNEXPECTED, path.toStdString() + " reported success but gave no class object");
 
     hr = factory->CreateInstance(outer, riid, object);
-    if (FAILED(hr)) {
+    if (PCOM_FAILED(hr)) {
         *object = nullptr;
-        if (hr == E_NOINTERFACE)
+        if (hr == PCOM_E_NOINTERFACE)
             return fail(hr, "objects of the class " + className + " do not offer the interface "
-                        + com::guidToString(riid));
+                        + guidToString(riid));
         return fail(hr, "the class object of " + className + " could not create an object");
     }
     if (!*object)
-        return fail(E_UNEXPECTED, "the class object of " + className + " reported success but gave no object");
+        return fail(PCOM_E_UNEXPECTED, "the class object of " + className + " reported success but gave no object");
     return hr;
 }
 
@@ -124,7 +125,7 @@ void CoFreeUnusedLibraries()
     auto &libraries = loadedLibraries();
     for (auto it = libraries.begin(); it != libraries.end();) {
         const LoadedLibrary &library = it->second;
-        if (library.canUnloadNow && library.canUnloadNow() == S_OK) {
+        if (library.canUnloadNow && library.canUnloadNow() == PCOM_S_OK) {
             dlclose(library.handle);
             it = libraries.erase(it);
         } else {
@@ -132,8 +133,6 @@ void CoFreeUnusedLibraries()
         }
     }
 }
-
-namespace com {
 
 std::string lastCreateFailure()
 {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace com {
 
 // A 128-bit identifier of a class or an interface, laid out as components expect it:
 // one 32-bit, two 16-bit and eight 8-bit fields, 16 bytes in all.
@@ -24,16 +27,14 @@ struct GUID {
     }
 };
 static_assert(sizeof(GUID) == 16);
+static_assert(offsetof(GUID, Data1) == 0 && offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6
+              && offsetof(GUID, Data4) == 8);
 
 using IID = GUID;
 using CLSID = GUID;
-using REFGUID = const GUID &;
-using REFIID = const IID &;
-using REFCLSID = const CLSID &;
 
-inline constexpr GUID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-
-namespace com {
+// The all-zero identifier, which IDispatch calls pass as their reserved interface argument.
+inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 // The braced text form, upper-case hex digits: "{7D785DF5-07C0-11D0-896C-444553540000}".
 std::string guidToString(const GUID &guid);

@@ -2,9 +2,11 @@
 
 // The interfaces every component shares, in the binary layout components rely on: an
 // interface pointer points at an object whose first word points at a table of functions,
-// IUnknown's three first, then each derived interface's own in declaration order. A C++ class
-// with only pure virtual functions, no virtual destructor and single inheritance has exactly
-// that layout on this compiler, so a component written in plain C interoperates with these.
+// IUnknown's three first, then each derived interface's own in declaration order, each called
+// with PCOM_CALL. A C++ class with only pure virtual functions, no virtual destructor and single
+// inheritance has exactly that layout, so a component written in plain C against interfaces_c.h
+// interoperates with these. Every name lives in namespace com, so this header can stand beside
+// the platform's own; the status codes and macros are the PCOM_ ones of abi.h.
 
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
@@ -13,13 +15,15 @@
 #include <cstddef>
 #include <cstdint>
 
-using ULONG = std::uint32_t;
-using DWORD = std::uint32_t;
-using WORD = std::uint16_t;
-using LCID = std::uint32_t;
-using DISPID = std::int32_t;
-using VARTYPE = std::uint16_t;
-using BOOL = std::int32_t;
+namespace com {
+
+using ULONG = PCOM_ULONG;
+using DWORD = PCOM_DWORD;
+using WORD = PCOM_WORD;
+using LCID = PCOM_LCID;
+using DISPID = PCOM_DISPID;
+using VARTYPE = PCOM_VARTYPE;
+using BOOL = PCOM_BOOL;
 
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -27,30 +31,28 @@ inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0
 
 // Reference counting and interface discovery. Release of the last reference destroys the object.
 struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID riid, void **object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+    virtual HRESULT PCOM_CALL QueryInterface(const IID &riid, void **object) = 0;
+    virtual ULONG PCOM_CALL AddRef() = 0;
+    virtual ULONG PCOM_CALL Release() = 0;
 };
 
 // Makes the objects of one class.
 struct IClassFactory : IUnknown {
-    virtual HRESULT CreateInstance(IUnknown *outer, REFIID riid, void **object) = 0;
-    virtual HRESULT LockServer(BOOL lock) = 0;
+    virtual HRESULT PCOM_CALL CreateInstance(IUnknown *outer, const IID &riid, void **object) = 0;
+    virtual HRESULT PCOM_CALL LockServer(BOOL lock) = 0;
 };
-
-constexpr VARTYPE VT_EMPTY = 0;
-constexpr VARTYPE VT_I4 = 3;
-constexpr VARTYPE VT_BSTR = 8;
-constexpr VARTYPE VT_BYREF = 0x4000;
 
 struct IDispatch;
 
-// A typed value of a late-bound call. The union is two pointers wide, as components expect.
+// A typed value of a late-bound call: the type, three reserved words, then the value, in a union
+// as wide as two pointers (and never narrower than eight bytes).
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1, wReserved2, wReserved3;
     union {
         std::int32_t lVal;
+        std::int64_t llVal;
+        double dblVal;
         BSTR bstrVal;
         BSTR *pbstrVal;
         IUnknown *punkVal;
@@ -58,8 +60,6 @@ struct VARIANT {
         void *reserved[2];
     };
 };
-static_assert(sizeof(VARIANT) == 8 + 2 * sizeof(void *));
-static_assert(offsetof(VARIANT, bstrVal) == 8);
 using VARIANTARG = VARIANT;
 
 // The arguments of a late-bound call, last argument first.
@@ -70,6 +70,7 @@ struct DISPPARAMS {
     UINT cNamedArgs;
 };
 
+// What a failed late-bound call tells about itself; its strings are the caller's to free.
 struct EXCEPINFO {
     WORD wCode;
     WORD wReserved;
@@ -78,30 +79,34 @@ struct EXCEPINFO {
     BSTR bstrHelpFile;
     DWORD dwHelpContext;
     void *pvReserved;
-    HRESULT (*pfnDeferredFillIn)(EXCEPINFO *);
+    HRESULT(PCOM_CALL *pfnDeferredFillIn)(EXCEPINFO *);
     HRESULT scode;
 };
 
-struct ITypeInfo; // never provided by this layer; GetTypeInfo reports none
+// The layout the binary contract depends on, for 64-bit and 32-bit pointers alike.
+constexpr std::size_t pointerSize = sizeof(void *);
+static_assert(sizeof(VARIANT) == (pointerSize == 8 ? 24 : 16));
+static_assert(offsetof(VARIANT, lVal) == 8 && offsetof(VARIANT, bstrVal) == 8);
+static_assert(sizeof(DISPPARAMS) == (pointerSize == 8 ? 24 : 16));
+static_assert(sizeof(EXCEPINFO) == (pointerSize == 8 ? 64 : 32));
 
-constexpr WORD DISPATCH_METHOD = 1;
-constexpr DISPID DISPID_UNKNOWN = -1;
+struct ITypeInfo; // never provided by this layer; GetTypeInfo reports none
 
 // Late binding: a member is found by name and called with VARIANT arguments.
 struct IDispatch : IUnknown {
-    virtual HRESULT GetTypeInfoCount(UINT *count) = 0;
-    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo **info) = 0;
-    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *names, UINT count, LCID lcid, DISPID *ids) = 0;
-    virtual HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS *params,
-                           VARIANT *result, EXCEPINFO *exception, UINT *argumentError) = 0;
+    virtual HRESULT PCOM_CALL GetTypeInfoCount(UINT *count) = 0;
+    virtual HRESULT PCOM_CALL GetTypeInfo(UINT index, LCID lcid, ITypeInfo **info) = 0;
+    virtual HRESULT PCOM_CALL GetIDsOfNames(const IID &riid, LPOLESTR *names, UINT count, LCID lcid,
+                                            DISPID *ids) = 0;
+    virtual HRESULT PCOM_CALL Invoke(DISPID member, const IID &riid, LCID lcid, WORD flags, DISPPARAMS *params,
+                                     VARIANT *result, EXCEPINFO *exception, UINT *argumentError) = 0;
 };
 
-// The functions a component library exports by these names.
+// The functions a component library exports by these names, with PCOM_EXPORT and PCOM_CALL.
 //   DllGetClassObject: the class object (normally an IClassFactory) of a class it serves.
-//   DllCanUnloadNow: S_OK when no object and no lock is alive, so the library may be unloaded;
+//   DllCanUnloadNow: PCOM_S_OK when no object and no lock is alive, so the library may be unloaded;
 //   optional, and a library without it stays loaded.
-using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID riid, void **object);
-using DllCanUnloadNowFunction = HRESULT (*)();
+using DllGetClassObjectFunction = HRESULT(PCOM_CALL *)(const CLSID &clsid, const IID &riid, void **object);
+using DllCanUnloadNowFunction = HRESULT(PCOM_CALL *)();
 
-// Marks a component library's exported entry points.
-#define COM_EXPORT extern "C" __attribute__((visibility("default")))
+} // namespace com

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::uint32_t bytePrefix(BSTR text)
+std::uint32_t bytePrefix(com::BSTR text)
 {
     std::uint32_t bytes;
     std::memcpy(&bytes, reinterpret_cast<const char *>(text) - 4, 4);
@@ -20,37 +20,37 @@ TEST(Bstr, KeepsEveryUnitBehindAByteCountAndBeforeAZero)
 {
     const std::u16string cases[] = {u"", u"Hello", std::u16string(u"a\0b\0", 4), u"Grüße 😀"};
     for (const std::u16string &text : cases) {
-        BSTR b = SysAllocStringLen(text.data(), UINT(text.size()));
+        com::BSTR b = com::SysAllocStringLen(text.data(), com::UINT(text.size()));
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(SysStringLen(b), text.size());
+        EXPECT_EQ(com::SysStringLen(b), text.size());
         EXPECT_EQ(bytePrefix(b), 2 * text.size());
-        EXPECT_EQ(std::u16string(b, SysStringLen(b)), text);
+        EXPECT_EQ(std::u16string(b, com::SysStringLen(b)), text);
         EXPECT_EQ(b[text.size()], u'\0');
-        SysFreeString(b);
+        com::SysFreeString(b);
     }
 }
 
 TEST(Bstr, NullMeansEmptyOrZeroedUnits)
 {
-    EXPECT_EQ(SysStringLen(nullptr), 0u);
-    SysFreeString(nullptr);
+    EXPECT_EQ(com::SysStringLen(nullptr), 0u);
+    com::SysFreeString(nullptr);
 
-    BSTR zeroed = SysAllocStringLen(nullptr, 5);
+    com::BSTR zeroed = com::SysAllocStringLen(nullptr, 5);
     ASSERT_NE(zeroed, nullptr);
     EXPECT_EQ(std::u16string(zeroed, 6), std::u16string(6, u'\0'));
-    SysFreeString(zeroed);
+    com::SysFreeString(zeroed);
 }
 
 TEST(Bstr, RefusesALengthTheByteCountCannotHold)
 {
-    EXPECT_EQ(SysAllocStringLen(nullptr, 0x80000000u), nullptr);
-    EXPECT_EQ(SysAllocStringLen(nullptr, 0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(com::SysAllocStringLen(nullptr, 0x80000000u), nullptr);
+    EXPECT_EQ(com::SysAllocStringLen(nullptr, 0xFFFFFFFFu), nullptr);
 }
 
 TEST(Bstr, OwnerFreesAndMoves)
 {
     com::Bstr text(u"moved");
-    const BSTR held = text.get();
+    const com::BSTR held = text.get();
     com::Bstr other(std::move(text));
     EXPECT_EQ(other.get(), held);
     EXPECT_EQ(other.view(), u"moved");

@@ -2,6 +2,7 @@
 
 #include "message_component/i_message_component.h"
 #include "platform/com/class_registration.h"
+#include "platform/com/com_ptr.h"
 #include "platform/com/component_library.h"
 #include "platform/registry_file.h"
 #include "quillet/components/test_probe.h"
@@ -17,16 +18,26 @@ class ComponentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CoFreeUnusedLibraries();
+        com::CoFreeUnusedLibraries();
         QFile::remove(platform::userRegistryPath());
         *quilletTestProbe() = {};
     }
-    void TearDown() override { CoFreeUnusedLibraries(); }
+    void TearDown() override { com::CoFreeUnusedLibraries(); }
 
     static TestComponentProbe &probe() { return *quilletTestProbe(); }
-    static void registerClass(const CLSID &clsid, const QString &libraryPath)
+    static void registerClass(const com::CLSID &clsid, const QString &libraryPath)
     {
-        com::registerInprocServer(clsid, QStringLiteral("Test class"), libraryPath);
+        com::registerInprocServer(clsid, QStringLiteral("Test class"), libraryPath, QStringLiteral("Both"));
     }
     static void registerTestComponent() { registerClass(CLSID_MessageComponent, QStringLiteral(TEST_COMPONENT_PATH)); }
+    // A new MessageComponent as its registration gives it; null on failure, with the status in *result.
+    static com::ComPtr<IMessageComponent> createComponent(com::HRESULT *result = nullptr)
+    {
+        com::ComPtr<IMessageComponent> component;
+        const com::HRESULT hr = com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER,
+                                                      IID_IMessageComponent, component.put());
+        if (result)
+            *result = hr;
+        return component;
+    }
 };

@@ -1,7 +1,5 @@
 #include "component_fixture.h"
 
-#include "platform/com/com_ptr.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -9,17 +7,7 @@
 
 namespace {
 
-const CLSID otherClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
-
-com::ComPtr<IMessageComponent> createComponent(HRESULT *result = nullptr)
-{
-    com::ComPtr<IMessageComponent> component;
-    const HRESULT hr = CoCreateInstance(CLSID_MessageComponent, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_IMessageComponent, component.put());
-    if (result)
-        *result = hr;
-    return component;
-}
+const com::CLSID otherClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 } // namespace
 
@@ -28,26 +16,26 @@ using ComponentLibrary = ComponentTest;
 TEST_F(ComponentLibrary, CreatesCallsReleasesAndUnloads)
 {
     registerTestComponent();
-    HRESULT hr;
+    com::HRESULT hr;
     auto component = createComponent(&hr);
-    ASSERT_EQ(hr, S_OK) << com::lastCreateFailure();
+    ASSERT_EQ(hr, PCOM_S_OK) << com::lastCreateFailure();
     EXPECT_EQ(com::lastCreateFailure(), "");
     EXPECT_EQ(probe().loads, 1);
     EXPECT_EQ(probe().alive, 1);
 
     const com::Bstr text(u"through the table");
-    EXPECT_EQ(component->ShowMessage(text.get()), S_OK);
+    EXPECT_EQ(component->ShowMessage(text.get()), PCOM_S_OK);
     // ShowMessage is the eighth entry of the table: call it as a plain function there.
-    using Entry = HRESULT (*)(void *self, BSTR text);
+    using Entry = com::HRESULT (*)(void *self, com::BSTR text);
     Entry eighth = (*reinterpret_cast<Entry **>(component.get()))[7];
-    EXPECT_EQ(eighth(component.get(), text.get()), S_OK);
+    EXPECT_EQ(eighth(component.get(), text.get()), PCOM_S_OK);
     EXPECT_EQ(probe().received, (std::vector<std::u16string>{u"through the table", u"through the table"}));
-    EXPECT_EQ(probe().referencesDuringCall, (std::vector<ULONG>{1, 1})) << "the caller's one reference";
+    EXPECT_EQ(probe().referencesDuringCall, (std::vector<com::ULONG>{1, 1})) << "the caller's one reference";
 
     component.reset();
     EXPECT_EQ(probe().alive, 0);
     EXPECT_EQ(probe().unloads, 0) << "unloading waits for CoFreeUnusedLibraries";
-    CoFreeUnusedLibraries();
+    com::CoFreeUnusedLibraries();
     EXPECT_EQ(probe().unloads, 1);
 }
 
@@ -61,10 +49,10 @@ TEST_F(ComponentLibrary, KeepsTheLibraryLoadedWhileAnObjectLives)
     EXPECT_EQ(probe().created, 2);
 
     first.reset();
-    CoFreeUnusedLibraries();
+    com::CoFreeUnusedLibraries();
     EXPECT_EQ(probe().unloads, 0) << "the second object still lives";
     second.reset();
-    CoFreeUnusedLibraries();
+    com::CoFreeUnusedLibraries();
     EXPECT_EQ(probe().unloads, 1);
 
     auto again = createComponent();
@@ -85,28 +73,28 @@ TEST_F(ComponentLibrary, ReportsEachFailureWithoutAnObject)
     struct Case {
         const char *name;
         std::function<void()> arrange;
-        HRESULT expected;
+        com::HRESULT expected;
         QString detail;
     } cases[] = {
-        {"not registered", [] {}, REGDB_E_CLASSNOTREG, QStringLiteral("{7D785DF5-07C0-11D0-896C-444553540000}")},
-        {"empty registration", [] { registerClass(CLSID_MessageComponent, QString()); }, REGDB_E_CLASSNOTREG,
+        {"not registered", [] {}, PCOM_REGDB_E_CLASSNOTREG, QStringLiteral("{7D785DF5-07C0-11D0-896C-444553540000}")},
+        {"empty registration", [] { registerClass(CLSID_MessageComponent, QString()); }, PCOM_REGDB_E_CLASSNOTREG,
          QStringLiteral("the registry names no library")},
-        {"missing file", [&] { registerClass(CLSID_MessageComponent, missing); }, CO_E_DLLNOTFOUND, missing},
-        {"not a library", [&] { registerClass(CLSID_MessageComponent, textFile); }, CO_E_ERRORINDLL, textFile},
+        {"missing file", [&] { registerClass(CLSID_MessageComponent, missing); }, PCOM_CO_E_DLLNOTFOUND, missing},
+        {"not a library", [&] { registerClass(CLSID_MessageComponent, textFile); }, PCOM_CO_E_ERRORINDLL, textFile},
         {"no DllGetClassObject", [] { registerClass(CLSID_MessageComponent, QStringLiteral(NO_ENTRY_POINT_PATH)); },
-         CO_E_ERRORINDLL, QStringLiteral("exports no DllGetClassObject")},
-        {"interface not offered", [] { registerTestComponent(); probe().offersInterface = false; }, E_NOINTERFACE,
+         PCOM_CO_E_ERRORINDLL, QStringLiteral("exports no DllGetClassObject")},
+        {"interface not offered", [] { registerTestComponent(); probe().offersInterface = false; }, PCOM_E_NOINTERFACE,
          QStringLiteral("{7D785DF1-07C0-11D0-896C-444553540000}")},
         {"unreadable registry", [] {
              QFile registry(platform::userRegistryPath());
              ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
              registry.write("this is no registry file\n");
-         }, REGDB_E_READREGDB, QString()},
+         }, PCOM_REGDB_E_READREGDB, QString()},
     };
     for (const Case &c : cases) {
         SetUp();
         c.arrange();
-        HRESULT hr;
+        com::HRESULT hr;
         auto component = createComponent(&hr);
         EXPECT_EQ(hr, c.expected) << c.name << ": " << com::lastCreateFailure();
         EXPECT_FALSE(component) << c.name;
@@ -120,26 +108,26 @@ TEST_F(ComponentLibrary, PassesTheClassObjectsOwnRefusals)
 {
     registerClass(otherClass, QStringLiteral(TEST_COMPONENT_PATH));
     void *object = &object;
-    EXPECT_EQ(CoCreateInstance(otherClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
-              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(com::CoCreateInstance(otherClass, nullptr, PCOM_CLSCTX_INPROC_SERVER, com::IID_IUnknown, &object),
+              PCOM_CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);
 
     registerTestComponent();
-    IUnknown *fakeOuter = reinterpret_cast<IUnknown *>(&object); // refused before it is used
-    EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, fakeOuter, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
-              CLASS_E_NOAGGREGATION);
+    com::IUnknown *fakeOuter = reinterpret_cast<com::IUnknown *>(&object); // refused before it is used
+    EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, fakeOuter, PCOM_CLSCTX_INPROC_SERVER, com::IID_IUnknown,
+                                    &object), PCOM_CLASS_E_NOAGGREGATION);
     EXPECT_EQ(probe().alive, 0);
 }
 
 TEST_F(ComponentLibrary, RefusesBadArguments)
 {
     registerTestComponent();
-    EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
-              E_POINTER);
-    constexpr DWORD localServer = 0x4;
+    EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER, com::IID_IUnknown,
+                                    nullptr), PCOM_E_POINTER);
+    constexpr com::DWORD localServer = 0x4;
     void *object = &object;
-    EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, nullptr, localServer, IID_IUnknown, &object),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, localServer, com::IID_IUnknown, &object),
+              PCOM_REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(probe().loads, 0);
 }

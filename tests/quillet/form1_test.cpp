@@ -109,9 +109,9 @@ TEST_F(Form1Test, ShowsEachFailureWithItsCodeAndGoesOn)
          {"Component library not found", missing, "(HRESULT 0x800401F8)."}},
         {"no component", [] { registerClass(CLSID_MessageComponent, QStringLiteral(NO_ENTRY_POINT_PATH)); },
          {"exports no DllGetClassObject", "(HRESULT 0x800401F9)."}},
-        {"ShowMessage fails", [] { registerTestComponent(); probe().showMessageResult = E_FAIL; },
+        {"ShowMessage fails", [] { registerTestComponent(); probe().showMessageResult = PCOM_E_FAIL; },
          {"ShowMessage failed: Unspecified error (HRESULT 0x80004005)."}},
-        {"ShowMessage fails with its own code", [] { registerTestComponent(); probe().showMessageResult = HRESULT(0x80040200u); },
+        {"ShowMessage fails with its own code", [] { registerTestComponent(); probe().showMessageResult = com::HRESULT(0x80040200u); },
          {"ShowMessage failed (HRESULT 0x80040200)."}},
     };
     for (const Case &c : cases) {
@@ -130,7 +130,7 @@ TEST_F(Form1Test, ShowsEachFailureWithItsCodeAndGoesOn)
 
         // The program goes on: with the component in order the next click works.
         registerTestComponent();
-        probe().showMessageResult = S_OK;
+        probe().showMessageResult = PCOM_S_OK;
         form.Command1->click();
         EXPECT_EQ(boxes.asked().size(), before + 1) << c.name;
         EXPECT_EQ(probe().received.back(), u"kept") << c.name;

@@ -4,11 +4,11 @@
 
 TEST(Guid, WritesAndReadsTheBracedForm)
 {
-    struct Case { GUID guid; const char *text; } cases[] = {
+    struct Case { com::GUID guid; const char *text; } cases[] = {
         {CLSID_MessageComponent, "{7D785DF5-07C0-11D0-896C-444553540000}"},
         {IID_IMessageComponent, "{7D785DF1-07C0-11D0-896C-444553540000}"},
-        {IID_IDispatch, "{00020400-0000-0000-C000-000000000046}"},
-        {IID_NULL, "{00000000-0000-0000-0000-000000000000}"},
+        {com::IID_IDispatch, "{00020400-0000-0000-C000-000000000046}"},
+        {com::GUID_NULL, "{00000000-0000-0000-0000-000000000000}"},
         {{0xFEDCBA98, 0x7654, 0x3210, {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88}},
          "{FEDCBA98-7654-3210-FFEE-DDCCBBAA9988}"},
     };

@@ -55,8 +55,8 @@ protected:
     static com::ComPtr<IMessageComponent> create()
     {
         com::ComPtr<IMessageComponent> component;
-        EXPECT_EQ(CoCreateInstance(CLSID_MessageComponent, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IMessageComponent, component.put()), S_OK)
+        EXPECT_EQ(com::CoCreateInstance(CLSID_MessageComponent, nullptr, PCOM_CLSCTX_INPROC_SERVER,
+                                        IID_IMessageComponent, component.put()), PCOM_S_OK)
             << com::lastCreateFailure();
         return component;
     }
@@ -70,10 +70,10 @@ TEST_F(MessageComponentTest, ShowsTheTextInItsOwnBoxUntilClosed)
     ASSERT_TRUE(component);
     MessageBoxCloser closer;
     const com::Bstr text(std::u16string_view(u"Grüße\0und mehr", 14));
-    EXPECT_EQ(component->ShowMessage(text.get()), S_OK);
+    EXPECT_EQ(component->ShowMessage(text.get()), PCOM_S_OK);
     EXPECT_EQ(closer.titles, QStringList{"MessageComponent"});
     EXPECT_EQ(closer.texts, QStringList{QString::fromUtf8("Grüße\u2400und mehr")}) << "zeros are shown as signs";
-    EXPECT_EQ(component->ShowMessage(nullptr), S_OK);
+    EXPECT_EQ(component->ShowMessage(nullptr), PCOM_S_OK);
     EXPECT_EQ(closer.texts.last(), "");
 }
 
@@ -83,7 +83,7 @@ TEST_F(MessageComponentTest, ShowsTheStartOfALongText)
     ASSERT_TRUE(component);
     MessageBoxCloser closer;
     const com::Bstr text(std::u16string(1 << 20, u'x'));
-    EXPECT_EQ(component->ShowMessage(text.get()), S_OK);
+    EXPECT_EQ(component->ShowMessage(text.get()), PCOM_S_OK);
     ASSERT_EQ(closer.texts.size(), 1);
     EXPECT_EQ(closer.texts.front(), QString(4000, u'x') + QChar(0x2026));
     EXPECT_TRUE(closer.informativeTexts.front().contains("1048576 characters"));
@@ -93,41 +93,42 @@ TEST_F(MessageComponentTest, ShowMessageIsReachableByName)
 {
     auto component = create();
     ASSERT_TRUE(component);
-    com::ComPtr<IDispatch> dispatch;
-    ASSERT_EQ(component->QueryInterface(IID_IDispatch, dispatch.put()), S_OK);
+    com::ComPtr<com::IDispatch> dispatch;
+    ASSERT_EQ(component->QueryInterface(com::IID_IDispatch, dispatch.put()), PCOM_S_OK);
 
     char16_t name[] = u"showMESSAGE";
-    LPOLESTR names[] = {name};
-    DISPID id = 0;
-    ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    com::LPOLESTR names[] = {name};
+    com::DISPID id = 0;
+    ASSERT_EQ(dispatch->GetIDsOfNames(com::GUID_NULL, names, 1, 0, &id), PCOM_S_OK);
     EXPECT_EQ(id, DISPID_ShowMessage);
     char16_t unknown[] = u"ShowMessages";
     names[0] = unknown;
-    EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
-    EXPECT_EQ(id, DISPID_UNKNOWN);
+    EXPECT_EQ(dispatch->GetIDsOfNames(com::GUID_NULL, names, 1, 0, &id), PCOM_DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, PCOM_DISPID_UNKNOWN);
 
     MessageBoxCloser closer;
     com::Bstr text(u"late bound");
-    VARIANT argument{};
-    argument.vt = VT_BSTR;
+    com::VARIANT argument{};
+    argument.vt = PCOM_VT_BSTR;
     argument.bstrVal = text.get();
-    DISPPARAMS params{&argument, nullptr, 1, 0};
-    VARIANT result{};
-    result.vt = VT_I4;
-    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
-    EXPECT_EQ(result.vt, VT_EMPTY);
+    com::DISPPARAMS params{&argument, nullptr, 1, 0};
+    com::VARIANT result{};
+    result.vt = PCOM_VT_I4;
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, &result, nullptr,
+                               nullptr), PCOM_S_OK);
+    EXPECT_EQ(result.vt, PCOM_VT_EMPTY);
     EXPECT_EQ(closer.texts, QStringList{"late bound"});
 
-    argument.vt = VT_I4;
-    UINT badArgument = 99;
-    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, &badArgument),
-              DISP_E_TYPEMISMATCH);
+    argument.vt = PCOM_VT_I4;
+    com::UINT badArgument = 99;
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr,
+                               &badArgument), PCOM_DISP_E_TYPEMISMATCH);
     EXPECT_EQ(badArgument, 0u);
     params.cArgs = 0;
-    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
-              DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(dispatch->Invoke(42, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
-              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr,
+                               nullptr), PCOM_DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(dispatch->Invoke(42, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              PCOM_DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(closer.texts.size(), 1);
 }
 
@@ -136,10 +137,10 @@ TEST_F(MessageComponentTest, UnloadsOnceReleased)
     auto component = create();
     ASSERT_TRUE(component);
     EXPECT_TRUE(libraryLoaded(MESSAGE_COMPONENT_PATH));
-    CoFreeUnusedLibraries();
+    com::CoFreeUnusedLibraries();
     EXPECT_TRUE(libraryLoaded(MESSAGE_COMPONENT_PATH)) << "an object is alive";
     component.reset();
-    CoFreeUnusedLibraries();
+    com::CoFreeUnusedLibraries();
     EXPECT_FALSE(libraryLoaded(MESSAGE_COMPONENT_PATH));
 }
 
