@@ -1,6 +1,9 @@
 #include "platform/registry_hive.h"
 
+#include <QSet>
 #include <QtEndian>
+
+#include <utility>
 
 namespace platform {
 
@@ -15,154 +18,173 @@ bool sameName(const QString &a, const QString &b)
 
 // ---- reading the export format ----
 
-class HiveParser {
-public:
-    explicit HiveParser(const QByteArray &text) : m_lines(text.split('\n')) {}
+// Why a line does not parse; the caller adds the line's number.
+struct LineError {
+    QString why;
+};
 
-    template<typename OnSection, typename OnValue>
-    void run(OnSection onSection, OnValue onValue)
+[[noreturn]] void fail(const QString &why)
+{
+    throw LineError{why};
+}
+
+// The lines of a text one by one, each without its line end ("\n" or "\r\n").
+class LineCursor {
+public:
+    explicit LineCursor(QByteArrayView text) : m_text(text) {}
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    qsizetype pos() const { return m_pos; }
+    int lineNumber() const { return m_lineNumber; }
+
+    QByteArrayView take()
     {
-        bool headerSeen = false;
-        bool inSection = false;
-        while (m_next < m_lines.size()) {
-            QByteArray line = takeLine();
-            if (m_lineNumber == 1 && line.startsWith("\xEF\xBB\xBF"))
-                line.remove(0, 3);
-            const QByteArray trimmed = line.trimmed();
-            if (trimmed.isEmpty() || trimmed.startsWith(';'))
-                continue;
-            if (!headerSeen) {
-                if (trimmed != Header)
-                    fail("the file does not begin with \"" + QString::fromLatin1(Header) + "\"");
-                headerSeen = true;
-            } else if (trimmed.startsWith('[')) {
-                if (!trimmed.endsWith(']') || trimmed.size() < 3 || trimmed[1] == '-')
-                    fail("bad key line");
-                try {
-                    onSection(QString::fromUtf8(trimmed.mid(1, trimmed.size() - 2)));
-                } catch (const RegistryError &e) {
-                    fail(e.message());
-                }
-                inSection = true;
-            } else {
-                if (!inSection)
-                    fail("a value outside any key");
-                parseValue(trimmed, onValue);
-            }
-        }
+        ++m_lineNumber;
+        const qsizetype begin = m_pos;
+        const qsizetype newline = m_text.indexOf('\n', begin);
+        qsizetype end = newline < 0 ? m_text.size() : newline;
+        m_pos = newline < 0 ? end : newline + 1;
+        if (end > begin && m_text[end - 1] == '\r')
+            --end;
+        return m_text.sliced(begin, end - begin);
     }
 
 private:
-    QByteArray takeLine()
-    {
-        ++m_lineNumber;
-        QByteArray line = m_lines[m_next++];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        return line;
-    }
-
-    [[noreturn]] void fail(const QString &why) const
-    {
-        throw RegistryError(QStringLiteral("line %1: %2").arg(m_lineNumber).arg(why));
-    }
-
-    // A quoted name or text at pos: "..." with \\ and \" escapes. Leaves pos after the quote.
-    QString quoted(const QByteArray &line, qsizetype &pos) const
-    {
-        if (pos >= line.size() || line[pos] != '"')
-            fail("a quoted text was expected");
-        QByteArray out;
-        for (++pos; pos < line.size(); ++pos) {
-            const char c = line[pos];
-            if (c == '"') {
-                ++pos;
-                return QString::fromUtf8(out);
-            }
-            if (c == '\\') {
-                if (++pos >= line.size() || (line[pos] != '\\' && line[pos] != '"'))
-                    fail("an unknown escape in a quoted text");
-            }
-            out += line[pos];
-        }
-        fail("a quoted text without its closing quote");
-    }
-
-    template<typename OnValue>
-    void parseValue(const QByteArray &line, OnValue onValue)
-    {
-        qsizetype pos = 0;
-        QString name;
-        if (line.startsWith('@'))
-            pos = 1;
-        else
-            name = quoted(line, pos);
-        if (pos >= line.size() || line[pos] != '=')
-            fail("'=' was expected after the value name");
-        QByteArray data = line.mid(pos + 1).trimmed();
-
-        RegistryValue value;
-        if (data.startsWith('"')) {
-            qsizetype at = 0;
-            const QString text = quoted(data, at);
-            if (!data.mid(at).trimmed().isEmpty())
-                fail("text after the closing quote");
-            value = RegistryValue::fromText(text);
-        } else if (data.startsWith("dword:")) {
-            const QByteArray digits = data.mid(6);
-            bool ok = false;
-            const uint number = digits.toUInt(&ok, 16);
-            if (!ok || digits.size() != 8)
-                fail("a dword needs eight hexadecimal digits");
-            value = RegistryValue::fromDword(number);
-        } else if (data.startsWith("hex")) {
-            value.type = RegBinary;
-            qsizetype colon = data.indexOf(':');
-            if (colon < 0)
-                fail("':' was expected after hex");
-            const QByteArray kind = data.left(colon);
-            if (kind != "hex") {
-                bool ok = false;
-                if (!kind.startsWith("hex(") || !kind.endsWith(')'))
-                    fail("bad value type " + QString::fromUtf8(kind));
-                value.type = kind.mid(4, kind.size() - 5).toUInt(&ok, 16);
-                if (!ok)
-                    fail("bad value type " + QString::fromUtf8(kind));
-            }
-            QByteArray bytes = data.mid(colon + 1);
-            while (bytes.endsWith('\\')) {
-                bytes.chop(1);
-                if (m_next >= m_lines.size())
-                    fail("a continued line without its continuation");
-                bytes += takeLine().trimmed();
-            }
-            value.data = hexBytes(bytes.trimmed());
-        } else {
-            fail("unknown value data");
-        }
-        onValue(name, value);
-    }
-
-    QByteArray hexBytes(const QByteArray &list) const
-    {
-        QByteArray out;
-        if (list.isEmpty())
-            return out;
-        for (const QByteArray &item : list.split(',')) {
-            const QByteArray digits = item.trimmed();
-            bool ok = false;
-            const uint byte = digits.toUInt(&ok, 16);
-            if (!ok || digits.isEmpty() || digits.size() > 2)
-                fail("bad byte '" + QString::fromUtf8(digits) + "' in a hex list");
-            out += char(byte);
-        }
-        return out;
-    }
-
-    QList<QByteArray> m_lines;
-    qsizetype m_next = 0;
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
     int m_lineNumber = 0;
 };
+
+// A quoted name or text at pos: "..." with \\ and \" escapes. Leaves pos after the quote.
+QString quoted(QByteArrayView line, qsizetype &pos)
+{
+    if (pos >= line.size() || line[pos] != '"')
+        fail(QStringLiteral("a quoted text was expected"));
+    QByteArray out;
+    for (++pos; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return QString::fromUtf8(out);
+        }
+        if (c == '\\') {
+            if (++pos >= line.size() || (line[pos] != '\\' && line[pos] != '"'))
+                fail(QStringLiteral("an unknown escape in a quoted text"));
+        }
+        out += line[pos];
+    }
+    fail(QStringLiteral("a quoted text without its closing quote"));
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+QByteArray hexBytes(QByteArrayView list)
+{
+    QByteArray out;
+    if (list.isEmpty())
+        return out;
+    out.reserve(list.size() / 3 + 1);
+    qsizetype start = 0;
+    while (start <= list.size()) {
+        qsizetype comma = list.indexOf(',', start);
+        if (comma < 0)
+            comma = list.size();
+        const QByteArrayView digits = list.sliced(start, comma - start).trimmed();
+        int byte = 0;
+        bool ok = !digits.isEmpty() && digits.size() <= 2;
+        for (const char c : digits) {
+            const int digit = hexDigit(c);
+            ok = ok && digit >= 0;
+            byte = byte * 16 + digit;
+        }
+        if (!ok)
+            fail("bad byte '" + QString::fromUtf8(digits) + "' in a hex list");
+        out += char(byte);
+        start = comma + 1;
+    }
+    return out;
+}
+
+// One value, from its first line (trimmed) and the lines that follow, which a hex list continues
+// on when its line ends in "\".
+RegistryHive::NamedValue parseValue(QByteArrayView line, LineCursor &following)
+{
+    RegistryHive::NamedValue out;
+    qsizetype pos = 0;
+    if (line.startsWith('@'))
+        pos = 1;
+    else
+        out.name = quoted(line, pos);
+    if (pos >= line.size() || line[pos] != '=')
+        fail(QStringLiteral("'=' was expected after the value name"));
+    const QByteArrayView data = line.sliced(pos + 1).trimmed();
+    RegistryValue &value = out.value;
+
+    if (data.startsWith('"')) {
+        qsizetype at = 0;
+        const QString text = quoted(data, at);
+        if (!data.sliced(at).trimmed().isEmpty())
+            fail(QStringLiteral("text after the closing quote"));
+        value = RegistryValue::fromText(text);
+    } else if (data.startsWith("dword:")) {
+        const QByteArrayView digits = data.sliced(6);
+        bool ok = false;
+        const uint number = digits.toByteArray().toUInt(&ok, 16);
+        if (!ok || digits.size() != 8)
+            fail(QStringLiteral("a dword needs eight hexadecimal digits"));
+        value = RegistryValue::fromDword(number);
+    } else if (data.startsWith("hex")) {
+        value.type = RegBinary;
+        const qsizetype colon = data.indexOf(':');
+        if (colon < 0)
+            fail(QStringLiteral("':' was expected after hex"));
+        const QByteArrayView kind = data.first(colon);
+        if (kind != "hex") {
+            bool ok = false;
+            if (kind.startsWith("hex(") && kind.endsWith(')'))
+                value.type = kind.sliced(4, kind.size() - 5).toByteArray().toUInt(&ok, 16);
+            if (!ok)
+                fail("bad value type " + QString::fromUtf8(kind));
+        }
+        QByteArray bytes = data.sliced(colon + 1).toByteArray();
+        while (bytes.endsWith('\\')) {
+            bytes.chop(1);
+            if (following.atEnd())
+                fail(QStringLiteral("a continued line without its continuation"));
+            bytes += following.take().trimmed();
+        }
+        value.data = hexBytes(QByteArrayView(bytes).trimmed());
+    } else {
+        fail(QStringLiteral("unknown value data"));
+    }
+    return out;
+}
+
+// The line end of the text's first line; "\n" for a text without one.
+QByteArray lineEndOf(const QByteArray &text)
+{
+    const qsizetype newline = text.indexOf('\n');
+    return newline > 0 && text[newline - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+// The line end that closes bytes: "\r\n", "\n", or none.
+QByteArray lineEndIn(QByteArrayView bytes)
+{
+    if (bytes.endsWith("\r\n"))
+        return "\r\n";
+    if (bytes.endsWith('\n'))
+        return "\n";
+    return {};
+}
 
 // ---- writing the export format ----
 
@@ -196,7 +218,7 @@ std::optional<QString> plainText(const RegistryValue &value)
     return text;
 }
 
-QByteArray formatData(const RegistryValue &value, qsizetype lineStart)
+QByteArray formatData(const RegistryValue &value, qsizetype lineStart, const QByteArray &lineEnd)
 {
     if (const auto text = plainText(value))
         return quotedText(*text);
@@ -212,12 +234,24 @@ QByteArray formatData(const RegistryValue &value, qsizetype lineStart)
             out += ',';
             ++column;
             if (column > 75) {
-                out += "\\\n  ";
+                out += "\\" + lineEnd + "  ";
                 column = 2;
             }
         }
     }
     return out;
+}
+
+// A value's line or lines, without the final line end.
+QByteArray valueLines(const QString &name, const RegistryValue &value, const QByteArray &lineEnd)
+{
+    const QByteArray quotedName = name.isEmpty() ? QByteArray("@") : quotedText(name);
+    return quotedName + '=' + formatData(value, quotedName.size() + 1, lineEnd);
+}
+
+bool endsWithBlankLine(const QByteArray &out)
+{
+    return out.endsWith("\n\n") || out.endsWith("\n\r\n");
 }
 
 } // namespace
@@ -269,55 +303,167 @@ QString RegistryValue::text() const
     return out;
 }
 
-// ---- RegistryHive ----
+// ---- RegistryHive: reading and writing the document ----
 
 RegistryHive RegistryHive::parse(const QByteArray &text)
 {
     RegistryHive hive;
-    QString section;
-    HiveParser(text).run([&](const QString &path) { section = path; hive.keyFor(path); },
-                         [&](const QString &name, const RegistryValue &value) {
-                             hive.setValue(section, name, value);
-                         });
+    hive.m_text = text;
+    hive.m_lineEnd = lineEndOf(text);
+    LineCursor lines(text);
+    try {
+        while (!lines.atEnd()) {
+            const qsizetype begin = lines.pos();
+            QByteArrayView line = lines.take();
+            if (lines.lineNumber() == 1 && line.startsWith("\xEF\xBB\xBF"))
+                line = line.sliced(3);
+            const QByteArrayView trimmed = line.trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith(';')) {
+                hive.addFiller(begin, lines.pos());
+            } else if (!hive.m_hasHeader) {
+                if (trimmed != Header)
+                    fail("the file does not begin with \"" + QString::fromLatin1(Header) + "\"");
+                hive.m_hasHeader = true;
+                hive.addFiller(begin, lines.pos());
+            } else if (trimmed.startsWith('[')) {
+                if (!trimmed.endsWith(']') || trimmed.size() < 3 || trimmed[1] == '-')
+                    fail(QStringLiteral("bad key line"));
+                const QString path = QString::fromUtf8(trimmed.sliced(1, trimmed.size() - 2));
+                try {
+                    validateKeyPath(path);
+                } catch (const RegistryError &e) {
+                    fail(e.message());
+                }
+                hive.addSection(path, Lines{begin, lines.pos(), {}});
+            } else {
+                if (hive.m_sections.isEmpty())
+                    fail(QStringLiteral("a value outside any key"));
+                QString name = parseValue(trimmed, lines).name;
+                hive.m_sections.last().entries.append(Entry{Lines{begin, lines.pos(), {}}, std::move(name), true});
+            }
+        }
+    } catch (const LineError &e) {
+        throw RegistryError(QStringLiteral("line %1: %2").arg(lines.lineNumber()).arg(e.why));
+    }
     return hive;
 }
 
 QByteArray RegistryHive::serialize() const
 {
-    QByteArray out = Header + "\n";
-    for (const Key &key : m_keys) {
-        out += "\n[" + key.path.toUtf8() + "]\n";
-        for (const NamedValue &v : key.values) {
-            const QByteArray name = v.name.isEmpty() ? QByteArray("@") : quotedText(v.name);
-            out += name + '=' + formatData(v.value, name.size() + 1) + '\n';
+    QByteArray out;
+    out.reserve(m_text.size() + 1024);
+    if (!m_hasHeader && !m_sections.isEmpty())
+        out += Header + m_lineEnd;
+    appendTo(out, m_preamble);
+    for (const Section &section : m_sections) {
+        // A key added here stands after a blank line, as the export format sets keys apart.
+        if (section.header.written && !out.isEmpty() && !endsWithBlankLine(out)) {
+            if (!out.endsWith('\n'))
+                out += m_lineEnd;
+            out += m_lineEnd;
         }
+        appendTo(out, section.header);
+        for (const Entry &entry : section.entries)
+            appendTo(out, entry.lines);
     }
     return out;
 }
 
-const RegistryHive::Key *RegistryHive::findKey(const QString &keyPath) const
+QByteArrayView RegistryHive::bytesOf(const Lines &lines) const
 {
-    for (const Key &key : m_keys)
-        if (sameName(key.path, keyPath))
-            return &key;
-    return nullptr;
+    if (lines.written)
+        return *lines.written;
+    return QByteArrayView(m_text).sliced(lines.begin, lines.end - lines.begin);
 }
 
-RegistryHive::Key &RegistryHive::keyFor(const QString &keyPath)
+void RegistryHive::appendTo(QByteArray &out, const Lines &lines) const
 {
-    for (Key &key : m_keys)
-        if (sameName(key.path, keyPath))
-            return key;
-    validateKeyPath(keyPath);
-    m_keys.append(Key{keyPath, {}});
-    return m_keys.last();
+    // Only the file's last line can lack a line end; what is added after it starts a line.
+    if (lines.written && !out.isEmpty() && !out.endsWith('\n'))
+        out += m_lineEnd;
+    out.append(bytesOf(lines));
+}
+
+void RegistryHive::addSection(const QString &path, Lines header)
+{
+    const qsizetype index = m_sections.size();
+    qsizetype previous = -1;
+    const QString folded = path.toCaseFolded();
+    if (const auto it = m_lastSectionOfKey.find(folded); it != m_lastSectionOfKey.end())
+        previous = std::exchange(*it, index);
+    else
+        m_lastSectionOfKey.insert(folded, index);
+    m_sections.append(Section{std::move(header), path, {}, previous});
+}
+
+void RegistryHive::addFiller(qsizetype begin, qsizetype end)
+{
+    if (m_sections.isEmpty()) {
+        m_preamble.end = end;
+        return;
+    }
+    QList<Entry> &entries = m_sections.last().entries;
+    if (!entries.isEmpty() && !entries.last().isValue)
+        entries.last().lines.end = end;
+    else
+        entries.append(Entry{Lines{begin, end, {}}, QString(), false});
+}
+
+// ---- RegistryHive: keys and values ----
+
+qsizetype RegistryHive::lastSection(const QString &keyPath) const
+{
+    return m_lastSectionOfKey.value(keyPath.toCaseFolded(), -1);
+}
+
+QList<qsizetype> RegistryHive::sectionsOf(const QString &keyPath) const
+{
+    QList<qsizetype> sections;
+    for (qsizetype s = lastSection(keyPath); s >= 0; s = m_sections[s].previousOfKey)
+        sections.prepend(s);
+    return sections;
+}
+
+RegistryHive::Section &RegistryHive::keyFor(const QString &keyPath)
+{
+    qsizetype s = lastSection(keyPath);
+    if (s < 0) {
+        validateKeyPath(keyPath);
+        addSection(keyPath, Lines{0, 0, "[" + keyPath.toUtf8() + "]" + m_lineEnd});
+        s = m_sections.size() - 1;
+    }
+    return m_sections[s];
+}
+
+RegistryHive::Place RegistryHive::findValue(const QString &keyPath, const QString &name) const
+{
+    for (qsizetype s = lastSection(keyPath); s >= 0; s = m_sections[s].previousOfKey) {
+        const QList<Entry> &entries = m_sections[s].entries;
+        for (qsizetype e = entries.size() - 1; e >= 0; --e)
+            if (entries[e].isValue && sameName(entries[e].name, name))
+                return Place{s, e};
+    }
+    return Place{};
+}
+
+RegistryHive::NamedValue RegistryHive::decode(const Entry &entry) const
+{
+    LineCursor lines(bytesOf(entry.lines));
+    try {
+        return parseValue(lines.take().trimmed(), lines);
+    } catch (const LineError &e) {
+        throw RegistryError(e.why); // parsed before, so only a fault of this class gets here
+    }
 }
 
 bool RegistryHive::hasKey(const QString &keyPath) const
 {
-    const QString below = keyPath + u'\\';
-    for (const Key &key : m_keys)
-        if (sameName(key.path, keyPath) || key.path.startsWith(below, Qt::CaseInsensitive))
+    const QString folded = keyPath.toCaseFolded();
+    if (m_lastSectionOfKey.contains(folded))
+        return true;
+    const QString below = folded + u'\\';
+    for (auto it = m_lastSectionOfKey.keyBegin(); it != m_lastSectionOfKey.keyEnd(); ++it)
+        if (it->startsWith(below))
             return true;
     return false;
 }
@@ -327,44 +473,73 @@ void RegistryHive::createKey(const QString &keyPath)
     keyFor(keyPath);
 }
 
+std::optional<RegistryValue> RegistryHive::value(const QString &keyPath, const QString &name) const
+{
+    const Place place = findValue(keyPath, name);
+    if (!place.found())
+        return std::nullopt;
+    return decode(m_sections[place.section].entries[place.entry]).value;
+}
+
+QList<RegistryHive::NamedValue> RegistryHive::values(const QString &keyPath) const
+{
+    QList<NamedValue> out;
+    QHash<QString, qsizetype> placeOf;
+    for (const qsizetype s : sectionsOf(keyPath)) {
+        for (const Entry &entry : m_sections[s].entries) {
+            if (!entry.isValue)
+                continue;
+            NamedValue named = decode(entry);
+            const QString folded = named.name.toCaseFolded();
+            if (const auto place = placeOf.constFind(folded); place != placeOf.cend()) {
+                out[*place].value = std::move(named.value);
+            } else {
+                placeOf.insert(folded, out.size());
+                out.append(std::move(named));
+            }
+        }
+    }
+    return out;
+}
+
 QStringList RegistryHive::keyPaths() const
 {
     QStringList paths;
-    for (const Key &key : m_keys)
-        paths << key.path;
+    QSet<QString> seen;
+    for (const Section &section : m_sections) {
+        const QString folded = section.path.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            paths << section.path;
+        }
+    }
     return paths;
 }
 
 QStringList RegistryHive::valueNames(const QString &keyPath) const
 {
     QStringList names;
-    if (const Key *key = findKey(keyPath))
-        for (const NamedValue &v : key->values)
-            names << v.name;
+    for (const NamedValue &named : values(keyPath))
+        names << named.name;
     return names;
-}
-
-std::optional<RegistryValue> RegistryHive::value(const QString &keyPath, const QString &name) const
-{
-    if (const Key *key = findKey(keyPath))
-        for (const NamedValue &v : key->values)
-            if (sameName(v.name, name))
-                return v.value;
-    return std::nullopt;
 }
 
 void RegistryHive::setValue(const QString &keyPath, const QString &name, const RegistryValue &value)
 {
     if (name.contains(u'\n') || name.contains(u'\r'))
         throw RegistryError(QStringLiteral("Invalid value name '%1'").arg(name));
-    Key &key = keyFor(keyPath);
-    for (NamedValue &v : key.values) {
-        if (sameName(v.name, name)) {
-            v.value = value;
-            return;
-        }
+    const QByteArray lines = valueLines(name, value, m_lineEnd);
+    if (const Place place = findValue(keyPath, name); place.found()) {
+        Lines &old = m_sections[place.section].entries[place.entry].lines;
+        old.written = lines + lineEndIn(bytesOf(old));
+        return;
     }
-    key.values.append(NamedValue{name, value});
+    // A new value follows the key's last value, ahead of the blank and comment lines after it.
+    QList<Entry> &entries = keyFor(keyPath).entries;
+    qsizetype at = entries.size();
+    while (at > 0 && !entries[at - 1].isValue)
+        --at;
+    entries.insert(at, Entry{Lines{0, 0, lines + m_lineEnd}, name, true});
 }
 
 } // namespace platform
