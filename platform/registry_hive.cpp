@@ -1,5 +1,7 @@
 #include "platform/registry_hive.h"
 
+#include "platform/registry_format.h"
+
 #include <QSet>
 #include <QtEndian>
 
@@ -9,164 +11,13 @@ namespace platform {
 
 namespace {
 
-const QByteArray Header = "Windows Registry Editor Version 5.00";
+using exportformat::fail;
+using exportformat::LineCursor;
+using exportformat::LineError;
 
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// ---- reading the export format ----
-
-// Why a line does not parse; the caller adds the line's number.
-struct LineError {
-    QString why;
-};
-
-[[noreturn]] void fail(const QString &why)
-{
-    throw LineError{why};
-}
-
-// The lines of a text one by one, each without its line end ("\n" or "\r\n").
-class LineCursor {
-public:
-    explicit LineCursor(QByteArrayView text) : m_text(text) {}
-
-    bool atEnd() const { return m_pos >= m_text.size(); }
-    qsizetype pos() const { return m_pos; }
-    int lineNumber() const { return m_lineNumber; }
-
-    QByteArrayView take()
-    {
-        ++m_lineNumber;
-        const qsizetype begin = m_pos;
-        const qsizetype newline = m_text.indexOf('\n', begin);
-        qsizetype end = newline < 0 ? m_text.size() : newline;
-        m_pos = newline < 0 ? end : newline + 1;
-        if (end > begin && m_text[end - 1] == '\r')
-            --end;
-        return m_text.sliced(begin, end - begin);
-    }
-
-private:
-    QByteArrayView m_text;
-    qsizetype m_pos = 0;
-    int m_lineNumber = 0;
-};
-
-// A quoted name or text at pos: "..." with \\ and \" escapes. Leaves pos after the quote.
-QString quoted(QByteArrayView line, qsizetype &pos)
-{
-    if (pos >= line.size() || line[pos] != '"')
-        fail(QStringLiteral("a quoted text was expected"));
-    QByteArray out;
-    for (++pos; pos < line.size(); ++pos) {
-        const char c = line[pos];
-        if (c == '"') {
-            ++pos;
-            return QString::fromUtf8(out);
-        }
-        if (c == '\\') {
-            if (++pos >= line.size() || (line[pos] != '\\' && line[pos] != '"'))
-                fail(QStringLiteral("an unknown escape in a quoted text"));
-        }
-        out += line[pos];
-    }
-    fail(QStringLiteral("a quoted text without its closing quote"));
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-QByteArray hexBytes(QByteArrayView list)
-{
-    QByteArray out;
-    if (list.isEmpty())
-        return out;
-    out.reserve(list.size() / 3 + 1);
-    qsizetype start = 0;
-    while (start <= list.size()) {
-        qsizetype comma = list.indexOf(',', start);
-        if (comma < 0)
-            comma = list.size();
-        const QByteArrayView digits = list.sliced(start, comma - start).trimmed();
-        int byte = 0;
-        bool ok = !digits.isEmpty() && digits.size() <= 2;
-        for (const char c : digits) {
-            const int digit = hexDigit(c);
-            ok = ok && digit >= 0;
-            byte = byte * 16 + digit;
-        }
-        if (!ok)
-            fail("bad byte '" + QString::fromUtf8(digits) + "' in a hex list");
-        out += char(byte);
-        start = comma + 1;
-    }
-    return out;
-}
-
-// One value, from its first line (trimmed) and the lines that follow, which a hex list continues
-// on when its line ends in "\".
-RegistryHive::NamedValue parseValue(QByteArrayView line, LineCursor &following)
-{
-    RegistryHive::NamedValue out;
-    qsizetype pos = 0;
-    if (line.startsWith('@'))
-        pos = 1;
-    else
-        out.name = quoted(line, pos);
-    if (pos >= line.size() || line[pos] != '=')
-        fail(QStringLiteral("'=' was expected after the value name"));
-    const QByteArrayView data = line.sliced(pos + 1).trimmed();
-    RegistryValue &value = out.value;
-
-    if (data.startsWith('"')) {
-        qsizetype at = 0;
-        const QString text = quoted(data, at);
-        if (!data.sliced(at).trimmed().isEmpty())
-            fail(QStringLiteral("text after the closing quote"));
-        value = RegistryValue::fromText(text);
-    } else if (data.startsWith("dword:")) {
-        const QByteArrayView digits = data.sliced(6);
-        bool ok = false;
-        const uint number = digits.toByteArray().toUInt(&ok, 16);
-        if (!ok || digits.size() != 8)
-            fail(QStringLiteral("a dword needs eight hexadecimal digits"));
-        value = RegistryValue::fromDword(number);
-    } else if (data.startsWith("hex")) {
-        value.type = RegBinary;
-        const qsizetype colon = data.indexOf(':');
-        if (colon < 0)
-            fail(QStringLiteral("':' was expected after hex"));
-        const QByteArrayView kind = data.first(colon);
-        if (kind != "hex") {
-            bool ok = false;
-            if (kind.startsWith("hex(") && kind.endsWith(')'))
-                value.type = kind.sliced(4, kind.size() - 5).toByteArray().toUInt(&ok, 16);
-            if (!ok)
-                fail("bad value type " + QString::fromUtf8(kind));
-        }
-        QByteArray bytes = data.sliced(colon + 1).toByteArray();
-        while (bytes.endsWith('\\')) {
-            bytes.chop(1);
-            if (following.atEnd())
-                fail(QStringLiteral("a continued line without its continuation"));
-            bytes += following.take().trimmed();
-        }
-        value.data = hexBytes(QByteArrayView(bytes).trimmed());
-    } else {
-        fail(QStringLiteral("unknown value data"));
-    }
-    return out;
 }
 
 // The line end of the text's first line; "\n" for a text without one.
@@ -184,69 +35,6 @@ QByteArray lineEndIn(QByteArrayView bytes)
     if (bytes.endsWith('\n'))
         return "\n";
     return {};
-}
-
-// ---- writing the export format ----
-
-QByteArray quotedText(const QString &text)
-{
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
-// Text that the quoted form keeps exactly: one terminating NUL, no other NUL, no line breaks,
-// and valid UTF-16.
-std::optional<QString> plainText(const RegistryValue &value)
-{
-    if (value.type != RegSz || value.data.size() < 2 || value.data.size() % 2 != 0
-        || !value.data.endsWith(QByteArray(2, '\0')))
-        return std::nullopt;
-    const QString text = value.text();
-    if (qsizetype(text.size() + 1) * 2 != value.data.size())
-        return std::nullopt;
-    for (const QChar c : text)
-        if (c == u'\n' || c == u'\r')
-            return std::nullopt;
-    // Lone surrogates would not survive the trip through UTF-8.
-    if (QString::fromUtf8(text.toUtf8()) != text)
-        return std::nullopt;
-    return text;
-}
-
-QByteArray formatData(const RegistryValue &value, qsizetype lineStart, const QByteArray &lineEnd)
-{
-    if (const auto text = plainText(value))
-        return quotedText(*text);
-    if (value.type == RegDword && value.data.size() == 4)
-        return "dword:" + QByteArray::number(qFromLittleEndian<quint32>(value.data.constData()), 16).rightJustified(8, '0');
-    QByteArray out = value.type == RegBinary ? QByteArray("hex:") : "hex(" + QByteArray::number(value.type, 16) + "):";
-    // Long lists continue on indented lines so that every line stays under 80 columns.
-    qsizetype column = lineStart + out.size();
-    for (qsizetype i = 0; i < value.data.size(); ++i) {
-        out += QByteArray::number(uchar(value.data[i]), 16).rightJustified(2, '0');
-        column += 2;
-        if (i + 1 < value.data.size()) {
-            out += ',';
-            ++column;
-            if (column > 75) {
-                out += "\\" + lineEnd + "  ";
-                column = 2;
-            }
-        }
-    }
-    return out;
-}
-
-// A value's line or lines, without the final line end.
-QByteArray valueLines(const QString &name, const RegistryValue &value, const QByteArray &lineEnd)
-{
-    const QByteArray quotedName = name.isEmpty() ? QByteArray("@") : quotedText(name);
-    return quotedName + '=' + formatData(value, quotedName.size() + 1, lineEnd);
 }
 
 bool endsWithBlankLine(const QByteArray &out)
@@ -321,8 +109,8 @@ RegistryHive RegistryHive::parse(const QByteArray &text)
             if (trimmed.isEmpty() || trimmed.startsWith(';')) {
                 hive.addFiller(begin, lines.pos());
             } else if (!hive.m_hasHeader) {
-                if (trimmed != Header)
-                    fail("the file does not begin with \"" + QString::fromLatin1(Header) + "\"");
+                if (trimmed != exportformat::Header)
+                    fail("the file does not begin with \"" + QString::fromLatin1(exportformat::Header) + "\"");
                 hive.m_hasHeader = true;
                 hive.addFiller(begin, lines.pos());
             } else if (trimmed.startsWith('[')) {
@@ -338,7 +126,7 @@ RegistryHive RegistryHive::parse(const QByteArray &text)
             } else {
                 if (hive.m_sections.isEmpty())
                     fail(QStringLiteral("a value outside any key"));
-                QString name = parseValue(trimmed, lines).name;
+                QString name = exportformat::parseValue(trimmed, lines).name;
                 hive.m_sections.last().entries.append(Entry{Lines{begin, lines.pos(), {}}, std::move(name), true});
             }
         }
@@ -353,7 +141,7 @@ QByteArray RegistryHive::serialize() const
     QByteArray out;
     out.reserve(m_text.size() + 1024);
     if (!m_hasHeader && !m_sections.isEmpty())
-        out += Header + m_lineEnd;
+        out += exportformat::Header + m_lineEnd;
     appendTo(out, m_preamble);
     for (const Section &section : m_sections) {
         // A key added here stands after a blank line, as the export format sets keys apart.
@@ -450,7 +238,7 @@ RegistryHive::NamedValue RegistryHive::decode(const Entry &entry) const
 {
     LineCursor lines(bytesOf(entry.lines));
     try {
-        return parseValue(lines.take().trimmed(), lines);
+        return exportformat::parseValue(lines.take().trimmed(), lines);
     } catch (const LineError &e) {
         throw RegistryError(e.why); // parsed before, so only a fault of this class gets here
     }
@@ -528,7 +316,7 @@ void RegistryHive::setValue(const QString &keyPath, const QString &name, const R
 {
     if (name.contains(u'\n') || name.contains(u'\r'))
         throw RegistryError(QStringLiteral("Invalid value name '%1'").arg(name));
-    const QByteArray lines = valueLines(name, value, m_lineEnd);
+    const QByteArray lines = exportformat::valueLines(name, value, m_lineEnd);
     if (const Place place = findValue(keyPath, name); place.found()) {
         Lines &old = m_sections[place.section].entries[place.entry].lines;
         old.written = lines + lineEndIn(bytesOf(old));
