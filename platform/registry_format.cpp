@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <charconv>
+
 namespace platform::exportformat {
 
 const QByteArray Header = "Windows Registry Editor Version 5.00";
@@ -31,17 +33,6 @@ QString quoted(QByteArrayView line, qsizetype &pos)
     fail(QStringLiteral("a quoted text without its closing quote"));
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 QByteArray hexBytes(QByteArrayView list)
 {
     QByteArray out;
@@ -54,14 +45,10 @@ QByteArray hexBytes(QByteArrayView list)
         if (comma < 0)
             comma = list.size();
         const QByteArrayView digits = list.sliced(start, comma - start).trimmed();
-        int byte = 0;
-        bool ok = !digits.isEmpty() && digits.size() <= 2;
-        for (const char c : digits) {
-            const int digit = hexDigit(c);
-            ok = ok && digit >= 0;
-            byte = byte * 16 + digit;
-        }
-        if (!ok)
+        const char *end = digits.data() + digits.size();
+        unsigned byte = 0;
+        const auto read = std::from_chars(digits.data(), end, byte, 16);
+        if (digits.isEmpty() || digits.size() > 2 || read.ec != std::errc() || read.ptr != end)
             fail("bad byte '" + QString::fromUtf8(digits) + "' in a hex list");
         out += char(byte);
         start = comma + 1;

@@ -79,7 +79,7 @@ protected:
     static void waitForTheBox(TMainForm &form, const platform::ScriptedMessageBoxes &boxes)
     {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QTest::qWaitFor([&] { return !boxes.asked().isEmpty(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.asked().isEmpty(); })) << "no error box came";
     }
 
 private:
@@ -183,8 +183,8 @@ TEST_F(SettingsFormTest, ABadValueCostsOnlyItselfAndItsBoxStandsOverTheShownWind
         {"an empty day", "\"FilterDate\"=\"\"\n", "'' is not a valid date.", "\"FilterDate\"=\"5/14/2026\"\n"},
         {"a number value", "\"FilterType\"=dword:00000003\n", "Invalid data type for 'FilterType'.",
          "\"FilterType\"=\"1\"\n"},
-        {"a number value for the width", "\"Width\"=dword:00000320\n", "Invalid data type for 'Width'.",
-         "\"Width\"=\"640\"\n"},
+        {"a number value for the tree's width", "\"TreeViewWidth\"=dword:00000320\n",
+         "Invalid data type for 'TreeViewWidth'.", "\"TreeViewWidth\"=\"161\"\n"},
     };
     for (const auto &c : cases) {
         seedSetup("\"Width\"=\"700\"\n\"Height\"=\"420\"\n" + c.bad
