@@ -27,6 +27,7 @@
 #include <QSizeGrip>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -80,6 +81,31 @@ QVBoxLayout *stackLayout(QWidget *owner)
     layout->setSpacing(0);
     return layout;
 }
+
+// Shows an error box once the window is on the screen, at its first paint, so that the box stands
+// over the window instead of coming before it (and before the window system has framed it).
+class ErrorBoxWhenPainted : public QObject {
+public:
+    ErrorBoxWhenPainted(QWidget *window, QString text) : QObject(window), m_text(std::move(text))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint, not inside it: the box runs an event loop of its own.
+            QTimer::singleShot(0, watched, [text = m_text] { platform::showErrorBox(text); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString m_text;
+};
 
 // A control keeps its selection highlighted while it has no focus.
 void keepSelectionVisible(QWidget *control)
@@ -387,7 +413,12 @@ void TMainForm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    platform::runGuarded([this] { FormShow(); });
+    // The handler's error box (a setting that did not read) waits for the window it stands over.
+    try {
+        FormShow();
+    } catch (...) {
+        new ErrorBoxWhenPainted(this, platform::errorBoxText(std::current_exception()));
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -92,19 +92,24 @@ class ShortDateScanner {
 public:
     ShortDateScanner(const QString &text, QChar separator) : m_text(text), m_separator(separator) {}
 
-    std::optional<int> number()
-    {
-        skipBlanks();
+    // A number of one to four digits, and how many digits it was written with.
+    struct Number {
         int value = 0;
         int digits = 0;
-        while (m_pos < m_text.size() && digits < 4 && isAsciiDigit(m_text[m_pos])) {
-            value = value * 10 + (m_text[m_pos].unicode() - u'0');
-            ++digits;
+    };
+
+    std::optional<Number> number()
+    {
+        skipBlanks();
+        Number n;
+        while (m_pos < m_text.size() && n.digits < 4 && isAsciiDigit(m_text[m_pos])) {
+            n.value = n.value * 10 + (m_text[m_pos].unicode() - u'0');
+            ++n.digits;
             ++m_pos;
         }
-        if (digits == 0 || (m_pos < m_text.size() && isAsciiDigit(m_text[m_pos])))
+        if (n.digits == 0 || (m_pos < m_text.size() && isAsciiDigit(m_text[m_pos])))
             return std::nullopt;
-        return value;
+        return n;
     }
 
     bool separator()
@@ -233,7 +238,7 @@ std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &lo
     const auto second = scan.number();
     if (!second)
         return std::nullopt;
-    std::optional<int> third;
+    std::optional<ShortDateScanner::Number> third;
     // A separator after the second number is either trailing or followed by the third number.
     if (scan.separator() && !scan.atEnd()) {
         third = scan.number();
@@ -248,23 +253,26 @@ std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &lo
     const DateOrder order = dateOrder(locale.shortDateFormat);
     int year = currentYear, month = 0, day = 0;
     if (third) {
+        ShortDateScanner::Number yearNumber;
         switch (order) {
         case DateOrder::MonthDayYear:
-            month = *first, day = *second, year = *third;
+            month = first->value, day = second->value, yearNumber = *third;
             break;
         case DateOrder::DayMonthYear:
-            day = *first, month = *second, year = *third;
+            day = first->value, month = second->value, yearNumber = *third;
             break;
         case DateOrder::YearMonthDay:
-            year = *first, month = *second, day = *third;
+            yearNumber = *first, month = second->value, day = third->value;
             break;
         }
-        if (year < 100)
+        year = yearNumber.value;
+        // Only a year written short is taken in the current century: "0001" is the year 1.
+        if (yearNumber.digits <= 2)
             year += currentYear - currentYear % 100;
     } else if (order == DateOrder::DayMonthYear) {
-        day = *first, month = *second;
+        day = first->value, month = second->value;
     } else {
-        month = *first, day = *second;
+        month = first->value, day = second->value;
     }
     return tryEncodeDate(year, month, day);
 }

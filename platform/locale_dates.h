@@ -46,8 +46,9 @@ DateOrder dateOrder(const QString &shortDateFormat);
 // Reads a day typed or stored in the short date form: two or three numbers of one to four digits
 // separated by the locale's separator, optionally a trailing separator, blanks before each number,
 // before each separator and at the end. Their order follows the short date format; two numbers
-// take the current year, a year below 100 lies in the current century. Nothing when the text does
-// not match or names no day from 1 January 1 to 31 December 9999.
+// take the current year, a year written with one or two digits lies in the current century
+// ("0001" is the year 1). Nothing when the text does not match or names no day from 1 January 1
+// to 31 December 9999.
 std::optional<DateTime> parseShortDate(const QString &text,
                                        const DateLocale &locale = currentDateLocale());
 

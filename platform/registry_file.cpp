@@ -27,15 +27,21 @@ QString systemError(const QString &what, const QString &file)
 
 // ---- reading and replacing the file ----
 
-// The file's bytes; nothing when it does not exist.
+// The file's bytes; nothing when it does not exist (also as a link to a file still to be made).
 std::optional<QByteArray> readWholeFile(const QString &file)
 {
-    QFile f(file);
-    if (!f.exists())
+    const UniqueFd fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 && errno == ENOENT)
         return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly))
+    if (fd.get() < 0)
+        throw RegistryError(systemError(QStringLiteral("Cannot read"), file));
+    QFile f;
+    if (!f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw RegistryError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
-    return f.readAll();
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw RegistryError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
+    return bytes;
 }
 
 RegistryHive parseFile(const QString &file, const QByteArray &text)
@@ -63,10 +69,43 @@ void writeAll(int fd, const QByteArray &bytes, const QString &file)
     }
 }
 
+// The file a save replaces: file itself, or the end of the chain of symbolic links it starts,
+// so that a link kept in place of the file stays a link.
+QString replacedFile(const QString &file)
+{
+    QString path = file;
+    // As many links as the system follows in one path; more is a loop.
+    for (int links = 0; links < 40; ++links) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+    }
+    errno = ELOOP;
+    throw RegistryError(systemError(QStringLiteral("Cannot replace"), file));
+}
+
+// A file the user may not write is not replaced by a new one, although the folder would allow
+// it. The superuser, whom the rights do not bind, is held to them when nobody may write.
+void checkWritable(const QString &file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return; // a new file
+    const bool nobodyWrites = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (::access(name.constData(), W_OK) != 0 || nobodyWrites) {
+        if (nobodyWrites)
+            errno = EACCES;
+        throw RegistryError(systemError(QStringLiteral("Cannot write"), file));
+    }
+}
+
 // Writes bytes to a fresh file beside file, flushes it and renames it over file, then flushes the
 // folder, so that the file is at every moment either the old one or the new one, complete.
 void replaceFile(const QString &file, const QByteArray &bytes)
 {
+    checkWritable(file);
     const QByteArray target = QFile::encodeName(file);
     QByteArray temp = target + ".XXXXXX";
     UniqueFd fd(::mkstemp(temp.data()));
@@ -135,13 +174,13 @@ void updateRegistryFile(const QString &file, const std::function<void(RegistryHi
     change(hive);
     const QByteArray after = hive.serialize();
     if (after != before)
-        replaceFile(file, after);
+        replaceFile(replacedFile(file), after);
 }
 
 // ---- RegistryKey ----
 
-RegistryKey::RegistryKey(QString file, QString path, RegistryHive snapshot)
-    : m_file(std::move(file)), m_path(std::move(path)), m_snapshot(std::move(snapshot))
+RegistryKey::RegistryKey(QString file, QString path, const RegistryHive &hive)
+    : m_file(std::move(file)), m_path(std::move(path)), m_values(hive.values(sectionName()))
 {
 }
 
@@ -153,23 +192,23 @@ QString RegistryKey::sectionName() const
 std::optional<RegistryKey> RegistryKey::open(const QString &path, const QString &file)
 {
     validateKeyPath(path);
-    RegistryHive hive = loadRegistryFile(file);
+    const RegistryHive hive = loadRegistryFile(file);
     if (!hive.hasKey(UserRoot + u'\\' + path))
         return std::nullopt;
-    return RegistryKey(file, path, std::move(hive));
+    return RegistryKey(file, path, hive);
 }
 
 RegistryKey RegistryKey::create(const QString &path, const QString &file)
 {
     validateKeyPath(path);
-    RegistryHive saved;
+    std::optional<RegistryKey> key;
     updateRegistryFile(file, [&](RegistryHive &hive) {
         const QString section = UserRoot + u'\\' + path;
         if (!hive.hasKey(section))
             hive.createKey(section);
-        saved = hive;
+        key = RegistryKey(file, path, hive);
     });
-    return RegistryKey(file, path, std::move(saved));
+    return std::move(*key);
 }
 
 std::optional<RegistryKey> RegistryKey::openSubkey(const QString &name) const
@@ -184,7 +223,10 @@ RegistryKey RegistryKey::createSubkey(const QString &name) const
 
 std::optional<RegistryValue> RegistryKey::value(const QString &name) const
 {
-    return m_snapshot.value(sectionName(), name);
+    for (const RegistryHive::NamedValue &named : m_values)
+        if (named.name.compare(name, Qt::CaseInsensitive) == 0)
+            return named.value;
+    return std::nullopt;
 }
 
 std::optional<QString> RegistryKey::text(const QString &name) const
@@ -199,7 +241,7 @@ void RegistryKey::setValue(const QString &name, const RegistryValue &value)
 {
     updateRegistryFile(m_file, [&](RegistryHive &hive) {
         hive.setValue(sectionName(), name, value);
-        m_snapshot = hive;
+        m_values = hive.values(sectionName());
     });
 }
 

@@ -10,7 +10,8 @@
 namespace platform {
 
 // The per-user registry file, read whole and replaced whole: its place, its loading, its
-// read-modify-write under a lock, and open keys that read it and save into it.
+// read-modify-write under a lock, and open keys that read it and save into it. Reading never
+// writes; a save changes only the lines of what it sets (see RegistryHive).
 
 // ${XDG_CONFIG_HOME:-$HOME/.config}/registry/user.reg
 QString userRegistryPath();
@@ -21,11 +22,14 @@ RegistryHive loadRegistryFile(const QString &file);
 
 // Read-modify-write of file under an exclusive lock: loads the current contents, applies
 // change, and when anything changed writes a temporary file (mode 0600), flushes it and renames
-// it into place. An unreadable or unparsable file is left as it is and RegistryError is thrown.
+// it into place. A file that is a symbolic link is written through: the temporary file stands
+// beside the link's target and replaces it, and the link stays. An unreadable or unparsable file,
+// and one the user has no right to write, is left as it is and RegistryError is thrown.
 void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change);
 
 // An open key below HKEY_CURRENT_USER, given by its path ("Software\Corvale\Brindle\1.0").
-// Values are read from the file as it was when the key was opened; every write saves the file.
+// Values are read from the file as it was when the key was opened (each open loads the file
+// once); every write saves the file.
 class RegistryKey {
 public:
     // The key when it exists, nothing otherwise. Throws RegistryError for a bad file.
@@ -49,12 +53,13 @@ public:
     const QString &path() const { return m_path; }
 
 private:
-    RegistryKey(QString file, QString path, RegistryHive snapshot);
+    RegistryKey(QString file, QString path, const RegistryHive &hive);
     QString sectionName() const;
 
     QString m_file;
     QString m_path;
-    RegistryHive m_snapshot;
+    QList<RegistryHive::NamedValue> m_values; // as the file had them when last loaded
+
 };
 
 } // namespace platform

@@ -1,223 +1,45 @@
 #include "platform/registry_hive.h"
 
+#include "platform/registry_format.h"
+
+#include <QSet>
 #include <QtEndian>
+
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-const QByteArray Header = "Windows Registry Editor Version 5.00";
+using exportformat::fail;
+using exportformat::LineCursor;
+using exportformat::LineError;
 
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// ---- reading the export format ----
-
-class HiveParser {
-public:
-    explicit HiveParser(const QByteArray &text) : m_lines(text.split('\n')) {}
-
-    template<typename OnSection, typename OnValue>
-    void run(OnSection onSection, OnValue onValue)
-    {
-        bool headerSeen = false;
-        bool inSection = false;
-        while (m_next < m_lines.size()) {
-            QByteArray line = takeLine();
-            if (m_lineNumber == 1 && line.startsWith("\xEF\xBB\xBF"))
-                line.remove(0, 3);
-            const QByteArray trimmed = line.trimmed();
-            if (trimmed.isEmpty() || trimmed.startsWith(';'))
-                continue;
-            if (!headerSeen) {
-                if (trimmed != Header)
-                    fail("the file does not begin with \"" + QString::fromLatin1(Header) + "\"");
-                headerSeen = true;
-            } else if (trimmed.startsWith('[')) {
-                if (!trimmed.endsWith(']') || trimmed.size() < 3 || trimmed[1] == '-')
-                    fail("bad key line");
-                try {
-                    onSection(QString::fromUtf8(trimmed.mid(1, trimmed.size() - 2)));
-                } catch (const RegistryError &e) {
-                    fail(e.message());
-                }
-                inSection = true;
-            } else {
-                if (!inSection)
-                    fail("a value outside any key");
-                parseValue(trimmed, onValue);
-            }
-        }
-    }
-
-private:
-    QByteArray takeLine()
-    {
-        ++m_lineNumber;
-        QByteArray line = m_lines[m_next++];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        return line;
-    }
-
-    [[noreturn]] void fail(const QString &why) const
-    {
-        throw RegistryError(QStringLiteral("line %1: %2").arg(m_lineNumber).arg(why));
-    }
-
-    // A quoted name or text at pos: "..." with \\ and \" escapes. Leaves pos after the quote.
-    QString quoted(const QByteArray &line, qsizetype &pos) const
-    {
-        if (pos >= line.size() || line[pos] != '"')
-            fail("a quoted text was expected");
-        QByteArray out;
-        for (++pos; pos < line.size(); ++pos) {
-            const char c = line[pos];
-            if (c == '"') {
-                ++pos;
-                return QString::fromUtf8(out);
-            }
-            if (c == '\\') {
-                if (++pos >= line.size() || (line[pos] != '\\' && line[pos] != '"'))
-                    fail("an unknown escape in a quoted text");
-            }
-            out += line[pos];
-        }
-        fail("a quoted text without its closing quote");
-    }
-
-    template<typename OnValue>
-    void parseValue(const QByteArray &line, OnValue onValue)
-    {
-        qsizetype pos = 0;
-        QString name;
-        if (line.startsWith('@'))
-            pos = 1;
-        else
-            name = quoted(line, pos);
-        if (pos >= line.size() || line[pos] != '=')
-            fail("'=' was expected after the value name");
-        QByteArray data = line.mid(pos + 1).trimmed();
-
-        RegistryValue value;
-        if (data.startsWith('"')) {
-            qsizetype at = 0;
-            const QString text = quoted(data, at);
-            if (!data.mid(at).trimmed().isEmpty())
-                fail("text after the closing quote");
-            value = RegistryValue::fromText(text);
-        } else if (data.startsWith("dword:")) {
-            const QByteArray digits = data.mid(6);
-            bool ok = false;
-            const uint number = digits.toUInt(&ok, 16);
-            if (!ok || digits.size() != 8)
-                fail("a dword needs eight hexadecimal digits");
-            value = RegistryValue::fromDword(number);
-        } else if (data.startsWith("hex")) {
-            value.type = RegBinary;
-            qsizetype colon = data.indexOf(':');
-            if (colon < 0)
-                fail("':' was expected after hex");
-            const QByteArray kind = data.left(colon);
-            if (kind != "hex") {
-                bool ok = false;
-                if (!kind.startsWith("hex(") || !kind.endsWith(')'))
-                    fail("bad value type " + QString::fromUtf8(kind));
-                value.type = kind.mid(4, kind.size() - 5).toUInt(&ok, 16);
-                if (!ok)
-                    fail("bad value type " + QString::fromUtf8(kind));
-            }
-            QByteArray bytes = data.mid(colon + 1);
-            while (bytes.endsWith('\\')) {
-                bytes.chop(1);
-                if (m_next >= m_lines.size())
-                    fail("a continued line without its continuation");
-                bytes += takeLine().trimmed();
-            }
-            value.data = hexBytes(bytes.trimmed());
-        } else {
-            fail("unknown value data");
-        }
-        onValue(name, value);
-    }
-
-    QByteArray hexBytes(const QByteArray &list) const
-    {
-        QByteArray out;
-        if (list.isEmpty())
-            return out;
-        for (const QByteArray &item : list.split(',')) {
-            const QByteArray digits = item.trimmed();
-            bool ok = false;
-            const uint byte = digits.toUInt(&ok, 16);
-            if (!ok || digits.isEmpty() || digits.size() > 2)
-                fail("bad byte '" + QString::fromUtf8(digits) + "' in a hex list");
-            out += char(byte);
-        }
-        return out;
-    }
-
-    QList<QByteArray> m_lines;
-    qsizetype m_next = 0;
-    int m_lineNumber = 0;
-};
-
-// ---- writing the export format ----
-
-QByteArray quotedText(const QString &text)
+// The line end of the text's first line; "\n" for a text without one.
+QByteArray lineEndOf(const QByteArray &text)
 {
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
+    const qsizetype newline = text.indexOf('\n');
+    return newline > 0 && text[newline - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
 }
 
-// Text that the quoted form keeps exactly: one terminating NUL, no other NUL, no line breaks,
-// and valid UTF-16.
-std::optional<QString> plainText(const RegistryValue &value)
+// The line end that closes bytes: "\r\n", "\n", or none.
+QByteArray lineEndIn(QByteArrayView bytes)
 {
-    if (value.type != RegSz || value.data.size() < 2 || value.data.size() % 2 != 0
-        || !value.data.endsWith(QByteArray(2, '\0')))
-        return std::nullopt;
-    const QString text = value.text();
-    if (qsizetype(text.size() + 1) * 2 != value.data.size())
-        return std::nullopt;
-    for (const QChar c : text)
-        if (c == u'\n' || c == u'\r')
-            return std::nullopt;
-    // Lone surrogates would not survive the trip through UTF-8.
-    if (QString::fromUtf8(text.toUtf8()) != text)
-        return std::nullopt;
-    return text;
+    if (bytes.endsWith("\r\n"))
+        return "\r\n";
+    if (bytes.endsWith('\n'))
+        return "\n";
+    return {};
 }
 
-QByteArray formatData(const RegistryValue &value, qsizetype lineStart)
+bool endsWithBlankLine(const QByteArray &out)
 {
-    if (const auto text = plainText(value))
-        return quotedText(*text);
-    if (value.type == RegDword && value.data.size() == 4)
-        return "dword:" + QByteArray::number(qFromLittleEndian<quint32>(value.data.constData()), 16).rightJustified(8, '0');
-    QByteArray out = value.type == RegBinary ? QByteArray("hex:") : "hex(" + QByteArray::number(value.type, 16) + "):";
-    // Long lists continue on indented lines so that every line stays under 80 columns.
-    qsizetype column = lineStart + out.size();
-    for (qsizetype i = 0; i < value.data.size(); ++i) {
-        out += QByteArray::number(uchar(value.data[i]), 16).rightJustified(2, '0');
-        column += 2;
-        if (i + 1 < value.data.size()) {
-            out += ',';
-            ++column;
-            if (column > 75) {
-                out += "\\\n  ";
-                column = 2;
-            }
-        }
-    }
-    return out;
+    return out.endsWith("\n\n") || out.endsWith("\n\r\n");
 }
 
 } // namespace
@@ -269,55 +91,167 @@ QString RegistryValue::text() const
     return out;
 }
 
-// ---- RegistryHive ----
+// ---- RegistryHive: reading and writing the document ----
 
 RegistryHive RegistryHive::parse(const QByteArray &text)
 {
     RegistryHive hive;
-    QString section;
-    HiveParser(text).run([&](const QString &path) { section = path; hive.keyFor(path); },
-                         [&](const QString &name, const RegistryValue &value) {
-                             hive.setValue(section, name, value);
-                         });
+    hive.m_text = text;
+    hive.m_lineEnd = lineEndOf(text);
+    LineCursor lines(text);
+    try {
+        while (!lines.atEnd()) {
+            const qsizetype begin = lines.pos();
+            QByteArrayView line = lines.take();
+            if (lines.lineNumber() == 1 && line.startsWith("\xEF\xBB\xBF"))
+                line = line.sliced(3);
+            const QByteArrayView trimmed = line.trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith(';')) {
+                hive.addFiller(begin, lines.pos());
+            } else if (!hive.m_hasHeader) {
+                if (trimmed != exportformat::Header)
+                    fail("the file does not begin with \"" + QString::fromLatin1(exportformat::Header) + "\"");
+                hive.m_hasHeader = true;
+                hive.addFiller(begin, lines.pos());
+            } else if (trimmed.startsWith('[')) {
+                if (!trimmed.endsWith(']') || trimmed.size() < 3 || trimmed[1] == '-')
+                    fail(QStringLiteral("bad key line"));
+                const QString path = QString::fromUtf8(trimmed.sliced(1, trimmed.size() - 2));
+                try {
+                    validateKeyPath(path);
+                } catch (const RegistryError &e) {
+                    fail(e.message());
+                }
+                hive.addSection(path, Lines{begin, lines.pos(), {}});
+            } else {
+                if (hive.m_sections.isEmpty())
+                    fail(QStringLiteral("a value outside any key"));
+                QString name = exportformat::parseValue(trimmed, lines).name;
+                hive.m_sections.last().entries.append(Entry{Lines{begin, lines.pos(), {}}, std::move(name), true});
+            }
+        }
+    } catch (const LineError &e) {
+        throw RegistryError(QStringLiteral("line %1: %2").arg(lines.lineNumber()).arg(e.why));
+    }
     return hive;
 }
 
 QByteArray RegistryHive::serialize() const
 {
-    QByteArray out = Header + "\n";
-    for (const Key &key : m_keys) {
-        out += "\n[" + key.path.toUtf8() + "]\n";
-        for (const NamedValue &v : key.values) {
-            const QByteArray name = v.name.isEmpty() ? QByteArray("@") : quotedText(v.name);
-            out += name + '=' + formatData(v.value, name.size() + 1) + '\n';
+    QByteArray out;
+    out.reserve(m_text.size() + 1024);
+    if (!m_hasHeader && !m_sections.isEmpty())
+        out += exportformat::Header + m_lineEnd;
+    appendTo(out, m_preamble);
+    for (const Section &section : m_sections) {
+        // A key added here stands after a blank line, as the export format sets keys apart.
+        if (section.header.written && !out.isEmpty() && !endsWithBlankLine(out)) {
+            if (!out.endsWith('\n'))
+                out += m_lineEnd;
+            out += m_lineEnd;
         }
+        appendTo(out, section.header);
+        for (const Entry &entry : section.entries)
+            appendTo(out, entry.lines);
     }
     return out;
 }
 
-const RegistryHive::Key *RegistryHive::findKey(const QString &keyPath) const
+QByteArrayView RegistryHive::bytesOf(const Lines &lines) const
 {
-    for (const Key &key : m_keys)
-        if (sameName(key.path, keyPath))
-            return &key;
-    return nullptr;
+    if (lines.written)
+        return *lines.written;
+    return QByteArrayView(m_text).sliced(lines.begin, lines.end - lines.begin);
 }
 
-RegistryHive::Key &RegistryHive::keyFor(const QString &keyPath)
+void RegistryHive::appendTo(QByteArray &out, const Lines &lines) const
 {
-    for (Key &key : m_keys)
-        if (sameName(key.path, keyPath))
-            return key;
-    validateKeyPath(keyPath);
-    m_keys.append(Key{keyPath, {}});
-    return m_keys.last();
+    // Only the file's last line can lack a line end; what is added after it starts a line.
+    if (lines.written && !out.isEmpty() && !out.endsWith('\n'))
+        out += m_lineEnd;
+    out.append(bytesOf(lines));
+}
+
+void RegistryHive::addSection(const QString &path, Lines header)
+{
+    const qsizetype index = m_sections.size();
+    qsizetype previous = -1;
+    const QString folded = path.toCaseFolded();
+    if (const auto it = m_lastSectionOfKey.find(folded); it != m_lastSectionOfKey.end())
+        previous = std::exchange(*it, index);
+    else
+        m_lastSectionOfKey.insert(folded, index);
+    m_sections.append(Section{std::move(header), path, {}, previous});
+}
+
+void RegistryHive::addFiller(qsizetype begin, qsizetype end)
+{
+    if (m_sections.isEmpty()) {
+        m_preamble.end = end;
+        return;
+    }
+    QList<Entry> &entries = m_sections.last().entries;
+    if (!entries.isEmpty() && !entries.last().isValue)
+        entries.last().lines.end = end;
+    else
+        entries.append(Entry{Lines{begin, end, {}}, QString(), false});
+}
+
+// ---- RegistryHive: keys and values ----
+
+qsizetype RegistryHive::lastSection(const QString &keyPath) const
+{
+    return m_lastSectionOfKey.value(keyPath.toCaseFolded(), -1);
+}
+
+QList<qsizetype> RegistryHive::sectionsOf(const QString &keyPath) const
+{
+    QList<qsizetype> sections;
+    for (qsizetype s = lastSection(keyPath); s >= 0; s = m_sections[s].previousOfKey)
+        sections.prepend(s);
+    return sections;
+}
+
+RegistryHive::Section &RegistryHive::keyFor(const QString &keyPath)
+{
+    qsizetype s = lastSection(keyPath);
+    if (s < 0) {
+        validateKeyPath(keyPath);
+        addSection(keyPath, Lines{0, 0, "[" + keyPath.toUtf8() + "]" + m_lineEnd});
+        s = m_sections.size() - 1;
+    }
+    return m_sections[s];
+}
+
+RegistryHive::Place RegistryHive::findValue(const QString &keyPath, const QString &name) const
+{
+    for (qsizetype s = lastSection(keyPath); s >= 0; s = m_sections[s].previousOfKey) {
+        const QList<Entry> &entries = m_sections[s].entries;
+        for (qsizetype e = entries.size() - 1; e >= 0; --e)
+            if (entries[e].isValue && sameName(entries[e].name, name))
+                return Place{s, e};
+    }
+    return Place{};
+}
+
+RegistryHive::NamedValue RegistryHive::decode(const Entry &entry) const
+{
+    LineCursor lines(bytesOf(entry.lines));
+    try {
+        return exportformat::parseValue(lines.take().trimmed(), lines);
+    } catch (const LineError &e) {
+        throw RegistryError(e.why); // parsed before, so only a fault of this class gets here
+    }
 }
 
 bool RegistryHive::hasKey(const QString &keyPath) const
 {
-    const QString below = keyPath + u'\\';
-    for (const Key &key : m_keys)
-        if (sameName(key.path, keyPath) || key.path.startsWith(below, Qt::CaseInsensitive))
+    const QString folded = keyPath.toCaseFolded();
+    if (m_lastSectionOfKey.contains(folded))
+        return true;
+    const QString below = folded + u'\\';
+    for (auto it = m_lastSectionOfKey.keyBegin(); it != m_lastSectionOfKey.keyEnd(); ++it)
+        if (it->startsWith(below))
             return true;
     return false;
 }
@@ -327,52 +261,96 @@ void RegistryHive::createKey(const QString &keyPath)
     keyFor(keyPath);
 }
 
+std::optional<RegistryValue> RegistryHive::value(const QString &keyPath, const QString &name) const
+{
+    const Place place = findValue(keyPath, name);
+    if (!place.found())
+        return std::nullopt;
+    return decode(m_sections[place.section].entries[place.entry]).value;
+}
+
+QList<RegistryHive::NamedValue> RegistryHive::values(const QString &keyPath) const
+{
+    QList<NamedValue> out;
+    QHash<QString, qsizetype> placeOf;
+    for (const qsizetype s : sectionsOf(keyPath)) {
+        for (const Entry &entry : m_sections[s].entries) {
+            if (!entry.isValue)
+                continue;
+            NamedValue named = decode(entry);
+            const QString folded = named.name.toCaseFolded();
+            if (const auto place = placeOf.constFind(folded); place != placeOf.cend()) {
+                out[*place].value = std::move(named.value);
+            } else {
+                placeOf.insert(folded, out.size());
+                out.append(std::move(named));
+            }
+        }
+    }
+    return out;
+}
+
 QStringList RegistryHive::keyPaths() const
 {
     QStringList paths;
-    for (const Key &key : m_keys)
-        paths << key.path;
+    QSet<QString> seen;
+    for (const Section &section : m_sections) {
+        const QString folded = section.path.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            paths << section.path;
+        }
+    }
     return paths;
 }
 
 QStringList RegistryHive::valueNames(const QString &keyPath) const
 {
     QStringList names;
-    if (const Key *key = findKey(keyPath))
-        for (const NamedValue &v : key->values)
-            names << v.name;
+    for (const NamedValue &named : values(keyPath))
+        names << named.name;
     return names;
-}
-
-std::optional<RegistryValue> RegistryHive::value(const QString &keyPath, const QString &name) const
-{
-    if (const Key *key = findKey(keyPath))
-        for (const NamedValue &v : key->values)
-            if (sameName(v.name, name))
-                return v.value;
-    return std::nullopt;
 }
 
 void RegistryHive::setValue(const QString &keyPath, const QString &name, const RegistryValue &value)
 {
     if (name.contains(u'\n') || name.contains(u'\r'))
         throw RegistryError(QStringLiteral("Invalid value name '%1'").arg(name));
-    Key &key = keyFor(keyPath);
-    for (NamedValue &v : key.values) {
-        if (sameName(v.name, name)) {
-            v.value = value;
-            return;
-        }
+    const QByteArray lines = exportformat::valueLines(name, value, m_lineEnd);
+    if (const Place place = findValue(keyPath, name); place.found()) {
+        Lines &old = m_sections[place.section].entries[place.entry].lines;
+        old.written = lines + lineEndIn(bytesOf(old));
+        return;
     }
-    key.values.append(NamedValue{name, value});
+    // A new value follows the key's last value, ahead of the blank and comment lines after it.
+    QList<Entry> &entries = keyFor(keyPath).entries;
+    qsizetype at = entries.size();
+    while (at > 0 && !entries[at - 1].isValue)
+        --at;
+    entries.insert(at, Entry{Lines{0, 0, lines + m_lineEnd}, name, true});
 }
 
 bool RegistryHive::deleteKey(const QString &keyPath)
 {
-    const QString below = keyPath + u'\\';
-    return m_keys.removeIf([&](const Key &key) {
-        return sameName(key.path, keyPath) || key.path.startsWith(below, Qt::CaseInsensitive);
-    }) > 0;
+    // The key's sections and those below it go, with the blank and comment lines that follow
+    // each; every other line stays as it is. The index is rebuilt over the sections kept.
+    const QString folded = keyPath.toCaseFolded();
+    const QString below = folded + u'\\';
+    QList<Section> kept;
+    kept.reserve(m_sections.size());
+    for (Section &section : m_sections) {
+        const QString path = section.path.toCaseFolded();
+        if (path != folded && !path.startsWith(below))
+            kept.append(std::move(section));
+    }
+    const bool removed = kept.size() != m_sections.size();
+    m_sections.clear();
+    m_lastSectionOfKey.clear();
+    for (Section &section : kept) {
+        addSection(section.path, std::move(section.header));
+        m_sections.last().entries = std::move(section.entries);
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,11 +54,20 @@ public:
 // holding an empty part ("\\") or a control character.
 void validateKeyPath(const QString &path);
 
-// The parsed contents of a registry file: every key with its values, in file order, including
-// keys under other roots, so that a save writes back everything it did not change.
+// A registry file as a document: its bytes as read, the keys and values found in them, and the
+// changes made since. Serializing gives the bytes back unchanged except for the lines of the
+// values set (rewritten in place, with the line end they had) and the keys and values added
+// (after the key's last value, or at the end of the file, in the file's own line ends). Comments,
+// blank lines, the header, bytes that are not UTF-8 and values of any type come back as read.
 class RegistryHive {
 public:
+    struct NamedValue {
+        QString name;
+        RegistryValue value;
+    };
+
     // Throws RegistryError naming the line that does not parse. Empty text is an empty hive.
+    // Linear in the text's size: keys are found by their case-folded path.
     static RegistryHive parse(const QByteArray &text);
     QByteArray serialize() const;
 
@@ -66,8 +76,11 @@ public:
     bool hasKey(const QString &keyPath) const;
     // Adds the key's section when missing; throws RegistryError for an invalid path.
     void createKey(const QString &keyPath);
-    // The value of a key ("" names the default value); nothing when key or value is missing.
+    // The value of a key ("" names the default value); nothing when key or value is missing. A
+    // value given more than once counts with its last occurrence, as an import would leave it.
     std::optional<RegistryValue> value(const QString &keyPath, const QString &name) const;
+    // A key's values in file order, each name once, at its first place, with its last value.
+    QList<NamedValue> values(const QString &keyPath) const;
     // Every key's path, and the names of one key's values, in file order.
     QStringList keyPaths() const;
     QStringList valueNames(const QString &keyPath) const;
@@ -77,18 +90,50 @@ public:
     bool deleteKey(const QString &keyPath);
 
 private:
-    struct NamedValue {
+    // A run of whole lines: bytes of the text as read, or the text written in their place.
+    struct Lines {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        std::optional<QByteArray> written;
+    };
+    // What follows a section's header: one value with its continuation lines, or a run of blank
+    // and comment lines.
+    struct Entry {
+        Lines lines;
         QString name;
-        RegistryValue value;
+        bool isValue = false;
     };
-    struct Key {
+    struct Section {
+        Lines header;
         QString path;
-        QList<NamedValue> values;
+        QList<Entry> entries;
+        qsizetype previousOfKey = -1; // the same key's section before this one
     };
-    const Key *findKey(const QString &keyPath) const;
-    Key &keyFor(const QString &keyPath);
 
-    QList<Key> m_keys;
+    QByteArrayView bytesOf(const Lines &lines) const;
+    void appendTo(QByteArray &out, const Lines &lines) const;
+    void addSection(const QString &path, Lines header);
+    void addFiller(qsizetype begin, qsizetype end);
+    qsizetype lastSection(const QString &keyPath) const;
+    // The key's sections in file order.
+    QList<qsizetype> sectionsOf(const QString &keyPath) const;
+    Section &keyFor(const QString &keyPath);
+    // Where a value stands: its section and entry, -1 for a value that is missing.
+    struct Place {
+        qsizetype section = -1;
+        qsizetype entry = -1;
+        bool found() const { return section >= 0; }
+    };
+    // The value's last occurrence in the key.
+    Place findValue(const QString &keyPath, const QString &name) const;
+    NamedValue decode(const Entry &entry) const;
+
+    QByteArray m_text;
+    Lines m_preamble;          // the header line and the blank and comment lines around it
+    bool m_hasHeader = false;
+    QByteArray m_lineEnd = "\n"; // the file's own, for the lines it gets
+    QList<Section> m_sections;
+    QHash<QString, qsizetype> m_lastSectionOfKey; // by case-folded path
 };
 
 } // namespace platform

@@ -105,22 +105,29 @@ QString fourDigitYearFormat(const QString &shortDateFormat)
 SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale) : m_locale(locale)
 {
     try {
-        const platform::RegistryKey key = platform::RegistryKey::create(SettingsKeyPath, file);
-        m_section = key.openSubkey(SettingsSection);
+        m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + SettingsSection, file);
     } catch (const platform::RegistryError &e) {
-        m_failure = e.message();
+        m_failures << e.message();
     }
+}
+
+std::optional<QString> SettingsReader::failure() const
+{
+    if (m_failures.isEmpty())
+        return std::nullopt;
+    // One box tells of every value that failed; the box adds the last full stop.
+    return m_failures.join(QStringLiteral(".\n"));
 }
 
 std::optional<QString> SettingsReader::readText(const QString &name)
 {
-    if (m_failure || !m_section)
+    if (!m_section)
         return std::nullopt;
     const auto value = m_section->value(name);
     if (!value)
         return std::nullopt;
     if (!value->isText()) {
-        m_failure = QStringLiteral("Invalid data type for '%1'").arg(name);
+        m_failures << QStringLiteral("Invalid data type for '%1'").arg(name);
         return std::nullopt;
     }
     return value->text();
@@ -145,7 +152,7 @@ platform::DateTime SettingsReader::readDate(const QString &name, platform::DateT
         return defaultValue;
     if (const auto day = platform::parseShortDate(*text, m_locale))
         return *day;
-    m_failure = platform::invalidDateMessage(*text);
+    m_failures << platform::invalidDateMessage(*text);
     return defaultValue;
 }
 
@@ -170,13 +177,16 @@ void SettingsWriter::writeDate(const QString &name, platform::DateTime day)
 
 void SettingsWriter::commit(const QString &file) const
 {
-    const QString section = QStringLiteral("HKEY_CURRENT_USER\\") + SettingsKeyPath + u'\\' + SettingsSection;
+    const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + SettingsKeyPath;
+    const QString section = key + u'\\' + SettingsSection;
     bool loaded = false;
     bool sectionExisted = false;
     try {
         platform::updateRegistryFile(file, [&](platform::RegistryHive &hive) {
             loaded = true;
             sectionExisted = hive.hasKey(section);
+            if (!hive.hasKey(key))
+                hive.createKey(key);
             hive.createKey(section);
             for (const Entry &entry : m_entries)
                 hive.setValue(section, entry.name, platform::RegistryValue::fromText(entry.text));

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,11 +49,11 @@ constexpr int centredPosition(int screenExtent, int windowExtent)
     return (screenExtent - windowExtent) / 2;
 }
 
-// Reads the settings section. The settings key is opened, created when missing, on
-// construction. Values are read one by one in the caller's order: a missing section or value
-// gives the default. The first failure stops the reading: that value and every one after it give
-// their defaults, and failure() holds the error's text. A file that cannot be used is that first
-// failure, before any value.
+// Reads the settings section, loading the registry file once on construction and writing
+// nothing: a missing key, section or value gives the default. Values are read one by one in the
+// caller's order. A value that fails gives its default and the reading goes on; failure() then
+// holds the error's text. A file that cannot be used fails before any value, and every value
+// gives its default.
 class SettingsReader {
 public:
     explicit SettingsReader(const QString &file = platform::userRegistryPath(),
@@ -64,16 +65,17 @@ public:
     // "'<text>' is not a valid date".
     platform::DateTime readDate(const QString &name, platform::DateTime defaultValue);
 
-    const std::optional<QString> &failure() const { return m_failure; }
+    // The texts of every failure so far, in order, one a line; nothing when none failed.
+    std::optional<QString> failure() const;
 
 private:
-    // The stored text of name, or nothing for a missing value or after a failure. A value of a
-    // type other than text fails with "Invalid data type for '<name>'".
+    // The stored text of name, or nothing for a missing value. A value of a type other than
+    // text fails with "Invalid data type for '<name>'".
     std::optional<QString> readText(const QString &name);
 
     std::optional<platform::RegistryKey> m_section;
     platform::DateLocale m_locale;
-    std::optional<QString> m_failure;
+    QStringList m_failures;
 };
 
 // Collects the values to write, in order, and saves them together. Saving is one

@@ -13,9 +13,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -71,6 +75,13 @@ protected:
 
     static QSize screen() { return QGuiApplication::primaryScreen()->geometry().size(); }
 
+    // Waits until the window is on the screen and the error box that waits for it has come.
+    static void waitForTheBox(TMainForm &form, const platform::ScriptedMessageBoxes &boxes)
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.asked().isEmpty(); })) << "no error box came";
+    }
+
 private:
     platform::DateLocale m_savedLocale;
 };
@@ -99,6 +110,7 @@ TEST_F(SettingsFormTest, FirstRunOpensCentredWithEveryDefaultAndCloseStoresAllFo
     EXPECT_FALSE(f.IncludeSubCheckBox->isChecked());
     EXPECT_FALSE(f.PagePauseCheckBox->isChecked());
     EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(registryFile()).path())) << "a start writes nothing";
 
     const int nameWidth = f.ListView1->columnWidth(0);
     const QPoint at = f.frameGeometry().topLeft();
@@ -163,30 +175,54 @@ TEST_F(SettingsFormTest, ClosingMaximizedKeepsTheStoredGeometryAndColumns)
                               "\"FilterDate\"=\"12/24/2025\"\n\"IncludeSubs\"=\"0\"\n\"PagePause\"=\"1\"\n");
 }
 
-TEST_F(SettingsFormTest, ReadingStopsAtAFailureAndTheWindowShowsDefaultsFromThere)
+TEST_F(SettingsFormTest, ABadValueCostsOnlyItselfAndItsBoxStandsOverTheShownWindow)
 {
-    struct Case { const char *name; QByteArray values; const char *box; } cases[] = {
-        {"a day that is none", "\"Width\"=\"700\"\n\"FilterDate\"=\"13/45/97\"\n\"IncludeSubs\"=\"1\"\n",
-         "'13/45/97' is not a valid date."},
-        {"an empty day", "\"Width\"=\"700\"\n\"FilterDate\"=\"\"\n\"IncludeSubs\"=\"1\"\n", "'' is not a valid date."},
-        {"a number value", "\"Width\"=\"700\"\n\"FilterType\"=dword:00000003\n\"IncludeSubs\"=\"1\"\n",
-         "Invalid data type for 'FilterType'."},
+    struct Case { const char *name; QByteArray bad; const char *box; QByteArray storedAfter; } cases[] = {
+        {"a day that is none", "\"FilterDate\"=\"13/45/97\"\n", "'13/45/97' is not a valid date.",
+         "\"FilterDate\"=\"5/14/2026\"\n"},
+        {"an empty day", "\"FilterDate\"=\"\"\n", "'' is not a valid date.", "\"FilterDate\"=\"5/14/2026\"\n"},
+        {"a number value", "\"FilterType\"=dword:00000003\n", "Invalid data type for 'FilterType'.",
+         "\"FilterType\"=\"1\"\n"},
+        {"a number value for the tree's width", "\"TreeViewWidth\"=dword:00000320\n",
+         "Invalid data type for 'TreeViewWidth'.", "\"TreeViewWidth\"=\"161\"\n"},
     };
     for (const auto &c : cases) {
-        seedSetup(c.values);
+        seedSetup("\"Width\"=\"700\"\n\"Height\"=\"420\"\n" + c.bad
+                  + "\"FilterColumn\"=\"2\"\n\"IncludeSubs\"=\"1\"\n\"PagePause\"=\"1\"\n");
         platform::ScriptedMessageBoxes boxes;
         TMainForm f;
         f.show();
+        EXPECT_TRUE(boxes.asked().isEmpty()) << c.name << ": the box waits for the window";
+        waitForTheBox(f, boxes);
         ASSERT_EQ(boxes.asked().size(), 1) << c.name;
         EXPECT_EQ(boxes.asked().at(0).kind, platform::MessageKind::Error) << c.name;
         EXPECT_EQ(boxes.asked().at(0).text, c.box) << c.name;
         EXPECT_TRUE(f.isVisible()) << c.name;
-        EXPECT_EQ(f.frameGeometry().width(), 700) << c.name << ": read before the failure";
+        EXPECT_EQ(f.frameGeometry().height(), 420) << c.name << ": the stored outer size";
         EXPECT_EQ(f.FilterDate, day(2026, 5, 14)) << c.name << ": today, not the zero day";
         EXPECT_EQ(f.FilterTypeComboBox->currentIndex(), 1) << c.name;
-        EXPECT_FALSE(f.IncludeSubCheckBox->isChecked()) << c.name << ": not read after the failure";
-        f.hide();
+        EXPECT_EQ(f.FilterColumnComboBox->currentIndex(), 2) << c.name << ": read after the failure";
+        EXPECT_TRUE(f.IncludeSubCheckBox->isChecked()) << c.name << ": read after the failure";
+        EXPECT_TRUE(f.PagePauseCheckBox->isChecked()) << c.name << ": read after the failure";
+
+        EXPECT_TRUE(f.close()) << c.name;
+        EXPECT_TRUE(stored().contains(c.storedAfter)) << c.name << ": the bad value's default";
+        EXPECT_TRUE(stored().contains("\"Height\"=\"420\"\n")) << c.name;
+        EXPECT_TRUE(stored().contains("\"FilterColumn\"=\"2\"\n\"IncludeSubs\"=\"1\"\n\"PagePause\"=\"1\"\n"))
+            << c.name << ": the good values are kept";
+        EXPECT_EQ(boxes.asked().size(), 1) << c.name << ": the box comes once";
     }
+}
+
+TEST_F(SettingsFormTest, FilterDateOfTheYearOneSurvivesARestart)
+{
+    seedSetup("\"FilterDate\"=\"1/1/0001\"\n");
+    platform::ScriptedMessageBoxes boxes;
+    TMainForm &f = showForm();
+    EXPECT_EQ(f.FilterDate, day(1, 1, 1));
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(stored().contains("\"FilterDate\"=\"1/1/0001\"\n"));
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join('\n').toStdString();
 }
 
 TEST_F(SettingsFormTest, FailedSaveKeepsTheWindowOpenOnceAndALaterCloseSavesAgain)
@@ -225,6 +261,7 @@ TEST_F(SettingsFormTest, CorruptRegistryFileIsReportedAndNeverOverwritten)
     seed(corrupt);
     platform::ScriptedMessageBoxes boxes;
     TMainForm &f = showForm();
+    waitForTheBox(f, boxes);
     ASSERT_EQ(boxes.asked().size(), 1);
     EXPECT_TRUE(boxes.asked().at(0).text.contains(registryFile())) << boxes.asked().at(0).text.toStdString();
     EXPECT_TRUE(boxes.asked().at(0).text.contains("line 4")) << boxes.asked().at(0).text.toStdString();
@@ -234,4 +271,88 @@ TEST_F(SettingsFormTest, CorruptRegistryFileIsReportedAndNeverOverwritten)
     EXPECT_EQ(boxes.asked().size(), 2);
     EXPECT_TRUE(f.close());
     EXPECT_EQ(stored(), corrupt);
+}
+
+namespace {
+
+// The text without the lines of the values the window stores in the Setup key: what a close
+// must leave byte for byte.
+QByteArray withoutSettingsValues(const QByteArray &text)
+{
+    static const char *const Names[] = {"Width", "Height", "Top", "Left", "CreationWidth", "LastAccessWidth",
+                                        "LastWriteWidth", "NameWidth", "TreeViewWidth", "FilterType",
+                                        "FilterColumn", "FilterDate", "IncludeSubs", "PagePause"};
+    QByteArray out;
+    bool inSetup = false;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype newline = text.indexOf('\n', at);
+        const qsizetype end = newline < 0 ? text.size() : newline + 1;
+        const QByteArray line = text.mid(at, end - at);
+        at = end;
+        if (line.startsWith('['))
+            inSetup = line.trimmed() == SetupSection.trimmed();
+        const bool setting = inSetup && std::any_of(std::begin(Names), std::end(Names), [&](const char *name) {
+            return line.startsWith('"' + QByteArray(name) + "\"=");
+        });
+        if (!setting)
+            out += line;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SettingsFormTest, StartChangesNothingOnDiskAndCloseOnlyTheSettingsValues)
+{
+    const QByteArray crlfSetup = SetupSection.chopped(1) + "\r\n";
+    struct Case {
+        const char *name;
+        QByteArray before;
+        int width;        // as read at the start
+        QByteArray added; // what the close adds besides the values
+    } cases[] = {
+        {"a CRLF file with comments, bytes that are not UTF-8 and unknown types",
+         "Windows Registry Editor Version 5.00\r\n\r\n; kept by hand\r\n"
+         "[HKEY_CURRENT_USER\\Software\\Caf\xe9]\r\n\"N\xe4me\"=\"\xff\xfe\"\r\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+         "\"Blob\"=hex:00,01,\\\r\n  02\r\n\r\n"
+         + crlfSetup + "; the window's own\r\n\"Width\"=\"700\"\r\n\"Custom\"=\"left alone\"\r\n\r\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\r\n\"x\"=dword:00000001\r\n",
+         700, ""},
+        {"the settings last, without a final line end", Header + "[HKEY_CURRENT_USER\\Software\\Other]\n@=\"x\"\n\n"
+                                                        + SetupSection + "\"Width\"=\"700\"",
+         700, ""},
+        {"no settings yet", Header + "[HKEY_CURRENT_USER\\Software\\Other]\n\"Width\"=\"1\"\n", 640,
+         "\n[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0]\n\n" + SetupSection},
+    };
+    for (const auto &c : cases) {
+        seed(c.before);
+        QFile::remove(registryFile() + ".lock");
+        {
+            TMainForm f;
+            f.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f)) << c.name;
+            EXPECT_EQ(stored(), c.before) << c.name << ": a start writes nothing";
+            EXPECT_EQ(QDir(QFileInfo(registryFile()).path()).entryList(QDir::Files), QStringList({"user.reg"}))
+                << c.name;
+            EXPECT_EQ(f.frameGeometry().width(), c.width) << c.name;
+            EXPECT_TRUE(f.close()) << c.name;
+        }
+        EXPECT_EQ(withoutSettingsValues(stored()).toStdString(), (withoutSettingsValues(c.before) + c.added).toStdString())
+            << c.name;
+        EXPECT_TRUE(stored().contains("\"PagePause\"=\"0\"")) << c.name;
+    }
+}
+
+TEST_F(SettingsFormTest, ReadOnlyRegistryFileIsNotReplaced)
+{
+    seedSetup("\"Width\"=\"700\"\n");
+    const QByteArray before = stored();
+    ASSERT_TRUE(QFile::setPermissions(registryFile(), QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    platform::ScriptedMessageBoxes boxes;
+    TMainForm &f = showForm();
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(boxes.texts(), QStringList({"Failed to set data for 'Width'."}));
+    EXPECT_EQ(stored(), before);
+    EXPECT_FALSE(QFileInfo(registryFile()).permissions() & QFileDevice::WriteOwner);
 }

@@ -109,14 +109,14 @@ TEST(SettingsValues, StoredDaysKeepTheirCentury)
     EXPECT_EQ(fourDigitYearFormat("YY/mm/dd"), "yyyy/mm/dd");
 }
 
-TEST_F(SettingsStoreTest, FirstRunGivesEveryDefaultAndCreatesTheKey)
+TEST_F(SettingsStoreTest, FirstRunGivesEveryDefaultAndWritesNothing)
 {
     SettingsReader ini(file(), localeWith("m/d/yy"));
     EXPECT_EQ(ini.readInteger("Width", 640), 640);
     EXPECT_EQ(ini.readBoolean("IncludeSubs", false), false);
     EXPECT_EQ(ini.readDate("FilterDate", day(2026, 5, 14)), day(2026, 5, 14));
     EXPECT_FALSE(ini.failure());
-    EXPECT_TRUE(contents().contains("[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0]\n"));
+    EXPECT_FALSE(QDir(m_dir.path() + "/registry").exists()) << "the key waits for the first save";
 }
 
 TEST_F(SettingsStoreTest, ReadsStoredTextsByTheirRules)
@@ -138,23 +138,26 @@ TEST_F(SettingsStoreTest, ReadsStoredTextsByTheirRules)
     EXPECT_FALSE(ini.failure());
 }
 
-TEST_F(SettingsStoreTest, FirstFailureStopsTheReading)
+TEST_F(SettingsStoreTest, AFailingValueGivesItsDefaultAndTheReadingGoesOn)
 {
-    struct Case { const char *name; QByteArray body; const char *failure; } cases[] = {
-        {"a number value", "\"Width\"=\"700\"\n\"FilterDate\"=dword:00000320\n\"Top\"=\"5\"\n",
+    struct Case { const char *name; QByteArray body; qint32 width; const char *failure; } cases[] = {
+        {"a number value", "\"Width\"=\"700\"\n\"FilterDate\"=dword:00000320\n\"Top\"=\"5\"\n", 700,
          "Invalid data type for 'FilterDate'"},
-        {"a binary value", "\"Width\"=\"700\"\n\"FilterDate\"=hex:33,00,2f,00,37,00,00,00\n\"Top\"=\"5\"\n",
+        {"a binary value", "\"Width\"=\"700\"\n\"FilterDate\"=hex:33,00,2f,00,37,00,00,00\n\"Top\"=\"5\"\n", 700,
          "Invalid data type for 'FilterDate'"},
-        {"a date that is no day", "\"Width\"=\"700\"\n\"FilterDate\"=\"13/45/97\"\n\"Top\"=\"5\"\n",
+        {"a date that is no day", "\"Width\"=\"700\"\n\"FilterDate\"=\"13/45/97\"\n\"Top\"=\"5\"\n", 700,
          "'13/45/97' is not a valid date"},
-        {"an empty date", "\"Width\"=\"700\"\n\"FilterDate\"=\"\"\n\"Top\"=\"5\"\n", "'' is not a valid date"},
+        {"an empty date", "\"Width\"=\"700\"\n\"FilterDate\"=\"\"\n\"Top\"=\"5\"\n", 700,
+         "'' is not a valid date"},
+        {"two failures, told together", "\"Width\"=dword:00000320\n\"FilterDate\"=\"x\"\n\"Top\"=\"5\"\n", 640,
+         "Invalid data type for 'Width'.\n'x' is not a valid date"},
     };
     for (const auto &c : cases) {
         seed(c.body);
         SettingsReader ini(file(), localeWith("m/d/yy"));
-        EXPECT_EQ(ini.readInteger("Width", 640), 700) << c.name;
+        EXPECT_EQ(ini.readInteger("Width", 640), c.width) << c.name;
         EXPECT_EQ(ini.readDate("FilterDate", 1.0), 1.0) << c.name;
-        EXPECT_EQ(ini.readInteger("Top", 99), 99) << c.name << ": values after a failure give their defaults";
+        EXPECT_EQ(ini.readInteger("Top", 99), 5) << c.name << ": the values after a failure are read";
         ASSERT_TRUE(ini.failure()) << c.name;
         EXPECT_EQ(*ini.failure(), c.failure) << c.name;
     }
@@ -165,7 +168,7 @@ TEST_F(SettingsStoreTest, NumberValueForAnIntegerIsAnInvalidType)
     seed("\"Width\"=dword:00000320\n\"Height\"=\"500\"\n");
     SettingsReader ini(file(), localeWith("m/d/yy"));
     EXPECT_EQ(ini.readInteger("Width", 640), 640);
-    EXPECT_EQ(ini.readInteger("Height", 450), 450);
+    EXPECT_EQ(ini.readInteger("Height", 450), 500);
     EXPECT_EQ(ini.failure(), "Invalid data type for 'Width'");
 }
 
@@ -206,6 +209,24 @@ TEST_F(SettingsStoreTest, RoundTripKeepsOtherProgramsKeysAndTheCentury)
     EXPECT_EQ(ini.readInteger("FilterType", 1), -1);
     EXPECT_EQ(ini.readDate("FilterDate", 0), day(1850, 12, 31));
     EXPECT_TRUE(ini.readBoolean("IncludeSubs", false));
+}
+
+TEST_F(SettingsStoreTest, DaysOfEveryCenturyReadBackAsWritten)
+{
+    struct Case { platform::DateTime day; const char *text; } cases[] = {
+        {day(1, 1, 1), "1/1/0001"},
+        {day(99, 12, 31), "12/31/0099"},
+        {day(1850, 12, 31), "12/31/1850"},
+        {day(2026, 5, 14), "5/14/2026"},
+    };
+    for (const auto &c : cases) {
+        SettingsWriter writer(localeWith("m/d/yy"));
+        writer.writeDate("FilterDate", c.day);
+        writer.commit(file());
+        EXPECT_TRUE(contents().contains(QByteArray("\"FilterDate\"=\"") + c.text + "\"\n")) << c.text;
+        SettingsReader ini(file(), localeWith("m/d/yy"));
+        EXPECT_EQ(ini.readDate("FilterDate", 0), c.day) << c.text;
+    }
 }
 
 TEST_F(SettingsStoreTest, CorruptFileIsReportedAndLeftUntouched)

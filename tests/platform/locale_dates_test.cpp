@@ -90,7 +90,7 @@ TEST(DateLocale, FormatsEveryLetterForm)
 
 TEST_F(ShortDate, ReadsShortDatesUnderEachOrder)
 {
-    // The clock stands in 2026: two numbers take 2026, a two-digit year lies in 2000-2099.
+    // The clock stands in 2026: two numbers take 2026, a year of one or two digits lies in 2000-2099.
     const DateLocale mdy = localeWith("m/d/yy", u'/');
     const DateLocale dmy = localeWith("d/m/yy", u'/');
     const DateLocale ymd = localeWith("yyyy/mm/dd", u'/');
@@ -105,6 +105,12 @@ TEST_F(ShortDate, ReadsShortDatesUnderEachOrder)
         {"29/2", invalid, invalid, invalid},
         {"2/29", invalid, invalid, invalid},
         {"1/1/1", day(2001, 1, 1), day(2001, 1, 1), day(2001, 1, 1)},
+        // Only a year of one or two digits moves into the current century.
+        {"1/1/0001", day(1, 1, 1), day(1, 1, 1), day(2001, 1, 1)},
+        {"0001/1/1", day(2001, 1, 1), day(2001, 1, 1), day(1, 1, 1)},
+        {"12/31/99", day(2099, 12, 31), invalid, invalid},
+        {"12/31/0099", day(99, 12, 31), invalid, invalid},
+        {"3/7/097", day(97, 3, 7), day(97, 7, 3), invalid},
         {"12/31/9999", day(9999, 12, 31), invalid, invalid},
         {"31/12/9999", invalid, day(9999, 12, 31), invalid},
         {"9999/12/31", invalid, invalid, day(9999, 12, 31)},

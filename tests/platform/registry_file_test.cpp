@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -232,4 +234,169 @@ TEST_F(RegistryFileTest, ConcurrentSavesKeepEachOthersValues)
     for (auto &t : writers)
         t.join();
     EXPECT_EQ(loadRegistryFile(file()).valueNames("HKEY_CURRENT_USER\\Software\\T").size(), 90);
+}
+
+namespace {
+
+const QByteArray Header = "Windows Registry Editor Version 5.00";
+
+RegistryValue text(const char *value)
+{
+    return RegistryValue::fromText(QString::fromUtf8(value));
+}
+
+// A change that sets one text value of a key.
+std::function<void(RegistryHive &)> setText(const char *key, const char *name, const char *value)
+{
+    return [=](RegistryHive &hive) { hive.setValue(QString::fromUtf8(key), QString::fromUtf8(name), text(value)); };
+}
+
+} // namespace
+
+TEST(RegistryHive, ChangesOnlyTheLinesOfWhatItSets)
+{
+    const char *const Setup = "HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Setup";
+    struct Case {
+        const char *name;
+        QByteArray before;
+        std::function<void(RegistryHive &)> change;
+        QByteArray after;
+    } cases[] = {
+        {"a CRLF file with comments gets a new key in CRLF", OtherPrograms, setText(Setup, "Width", "800"),
+         OtherPrograms + "\r\n[" + Setup + "]\r\n\"Width\"=\"800\"\r\n"},
+        {"a value set in place keeps its line end",
+         Header + "\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n; the count\r\n\"Count\"=dword:0000002a\r\n\"Other\"=\"x\"\r\n",
+         [](RegistryHive &hive) { hive.setValue("HKEY_CURRENT_USER\\K", "count", RegistryValue::fromDword(7)); },
+         Header + "\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n; the count\r\n\"count\"=dword:00000007\r\n\"Other\"=\"x\"\r\n"},
+        {"bytes that are not UTF-8 stay as they are",
+         Header + "\n\n[HKEY_CURRENT_USER\\Caf\xe9]\n\"N\xe4me\"=\"\xff\xfe\"\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n",
+         setText("HKEY_CURRENT_USER\\K", "a", "2"),
+         Header + "\n\n[HKEY_CURRENT_USER\\Caf\xe9]\n\"N\xe4me\"=\"\xff\xfe\"\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"2\"\n"},
+        {"types and spacing the program does not write stay as they are",
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\n\"M\"=hex(7):61,00,00,00,00,00\n"
+                  "  \"Spaced\"=  \"kept\"  \n\"E\"=hex(2):25,00,00,00\n",
+         setText("HKEY_CURRENT_USER\\K", "a", "1"),
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\n\"M\"=hex(7):61,00,00,00,00,00\n"
+                  "  \"Spaced\"=  \"kept\"  \n\"E\"=hex(2):25,00,00,00\n\"a\"=\"1\"\n"},
+        {"a file without a final line end: a value added after its last line",
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"", setText("HKEY_CURRENT_USER\\K", "b", "2"),
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n"},
+        {"a file without a final line end: its last value replaced",
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"", setText("HKEY_CURRENT_USER\\K", "a", "2"),
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"2\""},
+        {"a file without a final line end: a key added after it",
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n; the end", setText("HKEY_CURRENT_USER\\L", "b", "2"),
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n; the end\n\n[HKEY_CURRENT_USER\\L]\n\"b\"=\"2\"\n"},
+        {"a new value follows the key's last value, before the blank and comment lines",
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\n; the next key\n[HKEY_CURRENT_USER\\L]\n",
+         setText("HKEY_CURRENT_USER\\K", "b", "2"),
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\n; the next key\n[HKEY_CURRENT_USER\\L]\n"},
+        {"a key given twice: the value's last place is set",
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\L]\n\n[hkey_current_user\\k]\n\"A\"=\"3\"\n",
+         setText("HKEY_CURRENT_USER\\K", "a", "4"),
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\L]\n\n[hkey_current_user\\k]\n\"a\"=\"4\"\n"},
+        {"a byte order mark and a key without values",
+         "\xEF\xBB\xBF" + Header + "\r\n\r\n[HKEY_CURRENT_USER\\Empty]\r\n", setText("HKEY_CURRENT_USER\\Empty", "a", "1"),
+         "\xEF\xBB\xBF" + Header + "\r\n\r\n[HKEY_CURRENT_USER\\Empty]\r\n\"a\"=\"1\"\r\n"},
+        {"an empty file gets the header", "", setText("HKEY_CURRENT_USER\\K", "a", "1"),
+         Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n"},
+        {"a key removed with the keys below it, in any case, and nothing else",
+         Header + "\r\n; mine\r\n[HKEY_CURRENT_USER\\A]\r\n\"x\"=\"\xff\"\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=\"1\"\r\n\r\n"
+                  "[hkey_current_user\\k\\Sub]\r\n\r\n[HKEY_CURRENT_USER\\KK]\r\n\"b\"=\"2\"\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"c\"=\"3\"\r\n",
+         [](RegistryHive &hive) { EXPECT_TRUE(hive.deleteKey("HKEY_CURRENT_USER\\K")); EXPECT_FALSE(hive.deleteKey("HKEY_CURRENT_USER\\K")); },
+         Header + "\r\n; mine\r\n[HKEY_CURRENT_USER\\A]\r\n\"x\"=\"\xff\"\r\n\r\n[HKEY_CURRENT_USER\\KK]\r\n\"b\"=\"2\"\r\n\r\n"},
+        {"a file ending in a blank line gets no second one", Header + "\n\n[HKEY_CURRENT_USER\\L]\n\"x\"=\"y\"\n\n",
+         setText("HKEY_CURRENT_USER\\K", "a", "1"),
+         Header + "\n\n[HKEY_CURRENT_USER\\L]\n\"x\"=\"y\"\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n"},
+    };
+    for (const auto &c : cases) {
+        RegistryHive hive = RegistryHive::parse(c.before);
+        EXPECT_EQ(hive.serialize().toStdString(), c.before.toStdString()) << c.name << ": read and written back";
+        c.change(hive);
+        EXPECT_EQ(hive.serialize().toStdString(), c.after.toStdString()) << c.name;
+        EXPECT_EQ(RegistryHive::parse(c.after).serialize(), c.after) << c.name;
+    }
+}
+
+TEST(RegistryHive, ContinuedListsUseTheFilesLineEnds)
+{
+    RegistryHive hive = RegistryHive::parse(OtherPrograms);
+    const RegistryValue blob{RegBinary, QByteArray(60, '\x5a')};
+    hive.setValue("HKEY_CURRENT_USER\\Software\\Other\\App", "Blob", blob);
+    const QByteArray out = hive.serialize();
+    EXPECT_EQ(out.count('\n'), out.count("\r\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains(",\\\r\n  5a,")) << out.toStdString();
+    EXPECT_EQ(RegistryHive::parse(out).value("HKEY_CURRENT_USER\\Software\\Other\\App", "blob"), blob);
+}
+
+TEST(RegistryHive, LaterValueOfANameCountsAsAnImportWouldLeaveIt)
+{
+    const RegistryHive hive = RegistryHive::parse(
+        Header + "\n\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\"A\"=\"3\"\n\n[HKEY_CURRENT_USER\\K]\n\"b\"=\"4\"\n");
+    EXPECT_EQ(hive.value("HKEY_CURRENT_USER\\K", "a"), text("3"));
+    EXPECT_EQ(hive.value("HKEY_CURRENT_USER\\k", "B"), text("4"));
+    EXPECT_EQ(hive.valueNames("HKEY_CURRENT_USER\\K"), QStringList({"a", "b"}));
+    EXPECT_EQ(hive.keyPaths(), QStringList({"HKEY_CURRENT_USER\\K"}));
+}
+
+TEST_F(RegistryFileTest, OpeningAKeyNeverWrites)
+{
+    seed(OtherPrograms);
+    const QDateTime modified = QFileInfo(file()).lastModified();
+    EXPECT_TRUE(RegistryKey::open("Software\\Other\\App", file()));
+    EXPECT_FALSE(RegistryKey::open("Software\\Corvale\\Brindle\\1.0", file()));
+    EXPECT_EQ(contents(), OtherPrograms);
+    EXPECT_EQ(QFileInfo(file()).lastModified(), modified);
+    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files), QStringList({"user.reg"}));
+}
+
+TEST_F(RegistryFileTest, SymbolicLinkIsWrittenThroughToItsTarget)
+{
+    struct Case { const char *name; const char *link; bool targetExists; } cases[] = {
+        {"a relative link", "../dotfiles/real.reg", true},
+        {"a link to a file still to be made", "../dotfiles/new.reg", false},
+    };
+    QDir().mkpath(m_dir.path() + "/registry");
+    QDir().mkpath(m_dir.path() + "/dotfiles");
+    for (const auto &c : cases) {
+        const QString target = m_dir.path() + "/registry/" + c.link;
+        QFile::remove(file());
+        ASSERT_EQ(::symlink(c.link, QFile::encodeName(file()).constData()), 0) << c.name;
+        if (c.targetExists) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(OtherPrograms);
+        }
+        RegistryKey::create("Software\\T", file()).setText("Width", "640");
+
+        EXPECT_EQ(QFileInfo(file()).symLinkTarget(), QFileInfo(target).absoluteFilePath()) << c.name;
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray written = f.readAll();
+        EXPECT_TRUE(written.endsWith("[HKEY_CURRENT_USER\\Software\\T]\n\"Width\"=\"640\"\n")
+                    || written.endsWith("[HKEY_CURRENT_USER\\Software\\T]\r\n\"Width\"=\"640\"\r\n"))
+            << c.name << ": " << written.toStdString();
+        EXPECT_EQ(written.startsWith(OtherPrograms), c.targetExists) << c.name;
+        EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::System),
+                  QStringList({"user.reg", "user.reg.lock"}))
+            << c.name;
+    }
+    EXPECT_EQ(QDir(m_dir.path() + "/dotfiles").entryList(QDir::Files), QStringList({"new.reg", "real.reg"}));
+}
+
+TEST_F(RegistryFileTest, FileWithoutWritePermissionIsNotReplaced)
+{
+    seed(OtherPrograms);
+    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    try {
+        RegistryKey::create("Software\\T", file());
+        ADD_FAILURE() << "replaced a read-only file";
+    } catch (const RegistryError &e) {
+        EXPECT_TRUE(e.message().startsWith("Cannot write " + QDir::toNativeSeparators(file()))) << e.what();
+    }
+    EXPECT_EQ(contents(), OtherPrograms);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files), QStringList({"user.reg", "user.reg.lock"}));
 }
