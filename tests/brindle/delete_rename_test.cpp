@@ -561,6 +561,41 @@ TEST_F(DeleteRenameTest, ANameThatIsNotUtf8IsRenamedAsItself)
     ::rmdir((root() + "/caf\xe9").constData());
 }
 
+TEST_F(DeleteRenameTest, NamesThatCouldMisleadShowEscapedAndKeepTheirBytes)
+{
+    // A right-to-left override would show "exe.txt"; a newline would split the row and the
+    // question. Both show as escapes, and the operations use the exact bytes.
+    const QByteArray overridden = "\xe2\x80\xaetxt.exe", split = "two\nlines";
+    TMainForm &f = form();
+    mkdir("other");
+    addRows({overridden, split});
+    const QString folder = QString::fromUtf8(root() + "/dir/");
+    EXPECT_EQ(captions(), QStringList({folder + "\\u202Etxt.exe", folder + "two\\nlines"}));
+
+    select({1});
+    {
+        platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+        f.DeleteButtonClick();
+        EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + folder + "two\\nlines ?"});
+    }
+    EXPECT_FALSE(exists(path(split)));
+
+    // Moving the file by editing only its folder keeps the name's bytes, escape and all.
+    f.ListView1->clearSelection();
+    select({0});
+    f.Rename1Click();
+    QLineEdit *line = editor();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), folder + "\\u202Etxt.exe");
+    line->setText(QString::fromUtf8(root() + "/other/") + "\\u202Etxt.exe");
+    platform::ScriptedMessageBoxes boxes;
+    QTest::keyClick(line, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_EQ(contentOf(root() + "/other/" + overridden), overridden);
+    EXPECT_EQ(f.ListView1Items->rowAt(0).path, root() + "/other/" + overridden);
+}
+
 TEST_F(DeleteRenameTest, ASlowSecondClickOnTheOneSelectedRowOpensTheEditor)
 {
     TMainForm &f = form();
