@@ -1,6 +1,7 @@
 #include "platform/file_data.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,7 @@ public:
             }
             offset += copied;
             m_end = offset;
+            m_written = offset;
             m_sinceCallback += copied;
             if (m_sinceCallback >= CopySliceBytes) {
                 m_sinceCallback = 0;
@@ -118,6 +120,8 @@ public:
 
     bool ended() const { return m_ended; }
     off_t end() const { return m_end; }
+    // Where the last data written ended; short of end() when a hole ends the source.
+    off_t written() const { return m_written; }
     // The source's data reach at least `offset` (a hole runs up to it).
     void reach(off_t offset) { m_end = std::max(m_end, offset); }
 
@@ -126,21 +130,25 @@ private:
     const SliceCallback &m_betweenSlices;
     off_t m_sinceCallback = 0;
     off_t m_end = 0;
+    off_t m_written = 0;
     bool m_ended = false;
 };
 
 } // namespace
 
-int copyFileData(int in, off_t size, int out, const SliceCallback &betweenSlices)
+int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices)
 {
+    const off_t size = st.st_size;
     SlicedCopy copy(in, size, out, betweenSlices);
     // Only the ranges that hold data are copied, so a hole of the source stays a hole. A file
-    // system that cannot tell holes answers SEEK_DATA with an error or with all of the file.
+    // system that cannot tell holes answers SEEK_DATA with an error or with all of the file. A
+    // file with a block on disk for each of its bytes has no hole to look for (as cp judges).
+    const bool mayHaveHoles = off_t(st.st_blocks) * 512 < size;
     for (off_t offset = 0; offset < size && !copy.ended();) {
-        off_t data = ::lseek(in, offset, SEEK_DATA);
+        off_t data = mayHaveHoles ? ::lseek(in, offset, SEEK_DATA) : offset;
         if (data < 0 && errno == ENXIO)
             break; // a hole runs to the end
-        off_t hole = data < 0 ? size : ::lseek(in, data, SEEK_HOLE);
+        off_t hole = data < 0 || !mayHaveHoles ? size : ::lseek(in, data, SEEK_HOLE);
         if (data < 0)
             data = offset;
         if (hole < 0 || hole > size)
@@ -158,8 +166,8 @@ int copyFileData(int in, off_t size, int out, const SliceCallback &betweenSlices
         if (const int error = copy.copyRange(copy.end(), std::numeric_limits<off_t>::max()))
             return error;
     }
-    // The length covers a hole at the end, and the data only when the source ended early.
-    if (::ftruncate(out, copy.end()) != 0)
+    // The length covers a hole at the end.
+    if (copy.written() != copy.end() && ::ftruncate(out, copy.end()) != 0)
         return errno;
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -16,10 +16,10 @@ using SliceCallback = std::function<bool()>;
 // every second.
 constexpr off_t CopySliceBytes = off_t(8) << 20;
 
-// Copies the data of the regular file `in`, `size` bytes long when it was opened, into the new
+// Copies the data of the regular file `in`, described by `st` when it was opened, into the new
 // empty file `out` at the same offsets, leaving its holes as holes, and sets `out`'s length to
 // where the source's data ended. `betweenSlices` (may be empty) runs after every CopySliceBytes;
 // when it gives false the copy stops with ECANCELED. Gives 0 or the error number.
-int copyFileData(int in, off_t size, int out, const SliceCallback &betweenSlices);
+int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices);
 
 } // namespace platform

@@ -223,7 +223,7 @@ enum class Owner { Copier, Source };
 // and for a move its owner first: a change of owner clears the set-id bits, so the mode follows.
 int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betweenSlices, Owner owner)
 {
-    if (const int error = copyFileData(in, st.st_size, out, betweenSlices))
+    if (const int error = copyFileData(in, st, out, betweenSlices))
         return error;
     if (owner == Owner::Source)
         keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
