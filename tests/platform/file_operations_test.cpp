@@ -92,35 +92,37 @@ TEST_F(FileOperations, MoveNeverReplacesAndFailsWithoutATrace)
     if (other.isEmpty())
         std::cout << "[ SKIPPED  ] the moves across file systems: this machine offers one file system\n";
     int number = 0;
-    for (const FileSystemKind &kind : FileSystemKinds) for (const Case &c : cases) {
-        if (c.acrossFileSystems && other.isEmpty())
-            continue;
-        SCOPED_TRACE(kind.name);
-        SCOPED_TRACE(c.name);
-        const ScopedRefusals refusals(kind.refusals);
-        const QByteArray here = path("case" + QByteArray::number(++number));
-        const QByteArray there = other.isEmpty() ? QByteArray() : other + "/case" + QByteArray::number(number);
-        for (const QByteArray &folder : {here, here + "/a", here + "/b", there})
-            ASSERT_TRUE(folder.isEmpty() || ::mkdir(folder.constData(), 0755) == 0);
-        const auto [source, target] = c.setUp(here, there);
-        const Snapshot before = snapshot({here, there});
+    for (const FileSystemKind &kind : FileSystemKinds) {
+        for (const Case &c : cases) {
+            if (c.acrossFileSystems && other.isEmpty())
+                continue;
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(c.name);
+            const ScopedRefusals refusals(kind.refusals);
+            const QByteArray here = path("case" + QByteArray::number(++number));
+            const QByteArray there = other.isEmpty() ? QByteArray() : other + "/case" + QByteArray::number(number);
+            for (const QByteArray &folder : {here, here + "/a", here + "/b", there})
+                ASSERT_TRUE(folder.isEmpty() || ::mkdir(folder.constData(), 0755) == 0);
+            const auto [source, target] = c.setUp(here, there);
+            const Snapshot before = snapshot({here, there});
 
-        platform::FileResult result = platform::FileResult::success();
-        {
-            ScopedFileSizeLimit limit(c.sizeLimit);
-            result = moveFile(source, target);
-        }
+            platform::FileResult result = platform::FileResult::success();
+            {
+                ScopedFileSizeLimit limit(c.sizeLimit);
+                result = moveFile(source, target);
+            }
 
-        Snapshot expected = before;
-        if (c.error == 0) {
-            expected[target] = before.at(source);
-            expected.erase(source);
-            EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
-        } else {
-            EXPECT_EQ(result.error(), c.error) << qPrintable(result.reason());
-            EXPECT_FALSE(result.reason().isEmpty());
+            Snapshot expected = before;
+            if (c.error == 0) {
+                expected[target] = before.at(source);
+                expected.erase(source);
+                EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
+            } else {
+                EXPECT_EQ(result.error(), c.error) << qPrintable(result.reason());
+                EXPECT_FALSE(result.reason().isEmpty());
+            }
+            EXPECT_TRUE(snapshot({here, there}) == expected);
         }
-        EXPECT_TRUE(snapshot({here, there}) == expected);
     }
 }
 
@@ -204,16 +206,18 @@ TEST_F(FileOperations, FailedCopyLeavesTheOldTargetAndNoTemporaryFile)
         {"a NUL byte in the target", path("a/big"), QByteArray(path("b/fifo") + '\0' + "x"), EINVAL},
     };
     const Snapshot before = snapshot({m_root});
-    for (const FileSystemKind &kind : FileSystemKinds) for (const Case &c : cases) {
-        SCOPED_TRACE(kind.name);
-        const ScopedRefusals refusals(kind.refusals);
-        platform::FileResult result = platform::FileResult::success();
-        {
-            ScopedFileSizeLimit limit(c.sizeLimit);
-            result = copyFile(c.source, c.target);
+    for (const FileSystemKind &kind : FileSystemKinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(kind.name);
+            const ScopedRefusals refusals(kind.refusals);
+            platform::FileResult result = platform::FileResult::success();
+            {
+                ScopedFileSizeLimit limit(c.sizeLimit);
+                result = copyFile(c.source, c.target);
+            }
+            EXPECT_EQ(result.error(), c.error) << c.name << ": " << qPrintable(result.reason());
+            EXPECT_TRUE(snapshot({m_root}) == before) << c.name;
         }
-        EXPECT_EQ(result.error(), c.error) << c.name << ": " << qPrintable(result.reason());
-        EXPECT_TRUE(snapshot({m_root}) == before) << c.name;
     }
     ::close(sock);
 }
