@@ -77,7 +77,7 @@ public:
 
     // The rename runs once the editor has closed, so its message box never stands over an open
     // editor, whose loss of the focus would confirm the edit a second time.
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
         if (!line || !m_edits.contains(editor))
