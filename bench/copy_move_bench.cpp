@@ -1,7 +1,8 @@
 // Copies and moves 10,000 small files and 20 files of 50 MB through the window's real walks (an
 // offscreen main window, the real pump and cancel dialog, rows in its list), both from the
 // selection and from the copy list, and runs cp and mv on the same files in the same run, within
-// one file system, printing the times and the ratios.
+// one file system, printing the times and the ratios. Then copies a sparse file of 2 GiB that
+// holds 3 MiB of data, with cp beside it, and prints the times and the disk space of the copies.
 //
 //     copy_move_bench [DIR]   DIR: where to make the files (default: a temporary folder, removed after)
 #include "brindle/logic/result_model.h"
@@ -124,6 +125,59 @@ void walk(TMainForm &form, bool fromCopyList, const char *verb, const QByteArray
         std::fprintf(stderr, "%s: a file failed\n", verb);
 }
 
+qint64 allocatedBytes(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+// A file of 2 GiB with 1 MiB of data at its start, in its middle and at its end, holes between.
+QByteArray makeSparseFile(const QByteArray &folder)
+{
+    ::mkdir(folder.constData(), 0755);
+    const QByteArray path = folder + "/sparse.dat";
+    const qint64 size = qint64(2) << 30;
+    const QByteArray block(1 << 20, 'd');
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::ftruncate(fd, size) != 0)
+        std::perror("sparse file");
+    for (const qint64 offset : {qint64(0), size / 2, size - block.size()}) {
+        if (::pwrite(fd, block.constData(), size_t(block.size()), offset) != block.size())
+            std::perror("pwrite");
+    }
+    ::close(fd);
+    return path;
+}
+
+// Copies the sparse file with cp and through the window; true when the ratio meets the goal.
+bool sparseCopy(TMainForm &form, const QByteArray &base)
+{
+    const QByteArray src = base + "/src", a = base + "/a";
+    const QList<QByteArray> sources = {makeSparseFile(src)};
+    const QByteArray copy = a + "/sparse.dat";
+    double cp = 1e30, ours = 1e30;
+    qint64 cpBytes = 0, ourBytes = 0;
+    for (int run = 0; run < Runs; ++run) {
+        freshFolder(a);
+        cp = std::min(cp, timed([&] { runTool("cp", a, sources); }));
+        cpBytes = allocatedBytes(copy);
+        freshFolder(a);
+        showRows(form, sources);
+        ours = std::min(ours, timed([&] { walk(form, false, "copy", a); }));
+        ourBytes = allocatedBytes(copy);
+    }
+    const double ratio = ours / cp;
+    std::printf("a sparse file of 2 GiB holding 3 MiB (source on disk: %lld KiB)\n",
+                static_cast<long long>(allocatedBytes(sources.first()) / 1024));
+    std::printf("  %-26s %7.3f s   %-2s %7.3f s   ratio %.2f (goal <= 1.5)\n", "copy, selected rows", ours, "cp", cp,
+                ratio);
+    std::printf("  %-26s %7lld KiB %-2s %7lld KiB\n", "copy on disk", static_cast<long long>(ourBytes / 1024), "cp",
+                static_cast<long long>(cpBytes / 1024));
+    for (const QByteArray &folder : {src, a})
+        removeFolder(folder);
+    return ratio <= 1.5;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,6 +242,7 @@ int main(int argc, char **argv)
         for (const QByteArray &folder : {src, a, b})
             removeFolder(folder);
     }
+    met = sparseCopy(form, base) && met;
     std::printf("goals %s\n", met ? "met" : "MISSED");
 
     MainForm = nullptr;

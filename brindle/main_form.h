@@ -57,6 +57,7 @@ class TSplitControl;
 
 namespace brindle {
 class ResultModel;
+struct CaptionEdit;
 // Item data role of tree nodes and directory-list entries that holds their path bytes.
 constexpr int BytesRole = Qt::UserRole + 1;
 // The pages of PageControl1, by index.
@@ -153,7 +154,7 @@ public:
     qint32 SortColumn = 0;                 // the column a header click sorted by last, and its direction
     bool SortDescending = false;
     QList<QByteArray> CopyList;            // the paths Copy took, for Paste
-    QByteArray OldName;                    // the path of the row whose caption is being edited
+    QByteArray OldName;                    // the path of the row whose caption edit began last
     QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
     bool m_popupPointFresh = false;        // a click set PopupPoint since the last search or Paste
@@ -243,7 +244,8 @@ public:
     void Rename1Click();
     void RenameButtonDragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
     void ListView1Editing(const QModelIndex &Item, bool &AllowEdit);
-    void ListView1Edited(const QModelIndex &Item, QString &S);
+    // Renames the file of the edit `Item` (its row and old path) to the confirmed text `S`.
+    void ListView1Edited(const brindle::CaptionEdit &Item, QString &S);
 
     // Copy and move.
     void Copy1Click();

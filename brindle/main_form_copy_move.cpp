@@ -248,11 +248,14 @@ void TMainForm::runTransfer(const QString &verb, const QString &subject, qsizety
         if (!source)
             continue;
         const QByteArray target = brindle::transferTarget(CurrentPath, *source);
-        if (move ? platform::moveFile(*source, target) : platform::copyFile(*source, target)) {
+        // A big file goes in slices, between which the window answers and Cancel counts.
+        const platform::SliceCallback betweenSlices = [&] { return !operation->shouldStop(); };
+        if (move ? platform::moveFile(*source, target, betweenSlices)
+                 : platform::copyFile(*source, target, betweenSlices)) {
             if (move)
                 moved(i, *source);
-        } else if (reportFailure(verb, *source)) {
-            break;
+        } else if (operation->stopRequested() || reportFailure(verb, *source)) {
+            break; // a file cut short by Cancel or the window's close is no failure to report
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/widgets/message_box.h"
 
 #include <QAction>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -36,7 +37,9 @@ namespace {
 // The in-place editor of a row's caption. It asks the window before it opens and hands it the
 // confirmed text instead of writing the model: the caption changes only when the file's rename
 // succeeds. Enter and the loss of the focus confirm, Escape abandons (the toolkit's rules for an
-// item editor).
+// item editor). Each editor carries the row and the path its edit began with, so the rename,
+// which runs after the editor has closed, renames that file even when keys typed ahead (Tab,
+// or Enter, Down, F2) have opened the next row's editor meanwhile.
 class CaptionEditor : public QStyledItemDelegate {
 public:
     explicit CaptionEditor(TMainForm *form) : QStyledItemDelegate(form), m_form(form) {}
@@ -48,7 +51,10 @@ public:
         platform::runGuarded([&] { m_form->ListView1Editing(index, allowEdit); });
         if (!allowEdit)
             return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_edits.insert(editor, {m_form->ListView1Items->rowAt(index.row()).id, index.row(), m_form->OldName});
+        connect(editor, &QObject::destroyed, this, [this, editor] { m_edits.remove(editor); });
+        return editor;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -71,21 +77,22 @@ public:
 
     // The rename runs once the editor has closed, so its message box never stands over an open
     // editor, whose loss of the focus would confirm the edit a second time.
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
-        if (!line)
+        if (!line || !m_edits.contains(editor))
             return;
-        QTimer::singleShot(0, m_form, [form = m_form, item = QPersistentModelIndex(index), text = line->text()] {
+        QTimer::singleShot(0, m_form, [form = m_form, edit = m_edits.value(editor), text = line->text()] {
             platform::runGuarded([&] {
                 QString edited = text;
-                form->ListView1Edited(item, edited);
+                form->ListView1Edited(edit, edited);
             });
         });
     }
 
 private:
     TMainForm *m_form;
+    mutable QHash<const QObject *, brindle::CaptionEdit> m_edits; // of each open editor
 };
 
 } // namespace
@@ -245,17 +252,20 @@ void TMainForm::ListView1Editing(const QModelIndex &Item, bool &)
     OldName = ListView1Items->rowAt(Item.row()).path;
 }
 
-void TMainForm::ListView1Edited(const QModelIndex &Item, QString &S)
+void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
 {
-    const QByteArray target = brindle::renameTarget(OldName, platform::displayPath(OldName), S);
-    if (target == OldName)
+    // The edit's own old path, not OldName: another edit may have begun since this one ended.
+    const QByteArray &oldPath = Item.oldPath;
+    const QByteArray target = brindle::renameTarget(oldPath, platform::displayPath(oldPath), S);
+    if (target == oldPath)
         return; // the text was left as it was: nothing to rename
-    if (platform::moveFile(OldName, target)) {
-        if (Item.isValid())
-            ListView1Items->setPath(Item.row(), target);
+    if (platform::moveFile(oldPath, target)) {
+        const int row = ListView1Items->rowOfId(Item.rowId, Item.rowHint);
+        if (row >= 0)
+            ListView1Items->setPath(row, target);
         return;
     }
-    // The caption was never changed, so it still shows OldName.
-    platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(OldName),
+    // The caption was never changed, so it still shows the old path.
+    platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
                          MessageButton::Ok);
 }

@@ -1,5 +1,6 @@
 #include "platform/file_operations.h"
 
+#include "platform/file_data.h"
 #include "platform/unique_fd.h"
 
 #include <QRandomGenerator>
@@ -10,8 +11,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -24,6 +25,36 @@ FileResult FileResult::failure(int error, const QString &reason)
 }
 
 namespace {
+
+FileSystemRefusals s_refusals;
+
+// The system calls that some file systems refuse, refused here as well while a test asks so.
+int openUnnamed(const QByteArray &folder)
+{
+    if (s_refusals.unnamedFiles) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+int renameExclusive(const char *from, const char *to)
+{
+    if (s_refusals.noReplaceRename) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int hardLink(const char *from, const char *to)
+{
+    if (s_refusals.hardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(from, to);
+}
 
 const char NotRegularReason[] = "Not a regular file";
 const char SameFileReason[] = "Source and target are the same file";
@@ -48,9 +79,10 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-// A new file created exclusively, so that it can replace nothing: in a folder under a hidden name
-// of its own, or under a given name. It is removed when destroyed unless it was published under
-// its final name first, and only while that name still holds this very file.
+// A new file created exclusively under a hidden name of its own in a folder, so that it can
+// replace nothing and a copy cut short, even by a kill, never bears a real name. It is removed
+// when destroyed unless it was published under its final name first, and only while its name
+// still holds this very file.
 class StagedFile {
 public:
     explicit StagedFile(const QByteArray &folder)
@@ -63,12 +95,6 @@ public:
                 break;
         }
         if (!m_fd.isOpen())
-            m_error = errno;
-    }
-    struct AtPath {};
-    StagedFile(const QByteArray &path, AtPath)
-    {
-        if (!create(path))
             m_error = errno;
     }
     ~StagedFile()
@@ -103,20 +129,33 @@ private:
     QByteArray m_path;
 };
 
-// Renames without ever replacing: the kernel's no-replace rename, or where the file system refuses
+bool refusedCall(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+// Renames without replacing: the kernel's no-replace rename, or where the file system refuses
 // that flag, a second link and then removal of the first name, which cannot replace either.
-// Gives 0 or the error number.
+// Where hard links are refused too (folders, some FUSE and network file systems), the target is
+// looked up and the file renamed only when it is absent, as mv -n does. That last form has a
+// window: an entry made under the target's name between the look and the rename is replaced;
+// such a file system offers nothing closer. Gives 0 or the error number.
 int renameNoReplace(const char *from, const char *to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (renameExclusive(from, to) == 0)
         return 0;
     const int renameError = errno;
-    if (renameError != EINVAL && renameError != ENOSYS && renameError != EOPNOTSUPP)
+    if (renameError == EPERM || !refusedCall(renameError))
         return renameError;
-    if (::link(from, to) != 0) {
-        // Folders and file systems without hard links refuse the link; the rename's reason is
-        // the more telling one then.
-        return errno == EPERM ? renameError : errno;
+    if (hardLink(from, to) != 0) {
+        if (!refusedCall(errno))
+            return errno;
+        struct stat existing;
+        if (::lstat(to, &existing) == 0)
+            return EEXIST;
+        if (errno != ENOENT)
+            return errno;
+        return ::rename(from, to) == 0 ? 0 : errno;
     }
     if (::unlink(from) != 0) {
         const int error = errno;
@@ -124,65 +163,6 @@ int renameNoReplace(const char *from, const char *to)
         return error;
     }
     return 0;
-}
-
-bool copyRangeUnsupported(int error)
-{
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP
-        || error == EBADF;
-}
-
-int writeAll(int out, const char *data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(out, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= written;
-    }
-    return 0;
-}
-
-// Copies everything from the current position of `in` to its end into `out`. The kernel's copy
-// path first, which can share or offload the data; plain reads and writes where it is refused.
-// A zero from the kernel's path is confirmed by a read, as some file systems give zero for data
-// they cannot copy that way, unless the `expected` size was reached. Gives 0 or the error number.
-int copyData(int in, int out, off_t expected)
-{
-    off_t total = 0;
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (copied > 0) {
-            total += copied;
-            continue;
-        }
-        if (copied == 0 && total == expected && expected > 0)
-            return 0;
-        if (copied == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        if (!copyRangeUnsupported(errno))
-            return errno;
-        break;
-    }
-    std::vector<char> buffer(1 << 19);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got == 0)
-            return 0;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (const int error = writeAll(out, buffer.data(), got))
-            return error;
-    }
 }
 
 // Opens a regular file for reading without ever blocking or taking a terminal: special files are
@@ -211,17 +191,42 @@ int openRegular(const QByteArray &path, int extraFlags, struct stat &st, int &er
     return fd;
 }
 
+// Whether the caller's own rights let it write the existing file `path` names (its effective ids,
+// as cp's open for writing would check them): a copy never replaces a file the user could not
+// have overwritten. A name that holds nothing (a dangling link) protects nothing. Gives 0 or the
+// error number.
+int writableByCaller(const QByteArray &path)
+{
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
+}
+
 FileResult openFailure(int error)
 {
     return error == EINVAL ? FileResult::failure(EINVAL, NotRegularReason)
                            : FileResult::failure(error);
 }
 
-// Writes the data, permission bits and times of `in` (described by `st`) into the new file `out`.
-int fillCopy(int in, const struct stat &st, int out)
+// Gives a new entry the owner and group of the one it stands for, where the caller may set them:
+// both as root, else the group where the caller belongs to it. An entry the caller may not give
+// away stays the caller's, as mv leaves it.
+void keepOwner(const struct stat &st, const std::function<int(uid_t, gid_t)> &chown)
 {
-    if (const int error = copyData(in, out, st.st_size))
+    if (chown(st.st_uid, st.st_gid) != 0)
+        chown(uid_t(-1), st.st_gid);
+}
+
+enum class Owner { Copier, Source };
+
+// Writes the data, permission bits and times of `in` (described by `st`) into the new file `out`,
+// and for a move its owner first: a change of owner clears the set-id bits, so the mode follows.
+int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betweenSlices, Owner owner)
+{
+    if (const int error = copyFileData(in, st, out, betweenSlices))
         return error;
+    if (owner == Owner::Source)
+        keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0)
         return errno;
@@ -232,12 +237,12 @@ int fillCopy(int in, const struct stat &st, int out)
 // which gets its name only once it is complete: a failed copy, or one cut short by a crash, leaves
 // nothing behind, and no stand-in needs renaming. Gives 0 on success, EEXIST when the target
 // appeared meanwhile, EOPNOTSUPP where the file system has no unnamed files, else the error.
-int copyToNewName(int in, const struct stat &st, const QByteArray &target)
+int copyToNewName(int in, const struct stat &st, const QByteArray &target, const SliceCallback &betweenSlices)
 {
-    UniqueFd out(::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    UniqueFd out(openUnnamed(folderOf(target)));
     if (out.get() < 0)
         return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
-    if (const int error = fillCopy(in, st, out.get()))
+    if (const int error = fillCopy(in, st, out.get(), betweenSlices, Owner::Copier))
         return error;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
@@ -280,12 +285,15 @@ FileResult moveLinkAcross(const QByteArray &source, const QByteArray &target, co
     text[length] = '\0';
     if (::symlink(text.data(), target.constData()) != 0)
         return FileResult::failure(errno);
+    keepOwner(st, [&target](uid_t uid, gid_t gid) {
+        return ::fchownat(AT_FDCWD, target.constData(), uid, gid, AT_SYMLINK_NOFOLLOW);
+    });
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
     return removeMovedSource(source, target);
 }
 
-FileResult moveAcross(const QByteArray &source, const QByteArray &target)
+FileResult moveAcross(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
 {
     struct stat st;
     if (::lstat(source.constData(), &st) != 0)
@@ -309,7 +317,7 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target)
     StagedFile staged(folderOf(target));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillCopy(in.get(), st, staged.fd())))
+    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source)))
         return FileResult::failure(error);
     // The copy must be on disk before the source may go.
     if (::fsync(staged.fd()) != 0)
@@ -329,15 +337,15 @@ FileResult deleteFile(const QByteArray &path)
     return fromErrno(::unlink(path.constData()) == 0 ? 0 : errno);
 }
 
-FileResult moveFile(const QByteArray &source, const QByteArray &target)
+FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
 {
     if (!isUsable(source) || !isUsable(target))
         return FileResult::failure(EINVAL);
     const int error = renameNoReplace(source.constData(), target.constData());
-    return error == EXDEV ? moveAcross(source, target) : fromErrno(error);
+    return error == EXDEV ? moveAcross(source, target, betweenSlices) : fromErrno(error);
 }
 
-FileResult copyFile(const QByteArray &source, const QByteArray &target)
+FileResult copyFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
 {
     if (!isUsable(source) || !isUsable(target))
         return FileResult::failure(EINVAL);
@@ -348,48 +356,52 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target)
         return openFailure(error);
 
     struct stat existing;
-    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    bool replacing = ::stat(target.constData(), &existing) == 0;
     if (replacing && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
         return FileResult::failure(EINVAL, SameFileReason);
     if (replacing && S_ISDIR(existing.st_mode))
         return FileResult::failure(EISDIR);
+    if (replacing && (error = writableByCaller(target)))
+        return FileResult::failure(error);
 
     if (!replacing) {
-        error = copyToNewName(in.get(), st, target);
-        if (error == EOPNOTSUPP) {
-            // No unnamed files here: write under the final name into a file created exclusively,
-            // removed again if the copy fails.
-            StagedFile fresh(target, StagedFile::AtPath{});
-            if (fresh.fd() >= 0) {
-                if ((error = fillCopy(in.get(), st, fresh.fd())))
-                    return FileResult::failure(error);
-                fresh.published();
-                return FileResult::success();
-            }
-            error = fresh.error();
-        }
+        error = copyToNewName(in.get(), st, target, betweenSlices);
         if (error == 0)
             return FileResult::success();
-        if (error != EEXIST)
+        if (error != EEXIST && error != EOPNOTSUPP)
             return FileResult::failure(error);
-        // The target appeared since the look: replace it the safe way below, from the start.
-        if (::lseek(in.get(), 0, SEEK_SET) != 0)
-            return FileResult::failure(errno);
     }
 
+    // The copy goes under a hidden name of the target folder that becomes the target's only
+    // once it is complete: where the file system has no unnamed files, or to replace a target.
     StagedFile staged(folderOf(target));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillCopy(in.get(), st, staged.fd())))
+    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier)))
         return FileResult::failure(error);
-    // An old file must not be replaced by an empty one should the machine stop right after the
-    // rename; a new file needs no flush.
-    if (::fdatasync(staged.fd()) != 0)
-        return FileResult::failure(errno);
+    if (!replacing) {
+        error = renameNoReplace(staged.path().constData(), target.constData());
+        if (error == 0) {
+            staged.published();
+            return FileResult::success();
+        }
+        if (error != EEXIST)
+            return FileResult::failure(error);
+    }
+    // The target is there, perhaps only since the look: it is replaced only where the caller
+    // could write it, and an old file must not be replaced by an empty one should the machine
+    // stop right after the rename; a new file needs no flush.
+    if ((error = writableByCaller(target)) || ::fdatasync(staged.fd()) != 0)
+        return FileResult::failure(error ? error : errno);
     if (::rename(staged.path().constData(), target.constData()) != 0)
         return FileResult::failure(errno);
     staged.published();
     return FileResult::success();
+}
+
+void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals)
+{
+    s_refusals = refusals;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_data.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,18 +34,34 @@ private:
 FileResult deleteFile(const QByteArray &path);
 
 // Moves or renames `source` to `target`, never replacing an existing entry (EEXIST), even one
-// that appears meanwhile. Across file systems a regular file or a symbolic link is copied into a
-// new entry of the target folder (data, permission bits, last-write and last-access times),
-// flushed to disk, and the source removed only after that. Any failure leaves the source as it
-// was and no target behind.
-FileResult moveFile(const QByteArray &source, const QByteArray &target);
+// that appears meanwhile; on a file system that offers neither the no-replace rename nor hard
+// links, only a target that appears between a look and the rename can be replaced. Across file systems a regular file or a symbolic link is
+// copied into a new entry of the target folder (data with its holes, owner and group where the
+// caller may set them, permission bits, last-write and last-access times), flushed to disk, and
+// the source removed only after that. Any failure leaves the source as it was and no target
+// behind. `betweenSlices` runs between slices of such a copy; false stops it (ECANCELED).
+FileResult moveFile(const QByteArray &source, const QByteArray &target,
+                    const SliceCallback &betweenSlices = {});
 
 // Copies the regular file `source` (a link is followed) to `target`, replacing an existing target
-// file without asking. The data go into a temporary file of the target folder that is renamed over
-// the target only after a complete write, so a failure leaves an old target as it was and no
-// temporary file. A source that is not a regular file (FIFO, socket, device, folder) fails at once;
-// a target that is the source itself by device and inode, or a folder, fails and is left alone.
-// The copy keeps the permission bits and the last-write and last-access times.
-FileResult copyFile(const QByteArray &source, const QByteArray &target);
+// file without asking, but only one the caller could write (else EACCES, as cp refuses it). The
+// data go into a file of the target folder without a name, or with a hidden one, which becomes
+// the target only once complete, so a failure, a cancel or a kill never leaves a partial file
+// under a real name, and a failure or a cancel leaves an old target as it was and no temporary
+// file. A source that is not a regular file (FIFO, socket, device, folder) fails at once; a
+// target that is the source itself by device and inode, or a folder, fails and is left alone.
+// The copy keeps the holes, the permission bits and the last-write and last-access times.
+// `betweenSlices` runs between slices of the data; false stops the copy (ECANCELED).
+FileResult copyFile(const QByteArray &source, const QByteArray &target,
+                    const SliceCallback &betweenSlices = {});
+
+// Tests: the file operations behave as on a file system that refuses these calls, as some FUSE
+// and network file systems do.
+struct FileSystemRefusals {
+    bool unnamedFiles = false;    // O_TMPFILE
+    bool noReplaceRename = false; // RENAME_NOREPLACE
+    bool hardLinks = false;       // link
+};
+void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals);
 
 } // namespace platform

@@ -3,9 +3,11 @@
 #include "brindle/cancel_dlg.h"
 #include "brindle/logic/file_commands.h"
 #include "brindle/logic/result_model.h"
+#include "brindle/logic/event_pump.h"
 #include "brindle/long_operation.h"
 #include "brindle/main_form.h"
 #include "form_fixture.h"
+#include "platform/file_operations.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
 #include "temp_tree.h"
@@ -15,12 +17,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -451,6 +456,10 @@ TEST_F(CopyMoveTest, FaultsAreReportedPerFileAndTheWalkGoesOn)
         {"the target folder made read-only", "copy", [](CopyMoveTest &t) {
              ::chmod(t.at("ro").constData(), 0555);
          }, "src/f", "ro", FolderFails, true},
+        {"a read-only file of the same name in the target", "copy", [](CopyMoveTest &t) {
+             t.write("dst/f", "read-only");
+             ::chmod(t.at("dst/f").constData(), 0444);
+         }, "src/f", "dst", SourceFails, true},
         {"a name with a newline and a byte that is not UTF-8, copied", "copy", {}, "src/" + odd, "dst", Done},
         {"the same name, moved", "move", {}, "src/" + odd, "dst", Done},
     };
@@ -475,6 +484,8 @@ TEST_F(CopyMoveTest, FaultsAreReportedPerFileAndTheWalkGoesOn)
         if (c.afterPaste)
             c.afterPaste(*this);
         const std::optional<QByteArray> before = read(c.source);
+        const QByteArray target = c.folder + '/' + brindle::fileNamePart(c.source);
+        const std::optional<QByteArray> targetBefore = read(target);
         const bool move = QByteArray(c.verb) == "move";
         (move ? form().MoveToHere1 : form().CopyToHere1)->trigger();
 
@@ -488,14 +499,17 @@ TEST_F(CopyMoveTest, FaultsAreReportedPerFileAndTheWalkGoesOn)
         // OK went on with the row above.
         EXPECT_EQ(read(c.folder + "/ok"), c.outcome == FolderFails ? std::nullopt : std::optional<QByteArray>("ok data"));
         if (c.outcome == Done && before) {
-            EXPECT_EQ(read(c.folder + '/' + brindle::fileNamePart(c.source)), before);
+            EXPECT_EQ(read(target), before);
         }
         if (c.outcome != Done || !move) {
             EXPECT_EQ(read(c.source), before) << "a failed copy or move keeps its source";
         }
+        if (c.outcome == SourceFails) {
+            EXPECT_EQ(read(target), targetBefore) << "a failed copy or move leaves its target alone";
+        }
 
         ::chmod(at("ro").constData(), 0755);
-        for (const char *leftover : {"dst/ok", "dst/fifo", "dst/link", "ro/ok", "src/fifo", "src/link"})
+        for (const char *leftover : {"dst/ok", "dst/f", "dst/fifo", "dst/link", "ro/ok", "src/fifo", "src/link"})
             ::unlink(at(leftover).constData());
         ::unlink(at("dst/" + odd).constData());
         ::rmdir(at("src/f").constData());
@@ -650,4 +664,48 @@ TEST_F(CopyMoveTest, ASearchEmptiesTheCopyListEvenWhenItFindsTheSameFiles)
     EXPECT_TRUE(copyList().isEmpty());
     EXPECT_FALSE(f.PasteButton->isEnabled());
     EXPECT_TRUE(boxes.asked().isEmpty());
+}
+
+TEST_F(CopyMoveTest, CancelDuringABigFileStopsItThereAndLeavesTheOldTarget)
+{
+    // The file goes in slices with the pump between them, so Cancel counts during the file. The
+    // copy is staged under a hidden name here (as where the file system has no unnamed files),
+    // which shows the test when the copy is under way.
+    brindle::EventPump::setPumpOnEveryPollForTesting(true);
+    platform::setFileSystemRefusalsForTesting({.unnamedFiles = true});
+    const auto restore = qScopeGuard([] {
+        brindle::EventPump::setPumpOnEveryPollForTesting(false);
+        platform::setFileSystemRefusalsForTesting({});
+    });
+    mkdir("src");
+    mkdir("dst");
+    write("src/small", "small");
+    write("src/big", QByteArray(4 * platform::CopySliceBytes, 'b'));
+    write("dst/big", "the old target");
+    addRows({"src/small", "src/big"});
+    select({0, 1});
+    TMainForm &f = form();
+
+    const QDir target(QFile::decodeName(at("dst")));
+    TCancelDlg *dialog = nullptr;
+    QTimer poll; // runs at every pump of the walk
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!target.entryList({".brindle-*"}, QDir::Files | QDir::Hidden).isEmpty() && dialog) {
+            dialog->Button1->click();
+            poll.stop();
+        }
+    });
+    CancelDialogWatch watch([&](TCancelDlg *shown) {
+        dialog = shown;
+        poll.start();
+    });
+    platform::ScriptedMessageBoxes boxes({Yes});
+    drop("dst", f.CopyToHere1);
+
+    EXPECT_FALSE(poll.isActive()) << "Cancel was clicked while the big file was copied";
+    EXPECT_EQ(boxes.texts().size(), 1) << "a cancelled file is no failure to report";
+    EXPECT_EQ(read("dst/big"), "the old target");
+    EXPECT_FALSE(read("dst/small")) << "the walk ended with the cancelled file";
+    EXPECT_EQ(target.entryList(QDir::Files | QDir::Hidden), QStringList{"big"}) << "no temporary file is left";
 }

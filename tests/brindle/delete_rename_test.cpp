@@ -481,6 +481,55 @@ TEST_F(DeleteRenameTest, RenameByEditingTheCaption)
     }
 }
 
+TEST_F(DeleteRenameTest, KeysTypedAheadRenameTheFileWhoseEditWasConfirmed)
+{
+    // The rename runs once the editor has closed. Keys typed ahead may open the next row's
+    // editor before it does: Tab at once, or Enter, Down and F2 queued while the program is
+    // busy. The confirmed edit still renames its own row's file.
+    const QByteArray renamed = root() + "/dir/NEWNAME.txt";
+    const struct {
+        const char *name;
+        std::function<void(TMainForm &, QLineEdit *)> confirm;
+    } cases[] = {
+        {"Tab", [](TMainForm &, QLineEdit *line) { QTest::keyClick(line, Qt::Key_Tab); }},
+        {"Enter, Down and F2 queued", [](TMainForm &f, QLineEdit *line) {
+             const auto post = [](QWidget *to, Qt::Key key) {
+                 QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+                 QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+             };
+             post(line, Qt::Key_Return);
+             post(f.ListView1, Qt::Key_Down);
+             post(f.ListView1, Qt::Key_F2);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMainForm &f = form();
+        f.ListView1Items->clear();
+        ::unlink(renamed.constData());
+        addRows({"a", "b"});
+        select({0});
+        f.Rename1Click();
+        QLineEdit *line = editor();
+        ASSERT_NE(line, nullptr);
+        line->setText(QString::fromUtf8(renamed));
+        platform::ScriptedMessageBoxes boxes;
+        c.confirm(f, line);
+        settle();
+
+        EXPECT_EQ(contentOf(renamed), "a");
+        EXPECT_EQ(contentOf(path("b")), "b");
+        EXPECT_FALSE(exists(path("a")));
+        EXPECT_EQ(captions(), QStringList({QString::fromUtf8(renamed), QString::fromUtf8(path("b"))}));
+        EXPECT_TRUE(boxes.asked().isEmpty());
+        ASSERT_NE(editor(), nullptr) << "the next row's editor is open";
+        EXPECT_EQ(f.ListView1->currentIndex().row(), 1);
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(contentOf(path("b")), "b");
+    }
+}
+
 TEST_F(DeleteRenameTest, ANameThatIsNotUtf8IsRenamedAsItself)
 {
     TMainForm &f = form();
@@ -510,6 +559,41 @@ TEST_F(DeleteRenameTest, ANameThatIsNotUtf8IsRenamedAsItself)
     // The temporary drive's own removal cannot spell this folder's name.
     ::unlink((root() + "/caf\xe9/cv").constData());
     ::rmdir((root() + "/caf\xe9").constData());
+}
+
+TEST_F(DeleteRenameTest, NamesThatCouldMisleadShowEscapedAndKeepTheirBytes)
+{
+    // A right-to-left override would show "exe.txt"; a newline would split the row and the
+    // question. Both show as escapes, and the operations use the exact bytes.
+    const QByteArray overridden = "\xe2\x80\xaetxt.exe", split = "two\nlines";
+    TMainForm &f = form();
+    mkdir("other");
+    addRows({overridden, split});
+    const QString folder = QString::fromUtf8(root() + "/dir/");
+    EXPECT_EQ(captions(), QStringList({folder + "\\u202Etxt.exe", folder + "two\\nlines"}));
+
+    select({1});
+    {
+        platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+        f.DeleteButtonClick();
+        EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + folder + "two\\nlines ?"});
+    }
+    EXPECT_FALSE(exists(path(split)));
+
+    // Moving the file by editing only its folder keeps the name's bytes, escape and all.
+    f.ListView1->clearSelection();
+    select({0});
+    f.Rename1Click();
+    QLineEdit *line = editor();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), folder + "\\u202Etxt.exe");
+    line->setText(QString::fromUtf8(root() + "/other/") + "\\u202Etxt.exe");
+    platform::ScriptedMessageBoxes boxes;
+    QTest::keyClick(line, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_EQ(contentOf(root() + "/other/" + overridden), overridden);
+    EXPECT_EQ(f.ListView1Items->rowAt(0).path, root() + "/other/" + overridden);
 }
 
 TEST_F(DeleteRenameTest, ASlowSecondClickOnTheOneSelectedRowOpensTheEditor)

@@ -1,26 +1,12 @@
-#include "platform/file_operations.h"
+// Delete, move and copy: what each leaves of the files, on success and on every failure.
+#include "file_operations_fixture.h"
 
-#include "platform/dir_listing.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
-#include <iostream>
 #include <functional>
-#include <map>
-#include <memory>
+#include <iostream>
 
 using platform::copyFile;
 using platform::deleteFile;
@@ -28,158 +14,7 @@ using platform::moveFile;
 
 namespace {
 
-// What a test can observe of one entry; folders are kept by kind only, as their times change
-// whenever an entry is added or removed.
-struct Entry {
-    mode_t mode = 0;
-    QByteArray content; // file data or link text
-    qint64 mtimeNs = 0;
-    ino_t inode = 0;
-
-    bool operator==(const Entry &o) const
-    {
-        return mode == o.mode && content == o.content && mtimeNs == o.mtimeNs;
-    }
-};
-
-using Snapshot = std::map<QByteArray, Entry>;
-
-// File helpers by exact path bytes: Qt's file names are text and lose bytes that are not UTF-8.
-QByteArray readAll(const QByteArray &path)
-{
-    QFile file;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle))
-        return {};
-    return file.readAll();
-}
-
-void writeFile(const QByteArray &path, const QByteArray &data, qint64 mtimeSeconds = 1'600'000'000)
-{
-    QFile file;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_TRUE(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle))
-        << path.constData();
-    ASSERT_EQ(file.write(data), data.size());
-    file.close();
-    const struct timespec times[2] = {{mtimeSeconds - 100, 0}, {mtimeSeconds, 123'456'789}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-}
-
-void snapshotInto(Snapshot &snapshot, const QByteArray &root, const QByteArray &relative)
-{
-    const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
-    platform::DirReader reader(folder);
-    while (reader.next()) {
-        const QByteArray name = relative.isEmpty() ? reader.nameBytes()
-                                                   : relative + '/' + reader.nameBytes();
-        const QByteArray path = root + '/' + name;
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
-            continue;
-        Entry entry{st.st_mode, {}, 0, st.st_ino};
-        if (S_ISDIR(st.st_mode)) {
-            snapshotInto(snapshot, root, name);
-        } else {
-            entry.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-            if (S_ISREG(st.st_mode)) {
-                entry.content = readAll(path);
-            } else if (S_ISLNK(st.st_mode)) {
-                char text[4096];
-                const ssize_t length = ::readlink(path.constData(), text, sizeof text);
-                entry.content = QByteArray(text, qMax<ssize_t>(length, 0));
-            }
-        }
-        snapshot[path] = entry;
-    }
-}
-
-// Every entry below the given roots, by full path.
-Snapshot snapshot(std::initializer_list<QByteArray> roots)
-{
-    Snapshot result;
-    for (const QByteArray &root : roots) {
-        if (!root.isEmpty())
-            snapshotInto(result, root, {});
-    }
-    return result;
-}
-
-// Lowers the file-size limit for the current process, so that a write past it fails with EFBIG
-// instead of raising SIGXFSZ: a disk that fills in the middle of a copy.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    struct rlimit m_previous;
-    void (*m_previousHandler)(int);
-};
-
-// Removes a tree by exact path bytes, which Qt's own removal cannot do for names that are not UTF-8.
-void removeTree(const QByteArray &root)
-{
-    ::nftw(root.constData(), [](const char *path, const struct stat *, int, struct FTW *) {
-        return ::remove(path);
-    }, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-dev_t deviceOf(const QByteArray &path)
-{
-    struct stat st;
-    return ::stat(path.constData(), &st) == 0 ? st.st_dev : 0;
-}
-
-class FileOperations : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_temp.isValid());
-        m_root = QFile::encodeName(m_temp.path());
-        for (const char *folder : {"a", "b"})
-            ASSERT_EQ(::mkdir(path(folder).constData(), 0755), 0);
-    }
-
-    void TearDown() override
-    {
-        removeTree(m_root);
-        if (m_other)
-            removeTree(QFile::encodeName(m_other->path()));
-    }
-
-    QByteArray path(const QByteArray &relative) const { return m_root + '/' + relative; }
-
-    // A folder on another file system than the main one, or empty when the machine has none.
-    QByteArray otherFileSystem()
-    {
-        for (const char *candidate : {"/dev/shm", "/run/shm", "/tmp", "/var/tmp"}) {
-            if (deviceOf(candidate) == 0 || deviceOf(candidate) == deviceOf(m_root))
-                continue;
-            m_other = std::make_unique<QTemporaryDir>(QString(candidate) + "/fileops-XXXXXX");
-            if (m_other->isValid())
-                return QFile::encodeName(m_other->path());
-        }
-        return {};
-    }
-
-    QTemporaryDir m_temp;
-    std::unique_ptr<QTemporaryDir> m_other;
-    QByteArray m_root;
-};
-
-const QByteArray Data = "the source's own bytes\n";
+using namespace fileops_test;
 
 TEST_F(FileOperations, MoveNeverReplacesAndFailsWithoutATrace)
 {
@@ -257,33 +92,37 @@ TEST_F(FileOperations, MoveNeverReplacesAndFailsWithoutATrace)
     if (other.isEmpty())
         std::cout << "[ SKIPPED  ] the moves across file systems: this machine offers one file system\n";
     int number = 0;
-    for (const Case &c : cases) {
-        if (c.acrossFileSystems && other.isEmpty())
-            continue;
-        SCOPED_TRACE(c.name);
-        const QByteArray here = path("case" + QByteArray::number(++number));
-        const QByteArray there = other.isEmpty() ? QByteArray() : other + "/case" + QByteArray::number(number);
-        for (const QByteArray &folder : {here, here + "/a", here + "/b", there})
-            ASSERT_TRUE(folder.isEmpty() || ::mkdir(folder.constData(), 0755) == 0);
-        const auto [source, target] = c.setUp(here, there);
-        const Snapshot before = snapshot({here, there});
+    for (const FileSystemKind &kind : FileSystemKinds) {
+        for (const Case &c : cases) {
+            if (c.acrossFileSystems && other.isEmpty())
+                continue;
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(c.name);
+            const ScopedRefusals refusals(kind.refusals);
+            const QByteArray here = path("case" + QByteArray::number(++number));
+            const QByteArray there = other.isEmpty() ? QByteArray() : other + "/case" + QByteArray::number(number);
+            for (const QByteArray &folder : {here, here + "/a", here + "/b", there})
+                ASSERT_TRUE(folder.isEmpty() || ::mkdir(folder.constData(), 0755) == 0);
+            const auto [source, target] = c.setUp(here, there);
+            const Snapshot before = snapshot({here, there});
 
-        platform::FileResult result = platform::FileResult::success();
-        {
-            ScopedFileSizeLimit limit(c.sizeLimit);
-            result = moveFile(source, target);
-        }
+            platform::FileResult result = platform::FileResult::success();
+            {
+                ScopedFileSizeLimit limit(c.sizeLimit);
+                result = moveFile(source, target);
+            }
 
-        Snapshot expected = before;
-        if (c.error == 0) {
-            expected[target] = before.at(source);
-            expected.erase(source);
-            EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
-        } else {
-            EXPECT_EQ(result.error(), c.error) << qPrintable(result.reason());
-            EXPECT_FALSE(result.reason().isEmpty());
+            Snapshot expected = before;
+            if (c.error == 0) {
+                expected[target] = before.at(source);
+                expected.erase(source);
+                EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
+            } else {
+                EXPECT_EQ(result.error(), c.error) << qPrintable(result.reason());
+                EXPECT_FALSE(result.reason().isEmpty());
+            }
+            EXPECT_TRUE(snapshot({here, there}) == expected);
         }
-        EXPECT_TRUE(snapshot({here, there}) == expected);
     }
 }
 
@@ -311,21 +150,27 @@ TEST_F(FileOperations, CopyReplacesTheTargetKeepingModeAndTimes)
 {
     writeFile(path("a/f"), Data);
     ::chmod(path("a/f").constData(), 0604);
-    writeFile(path("b/f"), "an older and longer target file");
-    writeFile(path("b/pointee"), "what the link names");
-    ASSERT_EQ(::symlink("pointee", path("b/link").constData()), 0);
-    const Snapshot before = snapshot({m_root});
+    for (const FileSystemKind &kind : FileSystemKinds) {
+        SCOPED_TRACE(kind.name);
+        const ScopedRefusals refusals(kind.refusals);
+        ::unlink(path("b/new").constData());
+        ::unlink(path("b/link").constData());
+        writeFile(path("b/f"), "an older and longer target file");
+        writeFile(path("b/pointee"), "what the link names");
+        ASSERT_EQ(::symlink("pointee", path("b/link").constData()), 0);
+        const Snapshot before = snapshot({m_root});
 
-    for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")}) {
-        const platform::FileResult result = copyFile(path("a/f"), target);
-        EXPECT_TRUE(result.ok()) << target.constData() << ": " << qPrintable(result.reason());
+        for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")}) {
+            const platform::FileResult result = copyFile(path("a/f"), target);
+            EXPECT_TRUE(result.ok()) << target.constData() << ": " << qPrintable(result.reason());
+        }
+
+        // A link at the target is replaced by the copy; the file it named stays as it was.
+        Snapshot expected = before;
+        for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")})
+            expected[target] = before.at(path("a/f"));
+        EXPECT_TRUE(snapshot({m_root}) == expected);
     }
-
-    // A link at the target is replaced by the copy; the file it named stays as it was.
-    Snapshot expected = before;
-    for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")})
-        expected[target] = before.at(path("a/f"));
-    EXPECT_TRUE(snapshot({m_root}) == expected);
 }
 
 TEST_F(FileOperations, FailedCopyLeavesTheOldTargetAndNoTemporaryFile)
@@ -361,14 +206,18 @@ TEST_F(FileOperations, FailedCopyLeavesTheOldTargetAndNoTemporaryFile)
         {"a NUL byte in the target", path("a/big"), QByteArray(path("b/fifo") + '\0' + "x"), EINVAL},
     };
     const Snapshot before = snapshot({m_root});
-    for (const Case &c : cases) {
-        platform::FileResult result = platform::FileResult::success();
-        {
-            ScopedFileSizeLimit limit(c.sizeLimit);
-            result = copyFile(c.source, c.target);
+    for (const FileSystemKind &kind : FileSystemKinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(kind.name);
+            const ScopedRefusals refusals(kind.refusals);
+            platform::FileResult result = platform::FileResult::success();
+            {
+                ScopedFileSizeLimit limit(c.sizeLimit);
+                result = copyFile(c.source, c.target);
+            }
+            EXPECT_EQ(result.error(), c.error) << c.name << ": " << qPrintable(result.reason());
+            EXPECT_TRUE(snapshot({m_root}) == before) << c.name;
         }
-        EXPECT_EQ(result.error(), c.error) << c.name << ": " << qPrintable(result.reason());
-        EXPECT_TRUE(snapshot({m_root}) == before) << c.name;
     }
     ::close(sock);
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+// The data half of a file copy, shared by the copy and the move across file systems.
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+// Called between slices of a copy's data; false stops the copy.
+using SliceCallback = std::function<bool()>;
+
+// The bytes copied between two calls of the slice callback: big enough that the calls cost
+// nothing beside the data, small enough that a slow disk still lets the window answer about
+// every second.
+constexpr off_t CopySliceBytes = off_t(8) << 20;
+
+// Copies the data of the regular file `in`, described by `st` when it was opened, into the new
+// empty file `out` at the same offsets, leaving its holes as holes, and sets `out`'s length to
+// where the source's data ended. `betweenSlices` (may be empty) runs after every CopySliceBytes;
+// when it gives false the copy stops with ECANCELED. Gives 0 or the error number.
+int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices);
+
+} // namespace platform

@@ -1,0 +1,265 @@
+// Copy and move at the edges: targets the caller could not write, a copy killed or cancelled
+// midway, big and sparse files, and the owner of a file moved to another file system.
+#include "file_operations_fixture.h"
+
+#include <sys/wait.h>
+
+#include <grp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+using platform::copyFile;
+using platform::moveFile;
+
+namespace {
+
+using namespace fileops_test;
+
+constexpr uid_t Nobody = 65534;
+
+// Runs `body` in a child process, with the ids of `user` where given (the test runs as root),
+// and gives the error number it returned, or -1 when the child did not end normally.
+int inChild(std::optional<uid_t> user, const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))
+            ::_exit(255);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file of `size` bytes whose every 4 KiB block differs, so that a misplaced block shows.
+QByteArray patterned(qsizetype size)
+{
+    QByteArray data(size, '\0');
+    for (qsizetype i = 0; i < size; i += 8)
+        std::memcpy(data.data() + i, &i, std::min<qsizetype>(8, size - i));
+    return data;
+}
+
+// The names in `folder`, which a test expects to hold only the names it made.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    platform::DirReader reader(folder);
+    while (reader.next())
+        names.append(reader.nameBytes());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+qint64 allocatedBytes(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+TEST_F(FileOperations, CopyReplacesOnlyATargetTheCallerCouldWrite)
+{
+    // As root the copy runs as another user, whom the permissions hold back as they would the
+    // user; without root it runs as the user, and the cases with another user's file cannot be
+    // set up.
+    const bool root = ::geteuid() == 0;
+    const uid_t caller = root ? Nobody : ::geteuid();
+    const uid_t someoneElse = root ? 0 : caller;
+    struct Case {
+        const char *name;
+        mode_t mode;
+        bool callersOwn;
+        int error;
+    } cases[] = {
+        {"the caller's own writable file", 0644, true, 0},
+        {"the caller's own read-only file", 0444, true, EACCES},
+        {"another user's file", 0644, false, EACCES},
+        {"another user's file that anyone may write", 0666, false, 0},
+    };
+    ASSERT_EQ(::chmod(m_root.constData(), 0755), 0);
+    ASSERT_EQ(::chown(path("b").constData(), caller, caller), 0);
+    writeFile(path("a/f"), Data);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.callersOwn && !root) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": needs root to make another user's file\n";
+            continue;
+        }
+        const QByteArray target = path("b/target");
+        writeFile(target, "the old target");
+        ASSERT_EQ(::chown(target.constData(), c.callersOwn ? caller : someoneElse, c.callersOwn ? caller : someoneElse), 0);
+        ASSERT_EQ(::chmod(target.constData(), c.mode), 0);
+        const Snapshot before = snapshot({m_root});
+
+        const int error = inChild(root ? std::optional(caller) : std::nullopt,
+                                  [&] { return copyFile(path("a/f"), target).error(); });
+
+        EXPECT_EQ(error, c.error);
+        Snapshot expected = before;
+        if (c.error == 0)
+            expected[target] = before.at(path("a/f"));
+        EXPECT_TRUE(snapshot({m_root}) == expected);
+        ::unlink(target.constData());
+    }
+}
+
+TEST_F(FileOperations, ACopyKilledMidwayLeavesNoFileUnderARealName)
+{
+    // Where the file system has no unnamed files, the data go under a hidden name first.
+    const QByteArray source = path("a/big");
+    writeFile(source, patterned(3 * platform::CopySliceBytes));
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "onto an old target" : "to a new name");
+        const QByteArray target = path("b/big");
+        if (replacing)
+            writeFile(target, "the old target");
+        const Snapshot before = snapshot({path("b")});
+
+        const int outcome = inChild(std::nullopt, [&] {
+            platform::setFileSystemRefusalsForTesting({.unnamedFiles = true});
+            return copyFile(source, target, [] { return ::raise(SIGKILL) != 0; }).error();
+        });
+
+        EXPECT_EQ(outcome, -1) << "the child was killed by the first slice's callback";
+        const QList<QByteArray> names = namesIn(path("b"));
+        ASSERT_EQ(names.size(), replacing ? 2 : 1) << "the target, if any, and the stage";
+        EXPECT_TRUE(names.first().startsWith(".brindle-")) << names.first().constData();
+        Snapshot after = snapshot({path("b")});
+        after.erase(path("b/" + names.first()));
+        EXPECT_TRUE(after == before) << "an old target is as it was, a new one absent";
+        ::unlink(path("b/" + names.first()).constData());
+        ::unlink(target.constData());
+    }
+}
+
+TEST_F(FileOperations, BigCopiesCallBackBetweenSlicesAndACancelLeavesNoTrace)
+{
+    const QByteArray data = patterned(3 * platform::CopySliceBytes + 12345);
+    writeFile(path("a/big"), data);
+    struct Case {
+        const char *name;
+        bool replacing;
+        std::optional<int> cancelAtCall; // none: the copy runs to its end
+    } cases[] = {
+        {"a whole copy to a new name", false, std::nullopt},
+        {"a whole copy onto an old target", true, std::nullopt},
+        {"cancelled, to a new name", false, 2},
+        {"cancelled at once, onto an old target", true, 1},
+        {"cancelled late, onto an old target", true, 3},
+    };
+    for (const FileSystemKind &kind : {FileSystemKinds[0], FileSystemKinds[1]}) {
+        const ScopedRefusals refusals(kind.refusals);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(c.name);
+            ::unlink(path("b/big").constData());
+            if (c.replacing)
+                writeFile(path("b/big"), "the old target");
+            const Snapshot before = snapshot({m_root});
+            int calls = 0;
+            const platform::FileResult result = copyFile(path("a/big"), path("b/big"), [&] {
+                return ++calls != c.cancelAtCall;
+            });
+            if (c.cancelAtCall) {
+                EXPECT_EQ(result.error(), ECANCELED);
+                EXPECT_EQ(calls, *c.cancelAtCall);
+                EXPECT_TRUE(snapshot({m_root}) == before);
+            } else {
+                EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
+                EXPECT_EQ(calls, 3) << "one call after each whole slice";
+                EXPECT_TRUE(readAll(path("b/big")) == data);
+                EXPECT_EQ(namesIn(path("b")), QList<QByteArray>{"big"});
+            }
+        }
+    }
+}
+
+TEST_F(FileOperations, HolesStayHoles)
+{
+    // 2 GiB of which only three pieces hold data: at the start, in the middle, and before a hole
+    // that runs to the end.
+    const qint64 size = qint64(2) << 30;
+    const QByteArray piece = patterned(64 * 1024);
+    const qint64 offsets[] = {0, size / 2 + 4096, size - (qint64(1) << 20)};
+    const auto makeSparse = [&](const QByteArray &file) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        for (const qint64 offset : offsets)
+            ASSERT_EQ(::pwrite(fd, piece.constData(), piece.size(), offset), piece.size());
+        ::close(fd);
+    };
+    const auto expectSparseCopy = [&](const QByteArray &file, qint64 sourceAllocated) {
+        struct stat st;
+        ASSERT_EQ(::stat(file.constData(), &st), 0);
+        EXPECT_EQ(st.st_size, size);
+        EXPECT_LE(allocatedBytes(file), sourceAllocated + (qint64(1) << 20));
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::lseek(fd, piece.size(), SEEK_DATA), offsets[1] / 4096 * 4096) << "the first hole stays one";
+        QByteArray back(piece.size(), '\0');
+        for (const qint64 offset : offsets) {
+            EXPECT_EQ(::pread(fd, back.data(), back.size(), offset), back.size());
+            EXPECT_TRUE(back == piece) << "the piece at " << offset;
+        }
+        ::close(fd);
+    };
+
+    makeSparse(path("a/sparse"));
+    const qint64 allocated = allocatedBytes(path("a/sparse"));
+    ASSERT_LT(allocated, qint64(16) << 20) << "the folder's file system keeps holes";
+    {
+        SCOPED_TRACE("a copy");
+        ASSERT_TRUE(copyFile(path("a/sparse"), path("b/sparse")).ok());
+        expectSparseCopy(path("b/sparse"), allocated);
+    }
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty()) {
+        std::cout << "[ SKIPPED  ] the move across file systems: this machine offers one file system\n";
+        return;
+    }
+    SCOPED_TRACE("a move across file systems");
+    ASSERT_TRUE(moveFile(path("b/sparse"), other + "/sparse").ok());
+    expectSparseCopy(other + "/sparse", allocated);
+}
+
+TEST_F(FileOperations, AMoveAcrossFileSystemsKeepsTheOwnerThenTheModeThenTheTimes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    const QByteArray other = otherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "this machine offers one file system";
+    writeFile(path("a/f"), Data);
+    ASSERT_EQ(::chown(path("a/f").constData(), Nobody, Nobody), 0);
+    // The set-user-id bit, which a change of owner clears, survives: the mode comes after.
+    ASSERT_EQ(::chmod(path("a/f").constData(), 04750), 0);
+    ASSERT_EQ(::symlink("f", path("a/link").constData()), 0);
+    ASSERT_EQ(::lchown(path("a/link").constData(), Nobody, Nobody), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(path("a/f").constData(), &before), 0);
+
+    for (const char *name : {"f", "link"}) {
+        SCOPED_TRACE(name);
+        const QByteArray target = other + '/' + name;
+        const platform::FileResult result = moveFile(path("a/") + name, target);
+        ASSERT_TRUE(result.ok()) << qPrintable(result.reason());
+        struct stat st;
+        ASSERT_EQ(::lstat(target.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, Nobody);
+        EXPECT_EQ(st.st_gid, Nobody);
+        if (S_ISREG(st.st_mode)) {
+            EXPECT_EQ(st.st_mode & 07777, 04750u);
+            EXPECT_EQ(st.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(st.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+    }
+}
+
+} // namespace
