@@ -213,6 +213,9 @@ public:
     void ListBox1MouseDown(QMouseEvent *event);
     void ListBox1MouseUp(QMouseEvent *event);
     void ListBox1KeyUp(QKeyEvent *event);
+    // Puts the folders the program was started on in the directory list, each once and in
+    // order, and shows the Search Spec page.
+    void addStartFolders(const QList<QByteArray> &folders);
 
     // Date filter.
     void UpdateDate();
