@@ -115,6 +115,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectSearch();
     connectDeleteRename();
     connectCopyMove();
+    connectDesktop();
     platform::runGuarded([this] { FormCreate(); });
 }
 
@@ -315,6 +316,8 @@ void TMainForm::createMenus()
 
     PopupMenu3 = new QMenu(this);
     Paste2 = PopupMenu3->addAction(QStringLiteral("&Paste"));
+
+    createDesktopMenus();
 }
 
 void TMainForm::setTabOrder()
