@@ -1,4 +1,5 @@
-// Delete and rename of result rows: the Delete command with its walk over the confirmed rows,
+// Delete and rename of result rows: the Delete command with its walk over the confirmed rows
+// (which Move to Trash shares),
 // and the in-place editor of a row's caption with the rename it confirms.
 #include "brindle/main_form.h"
 

@@ -12,8 +12,8 @@
 #include "platform/widgets/message_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -91,10 +91,10 @@ void TMainForm::connectDesktop()
     }
     bindShortcut(CopyPath1, &TMainForm::updateDesktopCommands);
 
-    // Enter and a double click on a row open the selected files. A key goes to the caption's
-    // editor while it is open, so Enter there still confirms the edit.
+    // Enter and a double click on a row open the selected files. The caption's editor passes
+    // the Enter that confirms an edit on to the list, which must not open the file then.
     platform::hookEvent<QKeyEvent>(ListView1, QEvent::KeyPress, this, [this](QKeyEvent *e) {
-        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+        if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) || QApplication::focusWidget() != ListView1)
             return;
         e->accept();
         Open1Click();
@@ -194,7 +194,7 @@ void TMainForm::CopyPath1Click()
     QStringList lines;
     for (const QByteArray &path : selectedResultPaths())
         lines.append(platform::displayPath(path));
-    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+    QApplication::clipboard()->setText(lines.join(u'\n'));
 }
 
 void TMainForm::MoveToTrash1Click()

@@ -207,6 +207,17 @@ TEST_F(DesktopCommandsTest, EnterAndADoubleClickOpenButADoubleClickNeverEdits)
     QTest::keyClick(f.ListView1, Qt::Key_Return);
     EXPECT_EQ(m_opened, QList<QByteArray>({url("b")}));
 
+    // Enter in the caption's editor confirms the edit and opens nothing.
+    m_opened.clear();
+    f.Rename1Click();
+    ASSERT_NE(editor(), nullptr);
+    editor()->setText(text(path("b2")));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(m_opened.isEmpty());
+    EXPECT_TRUE(exists(path("b2")));
+
     // A double click is a click and a second press soon after it.
     const auto doubleClick = [&](int row) {
         QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCentre(row));
@@ -217,7 +228,7 @@ TEST_F(DesktopCommandsTest, EnterAndADoubleClickOpenButADoubleClickNeverEdits)
     for (const int row : {1, 2}) {
         m_opened.clear();
         doubleClick(row);
-        EXPECT_EQ(m_opened, QList<QByteArray>({url(row == 1 ? "b" : "c")})) << row;
+        EXPECT_EQ(m_opened, QList<QByteArray>({url(row == 1 ? "b2" : "c")})) << row;
         QTest::qWait(QApplication::doubleClickInterval() * 3);
         EXPECT_EQ(editor(), nullptr) << row;
     }
