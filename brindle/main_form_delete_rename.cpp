@@ -1,6 +1,6 @@
 // Delete and rename of result rows: the Delete command with its walk over the confirmed rows
-// (which Move to Trash shares),
-// and the in-place editor of a row's caption with the rename it confirms.
+// (which Move to Trash shares), and the in-place editor of a row's caption with the rename it
+// confirms.
 #include "brindle/main_form.h"
 
 #include "brindle/cancel_dlg.h"

@@ -18,9 +18,10 @@ QUrl fileUrl(const QByteArray &path);
 bool fileExists(const QByteArray &path);
 
 // Moves `path` to the user's trash (the freedesktop trash, with its information file, so the
-// desktop can put it back). A symbolic link goes itself, never what it points to. A name that
-// the toolkit cannot hold as text fails (EILSEQ) and stays untouched: the toolkit's trash takes
-// names as text, and its decoded form could name another file.
+// desktop can put it back). A symbolic link goes itself, never what it points to; a folder fails
+// (EISDIR), as it does for deleteFile. A name that the toolkit cannot hold as text fails (EILSEQ)
+// and stays untouched: the toolkit's trash takes names as text, and its decoded form could name
+// another file.
 FileResult moveToTrash(const QByteArray &path);
 
 } // namespace platform

@@ -368,7 +368,9 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
 {
     TMainForm &f = form();
     addRows({"a", "caf\xe9", "gone"});
+    // A folder in a found file's place stays where it is.
     ::unlink(path("gone").constData());
+    mkdir("dir/gone");
     select({0});
     {
         platform::ScriptedMessageBoxes boxes({MessageButton::No});
@@ -386,6 +388,7 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
                                           "Couldn't move " + text(path("gone")) + " to the trash",
                                           "Couldn't move " + cafe + " to the trash"}));
     EXPECT_TRUE(exists(path("caf\xe9")));
+    EXPECT_TRUE(exists(path("gone")));
     EXPECT_TRUE(exists(trashed("a")));
     EXPECT_EQ(f.ListView1Items->rowCount(), 2);
     ::unlink(path("caf\xe9").constData()); // the temporary drive's removal cannot spell it
