@@ -41,4 +41,7 @@ void TMainForm::ListView1ColumnClick(int Column)
     ListView1Items->flush();
     brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(),
                         brindle::sortedOrder(ListView1Items->rows(), order, m_nameCollator));
+    // From the first click on, the header's arrow shows the column and the way the rows go.
+    ListView1->header()->setSortIndicatorShown(true);
+    ListView1->header()->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 # Qt 6 with its offscreen platform (the tests run headless: no X server is needed) and what its
-# CMake packages look for, GoogleTest, and the face that stands in for the forms' Arial. The
+# CMake packages look for (qt6-base-dev also holds the D-Bus module's CMake package, Qt6DBus, and
+# pulls in its library, libqt6dbus6), GoogleTest, and the face that stands in for the forms' Arial. The
 # benchmarks are plain programs. The time-zone database gives files their true local dates (a
 # minimal system has none and shows every date in UTC).
 packages=(
