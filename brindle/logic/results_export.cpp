@@ -38,8 +38,10 @@ QByteArray resultsCsv(std::span<const ResultRow> rows)
 {
     QByteArray csv = "Path,Creation,Last Access,Last Write\r\n";
     for (const ResultRow &row : rows) {
-        // The display's form of the path, so the file is always valid UTF-8.
-        appendField(csv, platform::displayPath(row.path));
+        // A name that is valid UTF-8 goes as it is (quoting keeps its commas, quotes and line
+        // breaks); one that is not, in the display's visible form, so the file stays valid text.
+        appendField(csv, QUtf8StringView(row.path).isValidUtf8() ? QString::fromUtf8(row.path)
+                                                                  : platform::displayPath(row.path));
         for (const platform::DateTime date : row.dates) {
             csv += ',';
             appendField(csv, isoDateTime(date));
