@@ -38,6 +38,8 @@ int main(int argc, char **argv)
         print(stderr, brindle::notAFolderMessage(name));
 
     QCoreApplication::setApplicationName(QStringLiteral("Brindle"));
+    // The desktop matches the window with its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brindle.Brindle"));
     // The windows that stand on their own, such as the help window, show the program's icon too.
     QApplication::setWindowIcon(brindle::programIcon());
     platform::setHelpFile(QStringLiteral("Brindle.hlp"));
