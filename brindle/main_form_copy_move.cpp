@@ -237,7 +237,13 @@ void TMainForm::runTransfer(const QString &verb, const QString &subject, qsizety
         if (!source)
             continue;
         const QByteArray target = brindle::transferTarget(CurrentPath, *source);
-        if (move ? platform::moveFile(*source, target) : platform::copyFile(*source, target)) {
+        const auto done = move ? operation->await(*source, [source = *source, target] {
+                                     return platform::moveFile(source, target);
+                                 })
+                               : std::optional(platform::copyFile(*source, target));
+        if (!done)
+            break; // cancelled, or closing, before the file system answered
+        if (*done) {
             if (move)
                 moved(i, *source);
         } else if (reportFailure(verb, *source)) {

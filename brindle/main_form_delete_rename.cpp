@@ -182,13 +182,22 @@ void TMainForm::DeleteButtonClick()
                     deleted.flush();
                 if (operation->shouldStop())
                     break;
-                const int row = ListView1Items->rowOfId(id, hint);
+                int row = ListView1Items->rowOfId(id, hint);
                 if (row < 0 || !isResultRowSelected(row))
                     continue;
-                if (platform::deleteFile(ListView1Items->rowAt(row).path)) {
-                    deleted.add(row);
+                const QByteArray path = ListView1Items->rowAt(row).path;
+                const auto done = operation->await(path, [path] { return platform::deleteFile(path); },
+                                                   [&] { deleted.flush(); });
+                if (!done)
+                    break; // cancelled, or closing, before the file system answered
+                row = ListView1Items->rowOfId(id, row); // events ran while it waited
+                if (*done) {
+                    if (row >= 0)
+                        deleted.add(row);
                     continue;
                 }
+                if (row < 0)
+                    continue;
                 const QString failure = "Couldn't delete " + ListView1Items->caption(row);
                 deleted.flush();
                 if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort)
@@ -250,12 +259,18 @@ void TMainForm::ListView1Edited(const QModelIndex &Item, QString &S)
     const QByteArray target = brindle::renameTarget(OldName, platform::displayPath(OldName), S);
     if (target == OldName)
         return; // the text was left as it was: nothing to rename
-    if (platform::moveFile(OldName, target)) {
-        if (Item.isValid())
-            ListView1Items->setPath(Item.row(), target);
+    // Events run while the file system answers: the row and the name are kept for then.
+    const QPersistentModelIndex item(Item);
+    const QByteArray oldName = OldName;
+    const auto renamed = brindle::awaitCall(oldName, [oldName, target] { return platform::moveFile(oldName, target); });
+    if (!renamed)
+        return; // the window closed meanwhile
+    if (*renamed) {
+        if (item.isValid())
+            ListView1Items->setPath(item.row(), target);
         return;
     }
-    // The caption was never changed, so it still shows OldName.
-    platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(OldName),
+    // The caption was never changed, so it still shows the old name.
+    platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldName),
                          MessageButton::Ok);
 }
