@@ -3,8 +3,10 @@
 #include "platform/blocking_call.h"
 
 #include <QByteArray>
+#include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <semaphore>
 
@@ -35,6 +37,23 @@ public:
     int held() const { return m_gate->held; }
     // Lets the held calls, and any later one, go on.
     void release() { m_gate->open.release(1 << 20); }
+
+    // Runs `action` once, at the first pump of events that finds a call held: while the
+    // interface thread waits for a file system that does not answer, as a user's click would.
+    // The watch ends with the timer given back.
+    std::unique_ptr<QTimer> whenHeld(std::function<void()> action) const
+    {
+        auto poll = std::make_unique<QTimer>();
+        QObject::connect(poll.get(), &QTimer::timeout, poll.get(),
+                         [gate = m_gate, poll = poll.get(), action = std::move(action)] {
+                             if (gate->held == 0)
+                                 return;
+                             poll->stop();
+                             action();
+                         });
+        poll->start(0);
+        return poll;
+    }
 
 private:
     struct Gate {
