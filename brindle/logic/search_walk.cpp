@@ -1,8 +1,6 @@
 #include "brindle/logic/search_walk.h"
 
-#include "platform/blocking_call.h"
-#include "platform/unique_fd.h"
-#include "platform/wildcard.h"
+#include "brindle/logic/folder_reads.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,218 +15,16 @@ namespace brindle {
 
 namespace {
 
-using platform::DirReader;
 using platform::UniqueFd;
-using SharedFd = std::shared_ptr<const UniqueFd>;
 
 // Descriptors kept open along the current branch. Deeper levels close the shallowest one and
 // reopen it by name if the walk comes back to it with siblings still to enter.
 constexpr std::size_t MaxOpenLevels = 32;
 
-UniqueFd duplicate(int fd)
-{
-    return UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-}
-
 UniqueFd openChild(int parentFd, const QByteArray &name)
 {
     return UniqueFd(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
-
-// One pass over a directory: hands the matching files to the sink when `pattern` is given, and
-// collects the names of the subdirectories to enter when `subdirs` is given. Details are read
-// only for names that match. False when the sink stopped the walk.
-bool scanDirectory(DirReader &reader, const QByteArray &path, const platform::WildcardPattern *pattern,
-                   SearchWalkSink &sink, std::vector<QByteArray> *subdirs)
-{
-    using namespace platform;
-    while (reader.next()) {
-        if (sink.shouldStop())
-            return false;
-        if (pattern && pattern->matches(reader.name(), reader.nameLength())) {
-            DirEntry entry;
-            // The entry may have vanished since it was listed; then it has no row.
-            if (!(reader.quickAttributes() & DirectoryAttribute) && reader.readDetails(entry)
-                && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute))
-                && !sink.fileFound(path, entry))
-                return false;
-        }
-        if (subdirs) {
-            const quint32 bits = reader.quickAttributes();
-            if ((bits & DirectoryAttribute)
-                && !(bits & (HiddenAttribute | SystemAttribute | VolumeLabelAttribute))
-                && !reader.isSymlink())
-                subdirs->push_back(reader.nameBytes());
-        }
-    }
-    return true;
-}
-
-// A folder to read: `path` itself, or the entry `name` of the open folder `parent`.
-struct FolderRequest {
-    SharedFd parent;
-    QByteArray name;
-    QByteArray path;                   // ends in '/'
-    std::optional<QByteArray> pattern; // the files matching it are wanted
-    bool wantSubdirs = false;
-
-    bool operator==(const FolderRequest &) const = default;
-
-    // The folder at `path` itself.
-    static FolderRequest atPath(const QByteArray &path, std::optional<QByteArray> pattern, bool wantSubdirs)
-    {
-        return {nullptr, {}, path, std::move(pattern), wantSubdirs};
-    }
-};
-
-// What reading a folder gave.
-struct FolderRead {
-    SharedFd fd;                           // the folder, kept open when it has subfolders to enter
-    std::vector<QByteArray> subdirs;       // in enumeration order
-    std::vector<platform::DirEntry> files; // read off the thread: still to be handed over
-    bool stopped = false;                  // the sink stopped the walk in the middle
-};
-
-// Gathers the files of a read on a worker, for the sink to receive on its own thread later.
-struct CollectingSink : SearchWalkSink {
-    bool shouldStop() override { return false; }
-    QByteArray pattern() override { return {}; }
-    void enteringDirectory(const QByteArray &) override {}
-    bool fileFound(const QByteArray &, const platform::DirEntry &entry) override
-    {
-        files.push_back(entry);
-        return true;
-    }
-
-    std::vector<platform::DirEntry> files;
-};
-
-FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink)
-{
-    std::optional<DirReader> reader;
-    if (request.parent)
-        reader.emplace(request.parent->get(), request.name.constData());
-    else
-        reader.emplace(request.path);
-    std::optional<platform::WildcardPattern> pattern;
-    if (request.pattern)
-        pattern.emplace(*request.pattern);
-    FolderRead read;
-    read.stopped = !scanDirectory(*reader, request.path, pattern ? &*pattern : nullptr, sink,
-                                  request.wantSubdirs ? &read.subdirs : nullptr);
-    // Without a descriptor of its own the folder is opened again by name when the walk needs it.
-    if (UniqueFd fd = duplicate(reader->fd()); !read.subdirs.empty() && fd.isOpen())
-        read.fd = std::make_shared<const UniqueFd>(std::move(fd));
-    return read;
-}
-
-// How the walk reads its folders: here, reporting each file as it is listed, or on worker
-// threads (see SearchWalkSink::readsOffThread), with the folders it will enter next read ahead.
-class FolderReads {
-public:
-    explicit FolderReads(SearchWalkSink &sink) : m_sink(sink), m_offThread(sink.readsOffThread()) {}
-
-    // Reads a folder. Off the thread its files are still to be handed over; nothing when the
-    // sink stopped the walk.
-    std::optional<FolderRead> read(const FolderRequest &request)
-    {
-        if (!m_offThread) {
-            FolderRead read = readFolder(request, m_sink);
-            return read.stopped ? std::nullopt : std::optional(std::move(read));
-        }
-        // A folder read ahead with an older pattern is read again with the one of its turn.
-        std::erase_if(m_ahead, [&](const Ahead &ahead) { return ahead.request.pattern != request.pattern; });
-        const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(),
-                                        [&](const Ahead &a) { return a.request.path == request.path; });
-        std::optional<platform::BlockingCall<FolderRead>> call;
-        if (ahead != m_ahead.end()) {
-            call.emplace(std::move(ahead->call));
-            m_ahead.erase(ahead);
-        } else {
-            call.emplace(start(request));
-        }
-        return call->await([this] { return m_sink.shouldStop(); });
-    }
-
-    bool offThread() const { return m_offThread; }
-
-    // Off the thread: starts reading the folders the walk enters next, in their order, on one
-    // worker, once fewer than half of ReadAheadFolders are still being read or wait.
-    void readAhead(const std::vector<FolderRequest> &upcoming)
-    {
-        if (m_ahead.size() + ReadAheadGroup > ReadAheadFolders)
-            return;
-        std::vector<FolderRequest> requests;
-        for (const FolderRequest &request : upcoming) {
-            if (requests.size() == ReadAheadGroup)
-                break;
-            if (std::none_of(m_ahead.begin(), m_ahead.end(),
-                             [&](const Ahead &a) { return a.request.path == request.path; }))
-                requests.push_back(request);
-        }
-        if (requests.empty())
-            return;
-        std::vector<std::pair<QByteArray, ReadCall>> calls;
-        for (const FolderRequest &request : requests)
-            calls.emplace_back(request.path, ReadCall{request});
-        std::vector<platform::BlockingCall<FolderRead>> started =
-            platform::BlockingCall<FolderRead>::startInOrder(std::move(calls));
-        for (std::size_t i = 0; i < requests.size(); ++i)
-            m_ahead.push_back({std::move(requests[i]), std::move(started[i])});
-    }
-
-    // Hands the files of an off-thread read to the sink, polling before each. False when the
-    // sink stopped the walk.
-    bool handOver(const FolderRead &read, const QByteArray &path)
-    {
-        for (const platform::DirEntry &entry : read.files) {
-            if (m_sink.shouldStop() || !m_sink.fileFound(path, entry))
-                return false;
-        }
-        return true;
-    }
-
-    // Runs a call that touches the file system here, or off the thread; nothing when the sink
-    // stopped the walk while it waited.
-    template <typename Call>
-    std::optional<std::invoke_result_t<Call>> run(const QByteArray &subject, Call call)
-    {
-        if (!m_offThread)
-            return call();
-        return platform::BlockingCall(subject, std::move(call)).await([this] { return m_sink.shouldStop(); });
-    }
-
-    // Enough folders ahead that the interface thread seldom waits for one, on a few workers.
-    static constexpr std::size_t ReadAheadFolders = 32;
-    static constexpr std::size_t ReadAheadGroup = 8;
-
-private:
-    struct Ahead {
-        FolderRequest request;
-        platform::BlockingCall<FolderRead> call;
-    };
-
-    // A folder read on a worker: the files are gathered for the sink to receive later.
-    struct ReadCall {
-        FolderRequest request;
-        FolderRead operator()() const
-        {
-            CollectingSink collected;
-            FolderRead read = readFolder(request, collected);
-            read.files = std::move(collected.files);
-            return read;
-        }
-    };
-
-    static platform::BlockingCall<FolderRead> start(const FolderRequest &request)
-    {
-        return platform::BlockingCall(request.path, ReadCall{request});
-    }
-
-    SearchWalkSink &m_sink;
-    const bool m_offThread;
-    std::vector<Ahead> m_ahead;
-};
 
 // A directory on the current branch whose subdirectories are being entered.
 struct Level {
