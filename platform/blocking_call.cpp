@@ -95,8 +95,7 @@ void CallState::execute()
     if (!abandoned)
         run();
     std::lock_guard lock(m_mutex);
-    m_done = true;
-    m_doneSeen.store(true, std::memory_order_release);
+    m_done.store(true, std::memory_order_release);
     m_doneChanged.notify_all();
 }
 
@@ -104,19 +103,19 @@ bool CallState::waitFor(std::chrono::nanoseconds timeout)
 {
     // A call that is about to return (a local folder read ahead) is looked at for a moment
     // before the thread goes to sleep: a sleep and a wake-up cost more than such a call.
-    if (m_doneSeen.load(std::memory_order_acquire))
+    if (m_done.load(std::memory_order_acquire))
         return true;
     const auto spinUntil = std::chrono::steady_clock::now() + std::min(timeout, SpinBeforeSleep);
-    do {
+    while (std::chrono::steady_clock::now() < spinUntil) {
         // The clock is read once in a while: reading it costs more than a look at the flag.
         for (int i = 0; i < 64; ++i) {
-            if (m_doneSeen.load(std::memory_order_acquire))
+            if (m_done.load(std::memory_order_acquire))
                 return true;
             pause();
         }
-    } while (std::chrono::steady_clock::now() < spinUntil);
+    }
     std::unique_lock lock(m_mutex);
-    return m_doneChanged.wait_for(lock, timeout, [this] { return m_done; });
+    return m_doneChanged.wait_for(lock, timeout, [this] { return m_done.load(); });
 }
 
 void CallState::abandon()

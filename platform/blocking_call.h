@@ -48,8 +48,7 @@ private:
     QByteArray m_subject;
     std::mutex m_mutex;
     std::condition_variable m_doneChanged;
-    bool m_done = false;
-    std::atomic<bool> m_doneSeen{false}; // m_done, for a wait that looks before it sleeps
+    std::atomic<bool> m_done{false}; // set under the mutex; read without it by a wait that looks first
     bool m_abandoned = false;
 };
 
@@ -98,7 +97,7 @@ public:
 
     // Starts `calls` (subject and callable) one after another on one worker: one hand-over for
     // them all, where calls of their own would each wake a worker. Each call has its own handle,
-    // done once that call has returned.
+    // done once that call has returned; a call that does not return holds up those after it.
     template <typename Call>
     static std::vector<BlockingCall> startInOrder(std::vector<std::pair<QByteArray, Call>> calls)
     {
