@@ -1,4 +1,5 @@
 // The drive and folder tree over a temporary drive: lazy expansion, Refresh and node paths.
+#include "brindle/logic/folders.h"
 #include "brindle/main_form.h"
 #include "brindle/tree_images.h"
 #include "form_fixture.h"
@@ -224,6 +225,24 @@ TEST_F(TreeTest, AFolderThatDoesNotAnswerKeepsItsButtonAndFillsInWhenItAnswers)
     EXPECT_TRUE(QTest::qWaitFor([&] { return stuck->childCount() > 0; }));
     EXPECT_EQ(childCaptions(stuck), QStringList({"inner"})) << "filled in once, by the last read";
     EXPECT_FALSE(viewport->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST(TreeFolders, AMountPointBelowAFolderGetsItsButtonWithoutAProbe)
+{
+    // What is mounted there may never answer; like a drive, it is read only when expanded.
+    TempTree tree;
+    tree.mkdir("empty");
+    tree.mkdir("mounted");
+    tree.mkdir("full");
+    tree.mkdir("full/sub");
+    QList<brindle::Subfolder> subfolders = brindle::readSubfolders(tree.root(), {tree.path("mounted")});
+    std::sort(subfolders.begin(), subfolders.end(),
+              [](const auto &a, const auto &b) { return a.name < b.name; });
+    ASSERT_EQ(subfolders.size(), 3);
+    EXPECT_FALSE(subfolders[0].hasSubs) << subfolders[0].name.constData();
+    EXPECT_TRUE(subfolders[1].hasSubs) << subfolders[1].name.constData();
+    EXPECT_TRUE(subfolders[2].hasSubs) << subfolders[2].name.constData();
+    EXPECT_EQ(subfolders[2].name, "mounted");
 }
 
 TEST(TreeDrives, DriveKindsChooseTheirImages)
