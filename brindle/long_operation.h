@@ -27,11 +27,15 @@
 // keeps 1 or 2 after the operation until the next one begins.
 
 #include "brindle/logic/event_pump.h"
+#include "platform/blocking_call.h"
 
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 class QWidget;
 class TCancelDlg;
@@ -48,6 +52,18 @@ enum OperationStateValue : qint32 {
 // stops at its next poll and the handler then ends quietly, showing nothing more.
 bool applicationTerminating();
 void setApplicationTerminating(bool terminating);
+
+// Runs `call` off the interface thread as LongOperation::await does, for a step that is no long
+// operation (a rename): events run while it waits; nothing when the main window closed first.
+template <typename Call>
+std::optional<std::invoke_result_t<Call>> awaitCall(const QByteArray &subject, Call call)
+{
+    EventPump pump;
+    return platform::BlockingCall(subject, std::move(call)).await([&] {
+        pump.pumpIfDue();
+        return applicationTerminating();
+    });
+}
 
 class LongOperation {
 public:
@@ -75,6 +91,21 @@ public:
     bool stopRequested() const;
     // Runs pending events now, for a step that must show its latest state before it waits.
     void pumpNow() { m_pump.pumpNow(); }
+
+    // Runs `call`, one file's call that may block on a file system (a delete, a move), off the
+    // interface thread, and waits for it with the poll of an item: events run when due, after
+    // `beforePump` for a loop that lets the list fall behind. Nothing when a stop came first: the
+    // call is abandoned, whatever it does later is not looked at, and the operation ends.
+    template <typename Call>
+    std::optional<std::invoke_result_t<Call>> await(const QByteArray &subject, Call call,
+                                                    const std::function<void()> &beforePump = {})
+    {
+        return platform::BlockingCall(subject, std::move(call)).await([&] {
+            if (beforePump && pumpDue())
+                beforePump();
+            return shouldStop();
+        });
+    }
 
     // The cancel dialog shown while the operation runs.
     TCancelDlg *dialog() const;

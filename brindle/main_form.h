@@ -62,6 +62,8 @@ class TSplitControl;
 namespace brindle {
 class ResultModel;
 struct CaptionEdit;
+class TreeReads;
+struct Subfolder;
 // Item data role of tree nodes and directory-list entries that holds their path bytes.
 constexpr int BytesRole = Qt::UserRole + 1;
 // The pages of PageControl1, by index.
@@ -213,7 +215,9 @@ public:
     // Sets CurrentPath to the path of `Node`: a drive's mount point with a final "/", a
     // folder's path without one. With no node, CurrentPath is left as it is.
     void MakePath(QTreeWidgetItem *Node);
-    // Appends a child to `Node` for each listed subfolder of `Path`, in listing order.
+    // Reads the listed subfolders of `Path` off the interface thread and gives `Node` a child
+    // for each, sorted. A folder that answers within a moment is in the tree on return; one that
+    // does not keeps its node as it is (its expand button too) and fills it in once it answers.
     void AddSubs(const QByteArray &Path, QTreeWidgetItem *Node);
     void TreeView1Expanding(QTreeWidgetItem *Node);
     void Refresh1Click();
@@ -344,6 +348,9 @@ private:
     void connectTreeInteraction();
     void connectCommands();
     void connectDeleteRename();
+    // Puts the answer of a folder read into `node`: a child for each subfolder, sorted; a node
+    // without any loses its expand button and closes.
+    void showSubfolders(QTreeWidgetItem *node, const QList<brindle::Subfolder> &subfolders);
     // Marks `node` (an index of TreeView1, or none) as the target of the drag over the tree.
     void showDropTarget(const QModelIndex &node);
     void connectResults();
@@ -368,6 +375,7 @@ private:
 
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QPersistentModelIndex m_dropTarget;
+    brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings

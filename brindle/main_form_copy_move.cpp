@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 using platform::MessageButton;
@@ -248,10 +250,23 @@ void TMainForm::runTransfer(const QString &verb, const QString &subject, qsizety
         if (!source)
             continue;
         const QByteArray target = brindle::transferTarget(CurrentPath, *source);
-        // A big file goes in slices, between which the window answers and Cancel counts.
-        const platform::SliceCallback betweenSlices = [&] { return !operation->shouldStop(); };
-        if (move ? platform::moveFile(*source, target, betweenSlices)
-                 : platform::copyFile(*source, target, betweenSlices)) {
+        // A big file goes in slices, between which Cancel counts. A copy runs here with the
+        // pump between its slices; a move (a rename that may wait on the file system, or a copy
+        // across file systems) runs off this thread, and its slices stop once the wait for it
+        // was given up, so an abandoned move leaves its source as it was.
+        std::optional<platform::FileResult> done;
+        if (move) {
+            const auto givenUp = std::make_shared<std::atomic<bool>>(false);
+            done = operation->await(*source, [source = *source, target, givenUp] {
+                return platform::moveFile(source, target, [givenUp] { return !givenUp->load(); });
+            });
+            givenUp->store(!done);
+        } else {
+            done = platform::copyFile(*source, target, [&] { return !operation->shouldStop(); });
+        }
+        if (!done)
+            break; // cancelled, or closing, before the file system answered
+        if (*done) {
             if (move)
                 moved(i, *source);
         } else if (operation->stopRequested() || reportFailure(verb, *source)) {

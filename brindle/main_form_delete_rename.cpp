@@ -200,14 +200,23 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                     deleted.flush();
                 if (operation->shouldStop())
                     break;
-                const int row = ListView1Items->rowOfId(id, hint);
+                int row = ListView1Items->rowOfId(id, hint);
                 if (row < 0 || !isResultRowSelected(row))
                     continue;
-                const QByteArray &path = ListView1Items->rowAt(row).path;
-                if (trash ? platform::moveToTrash(path) : platform::deleteFile(path)) {
-                    deleted.add(row);
+                const QByteArray path = ListView1Items->rowAt(row).path;
+                const auto done = operation->await(path, [path, trash] {
+                    return trash ? platform::moveToTrash(path) : platform::deleteFile(path);
+                }, [&] { deleted.flush(); });
+                if (!done)
+                    break; // cancelled, or closing, before the file system answered
+                row = ListView1Items->rowOfId(id, row); // events ran while it waited
+                if (*done) {
+                    if (row >= 0)
+                        deleted.add(row);
                     continue;
                 }
+                if (row < 0)
+                    continue;
                 const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
                                               : "Couldn't delete " + ListView1Items->caption(row);
                 deleted.flush();
@@ -272,7 +281,11 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     const QByteArray target = brindle::renameTarget(oldPath, platform::displayPath(oldPath), S);
     if (target == oldPath)
         return; // the text was left as it was: nothing to rename
-    if (platform::moveFile(oldPath, target)) {
+    // Events run while the file system answers; the edit keeps the row and the name for then.
+    const auto renamed = brindle::awaitCall(oldPath, [oldPath, target] { return platform::moveFile(oldPath, target); });
+    if (!renamed)
+        return; // the window closed meanwhile
+    if (*renamed) {
         const int row = ListView1Items->rowOfId(Item.rowId, Item.rowHint);
         if (row >= 0)
             ListView1Items->setPath(row, target);

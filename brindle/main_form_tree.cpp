@@ -2,8 +2,8 @@
 // Refresh, and the path of a node.
 #include "brindle/main_form.h"
 
-#include "brindle/logic/folders.h"
 #include "brindle/tree_images.h"
+#include "brindle/tree_reads.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "platform/widgets/guard.h"
@@ -67,6 +67,9 @@ void TMainForm::connectTree()
     connectGuarded(TreeView1, &QTreeWidget::itemExpanded, this, &TMainForm::TreeView1Expanding);
     connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TMainForm::TreeView1Change);
     connectGuarded(Refresh1, &QAction::triggered, this, &TMainForm::Refresh1Click);
+    m_treeReads = new brindle::TreeReads(TreeView1, [this](QTreeWidgetItem *node, const auto &subfolders) {
+        showSubfolders(node, subfolders);
+    });
 
     // Captions are never cut short: the tree's one column is as wide as the widest caption shown,
     // so the tree scrolls sideways, and never narrower than the tree, so a node's row runs on to
@@ -123,30 +126,36 @@ void TMainForm::AddSubs(const QByteArray &Path, QTreeWidgetItem *Node)
 {
     QByteArray base = Path;
     AddSlash(base);
+    m_treeReads->read(Node, base);
+}
+
+void TMainForm::showSubfolders(QTreeWidgetItem *node, const QList<brindle::Subfolder> &subfolders)
+{
     // Selected and unselected folders show different images through the icon's modes.
     QIcon folderIcon;
     folderIcon.addPixmap(brindle::treeImage(brindle::ClosedFolderImage), QIcon::Normal);
     folderIcon.addPixmap(brindle::treeImage(brindle::OpenFolderImage), QIcon::Selected);
-    for (const QByteArray &name : brindle::listSubfolders(base)) {
-        auto *child = new QTreeWidgetItem(Node);
-        child->setText(0, platform::displayPath(name));
-        child->setData(0, BytesRole, name);
+    setHasChildren(node, false);
+    for (const brindle::Subfolder &subfolder : subfolders) {
+        auto *child = new QTreeWidgetItem(node);
+        child->setText(0, platform::displayPath(subfolder.name));
+        child->setData(0, BytesRole, subfolder.name);
         child->setIcon(0, folderIcon);
-        setHasChildren(child, brindle::HasSubs(base + name));
+        setHasChildren(child, subfolder.hasSubs);
     }
+    sortChildren(node);
+    // A node that turned out to hold no folder loses its expand button and stays closed.
+    if (node->childCount() == 0)
+        node->setExpanded(false);
 }
 
 void TMainForm::TreeView1Expanding(QTreeWidgetItem *Node)
 {
-    if (Node->childCount() > 0)
+    // Children listed before stay; a folder still being read fills in when it answers.
+    if (Node->childCount() > 0 || m_treeReads->isPending(Node))
         return;
     MakePath(Node);
-    setHasChildren(Node, false);
     AddSubs(CurrentPath, Node);
-    sortChildren(Node);
-    // A node that turned out to hold no folder loses its expand button and stays closed.
-    if (Node->childCount() == 0)
-        Node->setExpanded(false);
 }
 
 void TMainForm::Refresh1Click()
@@ -156,15 +165,15 @@ void TMainForm::Refresh1Click()
         return;
     MakePath(node);
     qDeleteAll(node->takeChildren());
-    // With its last child gone the node is closed, so the expansion below reads it afresh.
+    // With its last child gone the node is closed, so the expansion below reads it afresh. It
+    // keeps its expand button until the read says it holds no folder; a read of it that has not
+    // answered is asked again.
     node->setExpanded(false);
-    if (!node->parent()) {
-        setHasChildren(node, true);
-    } else {
-        setHasChildren(node, false);
+    setHasChildren(node, true);
+    if (node->parent())
         AddSubs(CurrentPath, node);
-        sortChildren(node);
-    }
+    else
+        m_treeReads->forget(node);
     if (hasChildren(node))
         node->setExpanded(true);
 }

@@ -133,12 +133,25 @@ void TMainForm::TreeView1DragDrop(QWidget *, QWidget *, QPoint Pos)
 
 void TMainForm::TreeView1KeyDown(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return;
-    event->accept();
-    // One level either way; a first expansion lists the node's folders.
-    if (QTreeWidgetItem *node = TreeView1->currentItem())
-        node->setExpanded(!node->isExpanded());
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        // One level either way; a first expansion lists the node's folders.
+        if (node)
+            node->setExpanded(!node->isExpanded());
+        break;
+    case Qt::Key_Asterisk:
+        // The toolkit's own "expand all" would read every level below, and links to folders
+        // make that endless; here it expands one level, as the expand button does.
+        event->accept();
+        if (node)
+            node->setExpanded(true);
+        break;
+    default:
+        break;
+    }
 }
 
 void TMainForm::TreeView1Click()

@@ -152,7 +152,11 @@ bool DirReader::readDetails(DirEntry &entry)
                              : 0;
     entry.lastAccessTime = fromStatx(st.stx_atime);
     entry.lastWriteTime = fromStatx(st.stx_mtime);
-    entry.dosLastWrite = fileTimeToDosLocal(entry.lastWriteTime);
+    // The DOS form stands in only for a time the file system keeps none of. Converting to local
+    // time takes the C library's one time-zone lock, which parallel folder reads would queue on.
+    entry.dosLastWrite = entry.creationTime && entry.lastAccessTime && entry.lastWriteTime
+                             ? 0
+                             : fileTimeToDosLocal(entry.lastWriteTime);
     return true;
 }
 

@@ -27,7 +27,8 @@ struct DirEntry {
     FileTime creationTime = 0;   // birth time where the file system keeps one, else 0
     FileTime lastAccessTime = 0;
     FileTime lastWriteTime = 0;
-    DosDateTime dosLastWrite = 0; // the local last-write time in DOS form
+    DosDateTime dosLastWrite = 0; // the local last-write time in DOS form, for a time that is 0
+                                  // (0 while the three times are all known)
 };
 
 // Reads one directory, entry by entry, cheaply: next() costs no stat for most entries (the

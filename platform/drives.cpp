@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 
@@ -91,6 +89,14 @@ DriveKind kindOf(const Mount &m, const DriveProbe &probe)
     return m.mountPoint == "/" ? DriveKind::Fixed : DriveKind::Unknown;
 }
 
+// The mount table; none when it cannot be read.
+QByteArray readMountInfo()
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    // /proc files report no size, so read them to the end.
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool readFlag(const QString &path)
 {
     QFile file(path);
@@ -102,10 +108,6 @@ bool readFlag(const QString &path)
 DriveProbe systemDriveProbe()
 {
     DriveProbe probe;
-    probe.mountPointExists = [](const QByteArray &mountPoint) {
-        struct stat st;
-        return ::stat(mountPoint.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-    };
     probe.isRemovableDevice = [](const QByteArray &source) {
         // /dev/disk/by-... and /dev/mapper names are links; the kernel's name is the target's.
         const QString device = QFileInfo(QFile::decodeName(source)).canonicalFilePath();
@@ -130,9 +132,7 @@ QList<Drive> drivesFromMountInfo(const QByteArray &mountInfo, const DriveProbe &
         Mount mount;
         if (!parseLine(line, mount))
             continue;
-        DriveKind kind = kindOf(mount, probe);
-        if (kind != DriveKind::Unknown && !probe.mountPointExists(mount.mountPoint))
-            kind = DriveKind::NoRootDirectory;
+        const DriveKind kind = kindOf(mount, probe);
         const auto same = std::find_if(drives.begin(), drives.end(),
                                        [&](const Drive &d) { return d.mountPoint == mount.mountPoint; });
         if (same != drives.end())
@@ -140,9 +140,11 @@ QList<Drive> drivesFromMountInfo(const QByteArray &mountInfo, const DriveProbe &
         else
             drives.append({mount.mountPoint, kind});
     }
-    drives.removeIf([](const Drive &d) {
-        return d.kind == DriveKind::Unknown || d.kind == DriveKind::NoRootDirectory;
-    });
+    drives.removeIf([](const Drive &d) { return d.kind == DriveKind::Unknown; });
+    // The root is browsable whatever the table says of it; it is a folder of a mount
+    // this process cannot see when no mount is "/" for it.
+    if (std::none_of(drives.begin(), drives.end(), [](const Drive &d) { return d.mountPoint == "/"; }))
+        drives.prepend({QByteArrayLiteral("/"), DriveKind::Fixed});
     return drives;
 }
 
@@ -150,11 +152,18 @@ QList<Drive> listDrives()
 {
     if (g_testDrives)
         return g_testDrives();
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {{QByteArrayLiteral("/"), DriveKind::Fixed}};
-    // /proc files report no size, so read them to the end.
-    return drivesFromMountInfo(file.readAll(), systemDriveProbe());
+    return drivesFromMountInfo(readMountInfo(), systemDriveProbe());
+}
+
+QList<QByteArray> listMountPoints()
+{
+    QList<QByteArray> mountPoints;
+    for (const QByteArray &line : readMountInfo().split('\n')) {
+        Mount mount;
+        if (parseLine(line, mount))
+            mountPoints.append(mount.mountPoint);
+    }
+    return mountPoints;
 }
 
 void setDriveListForTesting(std::function<QList<Drive>()> drives)

@@ -53,4 +53,14 @@ bool HasSubs(const QByteArray &path)
     return found;
 }
 
+QList<Subfolder> readSubfolders(const QByteArray &path, const QList<QByteArray> &mountPoints)
+{
+    QList<Subfolder> subfolders;
+    for (const QByteArray &name : listSubfolders(path)) {
+        const QByteArray sub = path + name;
+        subfolders.append({name, mountPoints.contains(sub) || HasSubs(sub)});
+    }
+    return subfolders;
+}
+
 } // namespace brindle

@@ -20,6 +20,11 @@ public:
     // A file (not a directory) whose name matched, with its details; `directory` ends in '/'.
     // Returning false stops the walk.
     virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) = 0;
+    // Whether the walk reads its folders on a worker thread (platform/blocking_call.h), one
+    // hand-over per folder with the next folder read ahead meanwhile, polling shouldStop while
+    // it waits and handing the files over afterwards; a stop abandons a read that has not
+    // returned. Otherwise each folder is read here, each file reported as it is listed.
+    virtual bool readsOffThread() const { return false; }
 };
 
 // Lists the matching files directly inside `directory`, a path ending in '/', in enumeration

@@ -10,6 +10,7 @@
 #include "platform/file_operations.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
+#include "support/stuck_calls.h"
 #include "temp_tree.h"
 
 #include <QAbstractItemModelTester>
@@ -531,6 +532,30 @@ TEST_F(CopyMoveTest, AbortStopsTheWalkAndOkGoesOn)
                                                  "Couldn't copy " + at("src/missing-b")}));
     EXPECT_EQ(read("dst/d"), "d");
     EXPECT_FALSE(read("dst/a")) << "Abort ends the walk before the rows above";
+}
+
+TEST_F(CopyMoveTest, CancelWhileAMoveDoesNotAnswerEndsTheWalkAtOnce)
+{
+    mkdir("src");
+    mkdir("dst");
+    for (const char *name : {"a", "stuck", "c"})
+        write("src/" + QByteArray(name), name);
+    addRows({"src/a", "src/stuck", "src/c"});
+    select({0, 1, 2});
+    StuckCalls stuck("src/stuck");
+    const auto cancel = stuck.whenHeld([] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
+                dialog->Button1->click();
+    });
+
+    platform::ScriptedMessageBoxes boxes({Yes});
+    drop("dst", form().MoveToHere1);
+    EXPECT_EQ(stuck.held(), 1) << "the move did not wait for the file system";
+    EXPECT_EQ(boxes.texts().size(), 1) << "no failure is reported for the file that did not answer";
+    EXPECT_EQ(read("dst/c"), "c");
+    EXPECT_EQ(read("src/a"), "a") << "the walk ended at the file that did not answer";
+    EXPECT_EQ(form().ListView1Items->rowCount(), 2);
 }
 
 TEST_F(CopyMoveTest, NoAndCancelLeaveTheFilesAloneAndStillRefreshTheButtons)

@@ -6,6 +6,7 @@
 #include "form_fixture.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
+#include "support/stuck_calls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -300,6 +301,49 @@ TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
     EXPECT_TRUE(f.CopyList.isEmpty());
     EXPECT_FALSE(f.PasteButton->isEnabled());
     EXPECT_EQ(f.statusText(1), " Files: 3");
+}
+
+TEST_F(DeleteRenameTest, CancelWhileADeleteDoesNotAnswerEndsTheDeleteAtOnce)
+{
+    TMainForm &f = form();
+    addRows({"a", "stuck", "c"});
+    select({0, 1, 2});
+    StuckCalls stuck("/dir/stuck");
+    const auto cancel = stuck.whenHeld([] { cancelDialog()->Button1->click(); });
+
+    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    f.DeleteButtonClick();
+    EXPECT_EQ(stuck.held(), 1) << "the delete did not wait for the file system";
+    EXPECT_EQ(cancelDialog(), nullptr);
+    EXPECT_EQ(boxes.texts().size(), 1) << "no failure is reported for the file that did not answer";
+    EXPECT_FALSE(exists(path("c")));
+    EXPECT_EQ(captions(), QStringList({QString::fromUtf8(path("a")), QString::fromUtf8(path("stuck"))}));
+    stuck.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.held() == 0; }));
+    EXPECT_TRUE(exists(path("a")));
+    EXPECT_TRUE(exists(path("stuck"))) << "a call abandoned before it began never runs";
+}
+
+TEST_F(DeleteRenameTest, ARenameWaitsForTheFileSystemWithTheWindowUsable)
+{
+    TMainForm &f = form();
+    addRows({"stuck"});
+    select({0});
+    auto stuck = std::make_unique<StuckCalls>("/dir/stuck");
+    bool ranMeanwhile = false;
+    const auto answer = stuck->whenHeld([&] {
+        ranMeanwhile = true;
+        stuck.reset();
+    });
+    platform::ScriptedMessageBoxes boxes;
+    f.Rename1Click();
+    editor()->setText(QString::fromUtf8(path("renamed")));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exists(path("renamed")); }));
+    settle();
+    EXPECT_TRUE(ranMeanwhile) << "events ran while the rename waited";
+    EXPECT_EQ(captions(), QStringList({QString::fromUtf8(path("renamed"))}));
+    EXPECT_TRUE(boxes.asked().isEmpty());
 }
 
 TEST_F(DeleteRenameTest, AFileThatCannotBeDeletedIsNamedAndOkGoesOnWhileAbortStops)

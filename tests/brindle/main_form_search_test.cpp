@@ -7,6 +7,7 @@
 #include "brindle/long_operation.h"
 #include "platform/locale_dates.h"
 #include "platform/widgets/message_box.h"
+#include "support/stuck_calls.h"
 #include "support/temp_env.h"
 
 #include <QAbstractItemModelTester>
@@ -357,6 +358,73 @@ TEST_F(SearchTest, ClosingTheWindowStopsTheSearchQuietly)
     EXPECT_EQ(form.ListView1Items->rowCount() + form.ListView1Items->pendingCount(), 0);
     EXPECT_TRUE(boxes.asked().isEmpty()) << "nobody is left to tell";
     EXPECT_EQ(cancelDialog(), nullptr);
+}
+
+TEST_F(SearchTest, CancelWhileAFolderDoesNotAnswerEndsTheSearchAtOnce)
+{
+    tree.mkdir("well");
+    tree.mkdir("stuck");
+    tree.createFile("well/found.txt");
+    tree.createFile("stuck/never.txt");
+    // After rows, the rows stay; with none, the search says it found nothing, as any cancelled one.
+    for (const bool withRows : {true, false}) {
+        form.ListBox1->clear();
+        if (withRows)
+            list(tree.path("well"));
+        list(tree.path("stuck"));
+        StuckCalls stuck("/stuck/");
+        const auto cancel = stuck.whenHeld([] { cancelDialog()->Button1->click(); });
+        ScriptedMessageBoxes boxes;
+        form.SearchButtonClick();
+        EXPECT_EQ(stuck.held(), 1) << "the search did not wait for the folder";
+        EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+        EXPECT_EQ(cancelDialog(), nullptr);
+        EXPECT_EQ(form.statusText(0), "");
+        if (withRows) {
+            EXPECT_EQ(rows(), QList<QByteArray>{tree.path("well/found.txt")});
+            EXPECT_TRUE(boxes.asked().isEmpty());
+        } else {
+            EXPECT_EQ(form.ListView1Items->rowCount(), 0);
+            EXPECT_EQ(boxes.texts(), QStringList{"Could not find *.*"});
+        }
+    }
+}
+
+TEST_F(SearchTest, ClosingTheWindowWhileAFolderDoesNotAnswerEndsTheSearchQuietly)
+{
+    tree.mkdir("stuck");
+    tree.mkdir("stuck/deeper");
+    tree.createFile("top.txt");
+    list(tree.path(""));
+    form.IncludeSubCheckBox->setChecked(true);
+    StuckCalls stuck("/stuck/");
+    const auto close = stuck.whenHeld([&] { form.close(); });
+    ScriptedMessageBoxes boxes;
+    form.SearchButtonClick();
+    EXPECT_EQ(stuck.held(), 1);
+    EXPECT_TRUE(brindle::applicationTerminating());
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_EQ(cancelDialog(), nullptr);
+}
+
+TEST_F(SearchTest, TheProgramExitsWhileAFolderNeverAnswers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    tree.mkdir("stuck");
+    list(tree.path("stuck"));
+    // The search ends and the event loop returns while the read still waits: nothing joins it.
+    EXPECT_EXIT(
+        {
+            StuckCalls stuck("/stuck/");
+            const auto close = stuck.whenHeld([&] { form.close(); });
+            QTimer::singleShot(0, &form, [&] {
+                form.SearchButtonClick();
+                QCoreApplication::exit(stuck.held() == 1 ? 0 : 1);
+            });
+            const int code = QCoreApplication::exec();
+            std::exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SearchTest, DirectoryListShrinkingDuringTheSearchEndsItsLoop)

@@ -1,6 +1,7 @@
 #include "brindle/logic/search_walk.h"
 
 #include "temp_tree.h"
+#include "support/stuck_calls.h"
 
 #include "platform/dir_listing.h"
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 using brindle::findDirs;
 using brindle::findFiles;
@@ -369,4 +371,90 @@ TEST(SearchWalk, ComesBackToFarAncestorsWithSiblingsStillToEnter)
         sides += file.endsWith("side/s.txt");
     EXPECT_EQ(sides, 3);
     EXPECT_EQ(sink.files.size(), 4);
+}
+
+namespace {
+
+// The walk with its folders read on worker threads and the next ones read ahead.
+struct OffThreadSink : RecordingSink {
+    bool readsOffThread() const override { return true; }
+};
+
+} // namespace
+
+TEST(SearchWalkOffThread, ReportsWhatAWalkHereReportsInTheSameOrder)
+{
+    // More folders than are read ahead, on several levels, with links, hidden folders and a
+    // chain deeper than the descriptors kept open, with siblings to come back to.
+    TempTree tree;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray top = "t" + QByteArray::number(i);
+        tree.mkdir(top);
+        tree.createFile(top + "/n" + QByteArray::number(i) + ".txt");
+        for (int j = 0; j < 7; ++j) {
+            const QByteArray sub = top + "/s" + QByteArray::number(j);
+            tree.mkdir(sub);
+            tree.createFile(sub + "/f.txt");
+            tree.createFile(sub + "/g.doc");
+        }
+    }
+    tree.mkdir(".hidden");
+    tree.createFile(".hidden/h.txt");
+    tree.symlink("t0", "link");
+    buildChain(tree.path("t1"), 40, {40});
+    tree.mkdir("t1/dd/dd/side");
+    tree.createFile("t1/dd/dd/side/s.txt");
+
+    for (const QByteArray pattern : {"*.txt", "*.*"}) {
+        RecordingSink here;
+        OffThreadSink off;
+        here.patternText = off.patternText = pattern;
+        EXPECT_EQ(walk(tree.root(), off), walk(tree.root(), here)) << pattern.constData();
+        EXPECT_GE(here.files.size(), 50);
+    }
+    removeChain(tree.path("t1"));
+}
+
+TEST(SearchWalkOffThread, APatternChangedDuringTheWalkHoldsFromTheNextFolder)
+{
+    TempTree tree;
+    for (const char *dir : {"a", "b", "c", "d"}) {
+        tree.mkdir(dir);
+        tree.createFile(QByteArray(dir) + "/x.txt");
+        tree.createFile(QByteArray(dir) + "/y.doc");
+    }
+    QList<QList<QByteArray>> walks;
+    for (const bool offThread : {false, true}) {
+        std::unique_ptr<RecordingSink> sink =
+            offThread ? std::make_unique<OffThreadSink>() : std::make_unique<RecordingSink>();
+        sink->patternText = "*.txt";
+        int entered = 0;
+        sink->onEntering = [&](const QByteArray &) {
+            if (++entered == 2)
+                sink->patternText = "*.doc"; // read ahead with "*.txt" before this
+        };
+        walks.append(walk(tree.root(), *sink));
+        EXPECT_EQ(sink->files.size(), 4);
+    }
+    EXPECT_EQ(walks[1], walks[0]);
+}
+
+TEST(SearchWalkOffThread, AStopWhileAFolderDoesNotAnswerEndsTheWalkAtOnce)
+{
+    TempTree tree;
+    tree.mkdir("stuck");
+    tree.createFile("stuck/never.txt");
+    tree.createFile("here.txt");
+    StuckCalls stuck("/stuck/");
+    int pollsWhileHeld = 0;
+    struct StoppingSink : OffThreadSink {
+        std::function<bool()> stop;
+        bool shouldStop() override { return stop(); }
+    } stopping;
+    stopping.stop = [&] { return stuck.held() > 0 && ++pollsWhileHeld == 3; };
+    EXPECT_TRUE(findFiles(tree.root(), stopping));
+    EXPECT_FALSE(findDirs(tree.root(), stopping));
+    EXPECT_EQ(pollsWhileHeld, 3) << "the wait polls, and the walk ends at the stop";
+    EXPECT_EQ(stopping.files, QList<QByteArray>{tree.path("here.txt")});
+    EXPECT_EQ(stuck.held(), 1);
 }

@@ -222,6 +222,33 @@ TEST_F(TreeInteractionTest, EnterExpandsOrCollapsesOneLevel)
     EXPECT_EQ(drive()->childCount(), 1) << "collapsing keeps the folders read";
 }
 
+TEST_F(TreeInteractionTest, AsteriskAndShiftClickExpandOneLevelAndReadOneFolder)
+{
+    // The toolkit's own "expand all" (the * key, or Shift with a click on the expand button)
+    // would read every level below, endlessly where links lead back up.
+    mkdir("a/b/c/d");
+    mkdir("x/y/z");
+    TMainForm &f = showForm();
+    f.TreeView1->setCurrentItem(drive());
+    QTest::keyClick(f.TreeView1, Qt::Key_Asterisk);
+    EXPECT_TRUE(drive()->isExpanded());
+    ASSERT_EQ(drive()->childCount(), 2);
+    EXPECT_FALSE(folder(0)->isExpanded()) << "one level only";
+    EXPECT_EQ(folder(0)->childCount(), 0) << "one folder read";
+
+    f.TreeView1->setCurrentItem(folder(0));
+    QTest::keyClick(f.TreeView1, Qt::Key_Asterisk, Qt::KeypadModifier);
+    ASSERT_EQ(folder(0)->childCount(), 1);
+    EXPECT_EQ(folder(0)->child(0)->childCount(), 0);
+
+    const QRect row = f.TreeView1->visualItemRect(folder(1));
+    QTest::mouseClick(f.TreeView1->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(row.left() - f.TreeView1->indentation() / 2, row.center().y()));
+    EXPECT_TRUE(folder(1)->isExpanded()) << "the click is on the expand button";
+    ASSERT_EQ(folder(1)->childCount(), 1);
+    EXPECT_EQ(folder(1)->child(0)->childCount(), 0);
+}
+
 TEST_F(TreeInteractionTest, ClickOnADriveCaptionRestoresItsExpandButtonAndKeepsThePoint)
 {
     mkdir("a");

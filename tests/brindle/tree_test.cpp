@@ -1,12 +1,15 @@
 // The drive and folder tree over a temporary drive: lazy expansion, Refresh and node paths.
+#include "brindle/logic/folders.h"
 #include "brindle/main_form.h"
 #include "brindle/tree_images.h"
 #include "form_fixture.h"
+#include "support/stuck_calls.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -191,6 +194,55 @@ TEST_F(TreeTest, FolderGoneAfterListingExpandsToNothing)
     gone->setExpanded(true);
     EXPECT_EQ(gone->childCount(), 0);
     EXPECT_FALSE(showsExpandButton(gone));
+}
+
+TEST_F(TreeTest, AFolderThatDoesNotAnswerKeepsItsButtonAndFillsInWhenItAnswers)
+{
+    mkdir("stuck/inner");
+    mkdir("well/sub");
+    TMainForm &f = form();
+    drive()->setExpanded(true);
+    QTreeWidgetItem *stuck = childNamed(drive(), "stuck");
+    QTreeWidgetItem *well = childNamed(drive(), "well");
+    QWidget *viewport = f.TreeView1->viewport();
+
+    auto unanswered = std::make_unique<StuckCalls>("/stuck/");
+    stuck->setExpanded(true);
+    EXPECT_EQ(stuck->childCount(), 0);
+    EXPECT_TRUE(showsExpandButton(stuck)) << "a folder that did not answer is not reported empty";
+    EXPECT_EQ(viewport->cursor().shape(), Qt::BusyCursor);
+
+    // The tree goes on meanwhile; F5 on the node asks again, and it still waits.
+    well->setExpanded(true);
+    EXPECT_EQ(childCaptions(well), QStringList({"sub"}));
+    f.TreeView1->setCurrentItem(stuck);
+    f.Refresh1Click();
+    EXPECT_EQ(stuck->childCount(), 0);
+    EXPECT_TRUE(showsExpandButton(stuck));
+    EXPECT_TRUE(stuck->isExpanded());
+
+    unanswered.reset(); // the file system answers
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stuck->childCount() > 0; }));
+    EXPECT_EQ(childCaptions(stuck), QStringList({"inner"})) << "filled in once, by the last read";
+    EXPECT_FALSE(viewport->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST(TreeFolders, AMountPointBelowAFolderGetsItsButtonWithoutAProbe)
+{
+    // What is mounted there may never answer; like a drive, it is read only when expanded.
+    TempTree tree;
+    tree.mkdir("empty");
+    tree.mkdir("mounted");
+    tree.mkdir("full");
+    tree.mkdir("full/sub");
+    QList<brindle::Subfolder> subfolders = brindle::readSubfolders(tree.root(), {tree.path("mounted")});
+    std::sort(subfolders.begin(), subfolders.end(),
+              [](const auto &a, const auto &b) { return a.name < b.name; });
+    ASSERT_EQ(subfolders.size(), 3);
+    EXPECT_FALSE(subfolders[0].hasSubs) << subfolders[0].name.constData();
+    EXPECT_TRUE(subfolders[1].hasSubs) << subfolders[1].name.constData();
+    EXPECT_TRUE(subfolders[2].hasSubs) << subfolders[2].name.constData();
+    EXPECT_EQ(subfolders[2].name, "mounted");
 }
 
 TEST(TreeDrives, DriveKindsChooseTheirImages)

@@ -8,8 +8,8 @@ using platform::DriveKind;
 namespace {
 
 // A mount table as a desktop machine shows it: the root, a boot partition, pseudo file systems,
-// a USB stick, a CD-ROM, network shares, RAM disks inside and outside the system folders, a
-// mount point with a blank in its name, one that has vanished, and a root mounted over.
+// a USB stick, a CD-ROM, network shares, RAM disks inside and outside the system folders, and a
+// mount point with a blank in its name.
 const char *const fixtureTable =
     "21 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
     "22 21 0:20 / /proc rw,nosuid shared:12 - proc proc rw\n"
@@ -24,7 +24,6 @@ const char *const fixtureTable =
     "31 21 11:0 / /media/cdrom ro shared:41 - iso9660 /dev/sr0 ro\n"
     "32 21 0:40 / /net/share rw shared:50 - nfs4 server:/export rw\n"
     "33 21 0:41 / /mnt/windows rw shared:51 - cifs //pc/c rw\n"
-    "34 21 0:42 / /mnt/gone rw shared:52 - ext4 /dev/sdc1 rw\n"
     "35 21 0:43 / /mnt/ram rw shared:53 - ramfs ramfs rw\n"
     "36 26 0:44 / /run/user/1000 rw shared:54 - tmpfs tmpfs rw\n"
     "37 21 0:45 / /home/ann/remote rw shared:55 - fuse.sshfs ann@host:/ rw\n"
@@ -34,9 +33,17 @@ const char *const fixtureTable =
 platform::DriveProbe fixtureProbe()
 {
     platform::DriveProbe probe;
-    probe.mountPointExists = [](const QByteArray &mountPoint) { return mountPoint != "/mnt/gone"; };
     probe.isRemovableDevice = [](const QByteArray &source) { return source == "/dev/sdb1"; };
     return probe;
+}
+
+void expectDrives(const QList<platform::Drive> &drives, const QList<std::pair<QByteArray, DriveKind>> &expected)
+{
+    ASSERT_EQ(drives.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(drives[i].mountPoint, expected[i].first) << i;
+        EXPECT_EQ(drives[i].kind, expected[i].second) << expected[i].first.constData();
+    }
 }
 
 } // namespace
@@ -55,11 +62,7 @@ TEST(Drives, MountTableGivesBrowsableDrivesInMountOrderWithTheirKinds)
         {"/mnt/ram", DriveKind::RamDisk},
         {"/home/ann/remote", DriveKind::Remote},
     };
-    ASSERT_EQ(drives.size(), expected.size());
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(drives[i].mountPoint, expected[i].first) << i;
-        EXPECT_EQ(drives[i].kind, expected[i].second) << expected[i].first.constData();
-    }
+    expectDrives(drives, expected);
 }
 
 TEST(Drives, MountedOverKeepsItsPlaceAndTakesTheVisibleKind)
@@ -80,9 +83,25 @@ TEST(Drives, EscapedPathsAreUnescapedToTheirBytes)
     const QByteArray table = "1 0 8:1 / /mnt/a\\011b\\012c\\134d rw - ext4 /dev/sda1 rw\n"
                              "2 0 8:2 / /mnt/\\303\\251t\\351 rw - ext4 /dev/sda2 rw\n";
     const QList<platform::Drive> drives = platform::drivesFromMountInfo(table, fixtureProbe());
-    ASSERT_EQ(drives.size(), 2);
-    EXPECT_EQ(drives[0].mountPoint, QByteArray("/mnt/a\tb\nc\\d"));
-    EXPECT_EQ(drives[1].mountPoint, QByteArray("/mnt/\xc3\xa9t\xe9"));
+    ASSERT_EQ(drives.size(), 3); // after the root
+    EXPECT_EQ(drives[1].mountPoint, QByteArray("/mnt/a\tb\nc\\d"));
+    EXPECT_EQ(drives[2].mountPoint, QByteArray("/mnt/\xc3\xa9t\xe9"));
+}
+
+TEST(Drives, TheRootIsADriveAlsoWhenNoMountIsTheRoot)
+{
+    // A process whose root is a folder inside a mount (a chroot) sees only the mounts below it.
+    const QByteArray chroot = "40 39 0:50 / /proc rw - proc proc rw\n"
+                              "41 39 8:33 / /data rw - ext4 /dev/sdc1 rw\n"
+                              "42 39 0:51 / /net rw - nfs4 server:/export rw\n";
+    expectDrives(platform::drivesFromMountInfo(chroot, fixtureProbe()),
+                 {{"/", DriveKind::Fixed}, {"/data", DriveKind::Fixed}, {"/net", DriveKind::Remote}});
+
+    // A table that cannot be read at all still gives the root, and a root that is a RAM disk
+    // keeps its kind.
+    expectDrives(platform::drivesFromMountInfo({}, fixtureProbe()), {{"/", DriveKind::Fixed}});
+    expectDrives(platform::drivesFromMountInfo("1 0 0:9 / / rw - tmpfs rootfs rw\n", fixtureProbe()),
+                 {{"/", DriveKind::RamDisk}});
 }
 
 TEST(Drives, TheRunningSystemHasItsRoot)

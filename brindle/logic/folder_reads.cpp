@@ -1,0 +1,157 @@
+#include "brindle/logic/folder_reads.h"
+
+#include "platform/wildcard.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace brindle {
+
+namespace {
+
+using platform::DirReader;
+using platform::UniqueFd;
+
+// One pass over a directory: hands the matching files to the sink when `pattern` is given, and
+// collects the names of the subdirectories to enter when `subdirs` is given. Details are read
+// only for names that match. False when the sink stopped the walk.
+bool scanDirectory(DirReader &reader, const QByteArray &path, const platform::WildcardPattern *pattern,
+                   SearchWalkSink &sink, std::vector<QByteArray> *subdirs)
+{
+    using namespace platform;
+    while (reader.next()) {
+        if (sink.shouldStop())
+            return false;
+        if (pattern && pattern->matches(reader.name(), reader.nameLength())) {
+            DirEntry entry;
+            // The entry may have vanished since it was listed; then it has no row.
+            if (!(reader.quickAttributes() & DirectoryAttribute) && reader.readDetails(entry)
+                && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute))
+                && !sink.fileFound(path, entry))
+                return false;
+        }
+        if (subdirs) {
+            const quint32 bits = reader.quickAttributes();
+            if ((bits & DirectoryAttribute)
+                && !(bits & (HiddenAttribute | SystemAttribute | VolumeLabelAttribute))
+                && !reader.isSymlink())
+                subdirs->push_back(reader.nameBytes());
+        }
+    }
+    return true;
+}
+
+// Gathers the files of a read on a worker, for the sink to receive on its own thread later.
+struct CollectingSink : SearchWalkSink {
+    bool shouldStop() override { return false; }
+    QByteArray pattern() override { return {}; }
+    void enteringDirectory(const QByteArray &) override {}
+    bool fileFound(const QByteArray &, const platform::DirEntry &entry) override
+    {
+        files.push_back(entry);
+        return true;
+    }
+
+    std::vector<platform::DirEntry> files;
+};
+
+FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink)
+{
+    std::optional<DirReader> reader;
+    if (request.parent)
+        reader.emplace(request.parent->get(), request.name.constData());
+    else
+        reader.emplace(request.path);
+    std::optional<platform::WildcardPattern> pattern;
+    if (request.pattern)
+        pattern.emplace(*request.pattern);
+    FolderRead read;
+    read.stopped = !scanDirectory(*reader, request.path, pattern ? &*pattern : nullptr, sink,
+                                  request.wantSubdirs ? &read.subdirs : nullptr);
+    // Without a descriptor of its own the folder is opened again by name when the walk needs it.
+    if (!read.subdirs.empty()) {
+        if (UniqueFd fd = duplicate(reader->fd()); fd.isOpen())
+            read.fd = std::make_shared<const UniqueFd>(std::move(fd));
+    }
+    return read;
+}
+
+// A folder read on a worker: the files are gathered for the sink to receive later.
+struct ReadCall {
+    FolderRequest request;
+    FolderRead operator()() const
+    {
+        CollectingSink collected;
+        FolderRead read = readFolder(request, collected);
+        read.files = std::move(collected.files);
+        return read;
+    }
+};
+
+platform::BlockingCall<FolderRead> startRead(const FolderRequest &request)
+{
+    return platform::BlockingCall(request.path, ReadCall{request});
+}
+
+} // namespace
+
+UniqueFd duplicate(int fd)
+{
+    return UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
+{
+    if (!m_offThread) {
+        FolderRead read = readFolder(request, m_sink);
+        return read.stopped ? std::nullopt : std::optional(std::move(read));
+    }
+    // A folder read ahead with an older pattern is read again with the one of its turn.
+    std::erase_if(m_ahead, [&](const Ahead &ahead) { return ahead.request.pattern != request.pattern; });
+    const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(),
+                                    [&](const Ahead &a) { return a.request.path == request.path; });
+    std::optional<platform::BlockingCall<FolderRead>> call;
+    if (ahead != m_ahead.end()) {
+        call.emplace(std::move(ahead->call));
+        m_ahead.erase(ahead);
+    } else {
+        call.emplace(startRead(request));
+    }
+    return call->await([this] { return m_sink.shouldStop(); });
+}
+
+void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
+{
+    if (m_ahead.size() + ReadAheadGroup > ReadAheadFolders)
+        return;
+    std::vector<FolderRequest> requests;
+    for (const FolderRequest &request : upcoming) {
+        if (requests.size() == ReadAheadGroup)
+            break;
+        if (std::none_of(m_ahead.begin(), m_ahead.end(),
+                         [&](const Ahead &a) { return a.request.path == request.path; }))
+            requests.push_back(request);
+    }
+    if (requests.empty())
+        return;
+    std::vector<std::pair<QByteArray, ReadCall>> calls;
+    for (const FolderRequest &request : requests)
+        calls.emplace_back(request.path, ReadCall{request});
+    std::vector<platform::BlockingCall<FolderRead>> started =
+        platform::BlockingCall<FolderRead>::startInOrder(std::move(calls));
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        m_ahead.push_back({std::move(requests[i]), std::move(started[i])});
+}
+
+bool FolderReads::handOver(const FolderRead &read, const QByteArray &path)
+{
+    for (const platform::DirEntry &entry : read.files) {
+        if (m_sink.shouldStop() || !m_sink.fileFound(path, entry))
+            return false;
+    }
+    return true;
+}
+
+} // namespace brindle

@@ -1,0 +1,186 @@
+#pragma once
+
+// Calls that may block on a file system: a folder read with its entries' details, a tree probe,
+// one file's delete, rename or move, a slice of a copy. A network mount whose server is gone never
+// answers such a call, so none of them runs on the interface thread. A BlockingCall runs its
+// callable on a worker thread; the interface thread waits in short slices, pumping its events and
+// polling its stop test between them, and keeps every decision itself. A call that has not
+// returned when the test says stop is abandoned: it runs on to its end on its worker, which
+// nobody joins, and its result is dropped. Workers are kept for later calls; one stuck in a call
+// that never returns is never reused, so a dead mount costs a thread, never the window, and the
+// program can still exit.
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace detail {
+
+// What a call shares between its worker and the thread that waits for it.
+class CallState {
+public:
+    explicit CallState(QByteArray subject) : m_subject(std::move(subject)) {}
+    virtual ~CallState() = default;
+
+    // On the worker: the test hook, then the call unless it was abandoned meanwhile, then done.
+    void execute();
+    // Waits up to `timeout` for the call to be done; true once it is.
+    bool waitFor(std::chrono::nanoseconds timeout);
+    // Nobody waits for the result any more; a call not started yet is never started.
+    void abandon();
+
+protected:
+    virtual void run() = 0;
+
+private:
+    QByteArray m_subject;
+    std::mutex m_mutex;
+    std::condition_variable m_doneChanged;
+    std::atomic<bool> m_done{false}; // set under the mutex; read without it by a wait that looks first
+    bool m_abandoned = false;
+};
+
+// Hands `states` to an idle worker, or to a new one when every worker is busy (or stuck), which
+// runs them one after another in their order.
+void startOnWorker(std::vector<std::shared_ptr<CallState>> states);
+
+template <typename Result, typename Call>
+class TypedCallState final : public CallState {
+public:
+    TypedCallState(QByteArray subject, Call call) : CallState(std::move(subject)), m_call(std::move(call)) {}
+
+    // Read only once waitFor said done.
+    std::optional<Result> result;
+    std::exception_ptr error;
+
+private:
+    void run() override
+    {
+        try {
+            result.emplace(m_call());
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+    Call m_call;
+};
+
+} // namespace detail
+
+// How long a wait goes before it first polls, so a call that answers at once (a local folder)
+// costs no pump; then how often it polls.
+inline constexpr std::chrono::milliseconds FirstPollAfter{20};
+inline constexpr std::chrono::milliseconds PollEvery{1};
+
+template <typename Result>
+class BlockingCall {
+public:
+    // Starts `call` on a worker. `subject` is the path the call touches, for the test hook.
+    template <typename Call>
+    BlockingCall(QByteArray subject, Call call) : BlockingCall(makeState(std::move(subject), std::move(call)))
+    {
+        detail::startOnWorker({m_state});
+    }
+
+    // Starts `calls` (subject and callable) one after another on one worker: one hand-over for
+    // them all, where calls of their own would each wake a worker. Each call has its own handle,
+    // done once that call has returned; a call that does not return holds up those after it.
+    template <typename Call>
+    static std::vector<BlockingCall> startInOrder(std::vector<std::pair<QByteArray, Call>> calls)
+    {
+        std::vector<std::shared_ptr<detail::CallState>> states;
+        std::vector<BlockingCall> handles;
+        for (auto &[subject, call] : calls) {
+            auto state = makeState(std::move(subject), std::move(call));
+            states.push_back(state);
+            handles.push_back(BlockingCall(std::move(state)));
+        }
+        detail::startOnWorker(std::move(states));
+        return handles;
+    }
+
+    // Abandons the call unless its result was taken.
+    ~BlockingCall()
+    {
+        if (m_state)
+            m_state->abandon();
+    }
+    BlockingCall(BlockingCall &&other) noexcept = default;
+    BlockingCall &operator=(BlockingCall &&other) noexcept
+    {
+        if (m_state && m_state != other.m_state)
+            m_state->abandon();
+        m_state = std::move(other.m_state);
+        m_result = other.m_result;
+        m_error = other.m_error;
+        return *this;
+    }
+
+    // Waits up to `timeout` without doing anything else; true once the call has returned.
+    bool waitFor(std::chrono::nanoseconds timeout) { return m_state->waitFor(timeout); }
+    bool isDone() { return waitFor(std::chrono::nanoseconds(0)); }
+
+    // The call's result once it has returned (an error it raised is raised here). The call is
+    // then over: take it once.
+    Result take()
+    {
+        const std::shared_ptr<detail::CallState> state = std::move(m_state);
+        if (*m_error)
+            std::rethrow_exception(*m_error);
+        return std::move(**m_result);
+    }
+
+    // Waits for the result, calling `stop` between short waits (see FirstPollAfter). When `stop`
+    // gives true first, the call is abandoned and there is no result.
+    std::optional<Result> await(const std::function<bool()> &stop)
+    {
+        std::chrono::nanoseconds slice = FirstPollAfter;
+        while (!waitFor(slice)) {
+            if (stop()) {
+                std::exchange(m_state, nullptr)->abandon();
+                return std::nullopt;
+            }
+            slice = PollEvery;
+        }
+        return take();
+    }
+
+private:
+    template <typename Call>
+    static auto makeState(QByteArray subject, Call call)
+    {
+        return std::make_shared<detail::TypedCallState<Result, Call>>(std::move(subject), std::move(call));
+    }
+
+    template <typename Call>
+    explicit BlockingCall(std::shared_ptr<detail::TypedCallState<Result, Call>> state)
+        : m_state(state), m_result(&state->result), m_error(&state->error)
+    {
+    }
+
+    std::shared_ptr<detail::CallState> m_state;
+    std::optional<Result> *m_result = nullptr;
+    std::exception_ptr *m_error = nullptr;
+};
+
+template <typename Call>
+BlockingCall(QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
+
+// Tests: `hook` runs on the worker before each call, with the call's subject; it may block, as a
+// dead mount would, until the test releases it. An empty function removes it.
+void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook);
+
+} // namespace platform

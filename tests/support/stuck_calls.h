@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/blocking_call.h"
+
+#include <QByteArray>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <semaphore>
+
+// Holds every blocking call whose subject (the path it touches) contains `marker` on its worker
+// until released, as a file system that does not answer would. While one exists, calls through
+// platform::BlockingCall see it; the calls still held are let go when it goes.
+class StuckCalls {
+public:
+    explicit StuckCalls(QByteArray marker = "stuck") : m_gate(std::make_shared<Gate>())
+    {
+        platform::setBlockingCallHookForTesting([gate = m_gate, marker](const QByteArray &subject) {
+            if (!subject.contains(marker))
+                return;
+            ++gate->held;
+            gate->open.acquire();
+            --gate->held;
+        });
+    }
+    ~StuckCalls()
+    {
+        platform::setBlockingCallHookForTesting({});
+        release();
+    }
+    StuckCalls(const StuckCalls &) = delete;
+    StuckCalls &operator=(const StuckCalls &) = delete;
+
+    // How many calls are being held now.
+    int held() const { return m_gate->held; }
+    // Lets the held calls, and any later one, go on.
+    void release() { m_gate->open.release(1 << 20); }
+
+    // Runs `action` once, at the first pump of events that finds a call held: while the
+    // interface thread waits for a file system that does not answer, as a user's click would.
+    // The watch ends with the timer given back.
+    std::unique_ptr<QTimer> whenHeld(std::function<void()> action) const
+    {
+        auto poll = std::make_unique<QTimer>();
+        QObject::connect(poll.get(), &QTimer::timeout, poll.get(),
+                         [gate = m_gate, poll = poll.get(), action = std::move(action)] {
+                             if (gate->held == 0)
+                                 return;
+                             poll->stop();
+                             action();
+                         });
+        poll->start(0);
+        return poll;
+    }
+
+private:
+    struct Gate {
+        std::counting_semaphore<(1 << 30)> open{0};
+        std::atomic<int> held{0};
+    };
+    std::shared_ptr<Gate> m_gate;
+};
