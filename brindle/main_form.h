@@ -315,6 +315,7 @@ private:
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QPersistentModelIndex m_dropTarget;
     QCollator m_nameCollator; // names sort by it, one for every sort
+    quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
     struct SearchRun;

@@ -52,7 +52,7 @@ public:
         if (!allowEdit)
             return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_edits.insert(editor, {m_form->ListView1Items->rowAt(index.row()).id, index.row(), m_form->OldName});
+        m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName});
         connect(editor, &QObject::destroyed, this, [this, editor] { m_edits.remove(editor); });
         return editor;
     }
@@ -170,7 +170,7 @@ void TMainForm::DeleteButtonClick()
         return;
     const QList<int> selected = selectedResultRows();
     const QString subject = brindle::subjectText(
-        selected.size(), selected.size() == 1 ? ListView1Items->rowAt(selected.first()).path : QByteArray());
+        selected.size(), selected.size() == 1 ? ListView1Items->pathAt(selected.first()) : QByteArray());
     if (platform::messageBox(MessageKind::Warning, "Do you wish to delete " + subject + " ?",
                              MessageButton::Yes | MessageButton::No) == MessageButton::Yes) {
         // The confirmation covers the rows selected at the answer, bottom row first. Nested events
@@ -179,7 +179,7 @@ void TMainForm::DeleteButtonClick()
         const QList<int> rows = selectedResultRows();
         QList<std::pair<quint64, int>> confirmed; // id, and the row where it was
         for (auto row = rows.crbegin(); row != rows.crend(); ++row)
-            confirmed.append({ListView1Items->rowAt(*row).id, *row});
+            confirmed.append({ListView1Items->idAt(*row), *row});
 
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         if (const auto operation = brindle::LongOperation::begin(this, OperationState, "Deleting " + subject)) {
@@ -192,7 +192,7 @@ void TMainForm::DeleteButtonClick()
                 const int row = ListView1Items->rowOfId(id, hint);
                 if (row < 0 || !isResultRowSelected(row))
                     continue;
-                if (platform::deleteFile(ListView1Items->rowAt(row).path)) {
+                if (platform::deleteFile(ListView1Items->pathAt(row))) {
                     deleted.add(row);
                     continue;
                 }
@@ -249,7 +249,7 @@ void TMainForm::ListView1Editing(const QModelIndex &Item, bool &)
 {
     // The path of the row whose edit begins, taken from that row itself rather than from the
     // first selected one, so that no other file can ever be renamed by this edit.
-    OldName = ListView1Items->rowAt(Item.row()).path;
+    OldName = ListView1Items->pathAt(Item.row());
 }
 
 void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)

@@ -152,7 +152,8 @@ bool DirReader::readDetails(DirEntry &entry)
                              : 0;
     entry.lastAccessTime = fromStatx(st.stx_atime);
     entry.lastWriteTime = fromStatx(st.stx_mtime);
-    entry.dosLastWrite = fileTimeToDosLocal(entry.lastWriteTime);
+    const bool needsStandIn = !entry.creationTime || !entry.lastAccessTime || !entry.lastWriteTime;
+    entry.dosLastWrite = needsStandIn ? fileTimeToDosLocal(entry.lastWriteTime) : 0;
     return true;
 }
 

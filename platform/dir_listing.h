@@ -27,7 +27,9 @@ struct DirEntry {
     FileTime creationTime = 0;   // birth time where the file system keeps one, else 0
     FileTime lastAccessTime = 0;
     FileTime lastWriteTime = 0;
-    DosDateTime dosLastWrite = 0; // the local last-write time in DOS form
+    // The local last-write time in DOS form, the stand-in for a time that is zero: filled only
+    // where one of the three is (a time-zone conversion per file costs more than its statx).
+    DosDateTime dosLastWrite = 0;
 };
 
 // Reads one directory, entry by entry, cheaply: next() costs no stat for most entries (the
