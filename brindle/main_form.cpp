@@ -141,6 +141,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectSearch();
     connectDeleteRename();
     connectCopyMove();
+    connectDesktop();
     platform::runGuarded([this] { FormCreate(); });
 }
 
@@ -341,6 +342,8 @@ void TMainForm::createMenus()
 
     PopupMenu3 = new QMenu(this);
     Paste2 = PopupMenu3->addAction(QStringLiteral("&Paste"));
+
+    createDesktopMenus();
 }
 
 void TMainForm::setTabOrder()

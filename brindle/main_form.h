@@ -14,6 +14,9 @@
 //   main_form_delete_rename.cpp     delete and rename of found files
 //   main_form_copy_move.cpp         copy and move of found files
 //   main_form_commands.cpp          the enabled state of the commands
+//   main_form_open.cpp              found files handed to the desktop: open, show in folder,
+//                                   drag out, copy path, move to trash
+//   main_form_export.cpp            the result list saved as a CSV file
 //
 // Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
 // nodes, directory-list entries and the state fields below carry bytes; captions show them
@@ -44,6 +47,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QModelIndex;
 class QMouseEvent;
 class QPushButton;
@@ -63,6 +67,8 @@ constexpr int BytesRole = Qt::UserRole + 1;
 // The pages of PageControl1, by index.
 constexpr int SearchSpecPage = 0;
 constexpr int FilesFoundPage = 1;
+// How the walk over the selected rows takes their files away.
+enum class FileRemoval { Delete, Trash };
 }
 
 class TMainForm : public QMainWindow {
@@ -142,6 +148,23 @@ public:
     QMenu *PopupMenu3 = nullptr;
     QAction *Paste2 = nullptr;
 
+    // The commands that hand found files to the desktop, and the export, after the entries above:
+    // in the File menu after "&Close", in the Edit menu after "Select &All", in PopupMenu1 after
+    // "Select All".
+    QAction *N6 = nullptr;
+    QAction *Open1 = nullptr;
+    QAction *OpenContainingFolder1 = nullptr;
+    QAction *MoveToTrash1 = nullptr;
+    QAction *N7 = nullptr;
+    QAction *ExportResults1 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *CopyPath1 = nullptr;
+    QAction *N9 = nullptr;
+    QAction *Open2 = nullptr;
+    QAction *OpenContainingFolder2 = nullptr;
+    QAction *CopyPath2 = nullptr;
+    QAction *MoveToTrash2 = nullptr;
+
     // The tree's six node images, in the order of brindle::TreeImage (tree_images.h).
     QList<QIcon> ImageList1;
 
@@ -214,6 +237,9 @@ public:
     void ListBox1MouseDown(QMouseEvent *event);
     void ListBox1MouseUp(QMouseEvent *event);
     void ListBox1KeyUp(QKeyEvent *event);
+    // Puts the folders the program was started on in the directory list, each once and in
+    // order, and shows the Search Spec page.
+    void addStartFolders(const QList<QByteArray> &folders);
 
     // Date filter.
     void UpdateDate();
@@ -263,6 +289,26 @@ public:
     void Edit1Click();
     void PopupMenu1Popup();
 
+    // Found files handed to the desktop. Open opens each selected file with the desktop's
+    // default application (asking first above ten); OpenContainingFolder shows them selected in
+    // the file manager, or opens their folders; CopyPath puts their paths on the clipboard, one
+    // a line; MoveToTrash moves them to the user's trash, as Delete deletes. A file that is gone
+    // is reported and nothing else changes.
+    void Open1Click();
+    void OpenContainingFolder1Click();
+    void CopyPath1Click();
+    void MoveToTrash1Click();
+    // Writes the result list, in its order, to a CSV file the user chooses.
+    void ExportResults1Click();
+    // Enables the entries above: those on files with rows selected on the Files Found page,
+    // Export with rows in the list. Runs when the File, Edit and pop-up menus open.
+    void updateDesktopCommands();
+    // What a drag of the selected rows carries out of the window: their file URLs
+    // (text/uri-list) and their paths as text, one a line. The caller owns it.
+    QMimeData *dragOutData() const;
+    // The paths of the selected rows, from the top.
+    QList<QByteArray> selectedResultPaths() const;
+
     // The directory list's paths, in list order.
     QList<QByteArray> directoryList() const;
     // Whether the directory list holds `path` (the file system's path equality).
@@ -304,6 +350,14 @@ private:
     void setupResultList();
     void connectSearch();
     void connectCopyMove();
+    void createDesktopMenus();
+    void connectDesktop();
+    // The Delete command's walk: confirm, then delete or trash each selected file, bottom row
+    // first, with the cancel dialog, the failure question and the rows of removed files gone.
+    void removeSelectedFiles(brindle::FileRemoval removal);
+    // Binds `entry`'s shortcut key to the window: the key runs `opening` (its menu's rules) and
+    // then the entry's command only when the entry is enabled.
+    void bindShortcut(QAction *entry, void (TMainForm::*opening)());
     // The walk of CopyMove and CopyPaste once confirmed, over items count - 1 down to 0: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
     // item is gone) into CurrentPath, moved() after each move, the failure question, and at the

@@ -45,15 +45,19 @@ void TMainForm::connectCommands()
         {SelectAll1, &TMainForm::Edit1Click},
         {Refresh1, &TMainForm::File1Click},
     };
-    for (const auto &key : keys) {
-        auto *shortcut = new QShortcut(key.entry->shortcut(), this);
-        key.entry->setShortcutContext(Qt::WidgetShortcut);
-        connectGuarded(shortcut, &QShortcut::activated, this, [this, key] {
-            (this->*key.opening)();
-            if (key.entry->isEnabled())
-                key.entry->trigger();
-        });
-    }
+    for (const auto &key : keys)
+        bindShortcut(key.entry, key.opening);
+}
+
+void TMainForm::bindShortcut(QAction *entry, void (TMainForm::*opening)())
+{
+    auto *shortcut = new QShortcut(entry->shortcut(), this);
+    entry->setShortcutContext(Qt::WidgetShortcut);
+    platform::connectGuarded(shortcut, &QShortcut::activated, this, [this, entry, opening] {
+        (this->*opening)();
+        if (entry->isEnabled())
+            entry->trigger();
+    });
 }
 
 int TMainForm::resultRowCount() const

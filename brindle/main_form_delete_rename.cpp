@@ -1,5 +1,6 @@
-// Delete and rename of result rows: the Delete command with its walk over the confirmed rows,
-// and the in-place editor of a row's caption with the rename it confirms.
+// Delete and rename of result rows: the Delete command with its walk over the confirmed rows
+// (which Move to Trash shares), and the in-place editor of a row's caption with the rename it
+// confirms.
 #include "brindle/main_form.h"
 
 #include "brindle/cancel_dlg.h"
@@ -8,6 +9,7 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/row_remover.h"
 #include "brindle/long_operation.h"
+#include "platform/desktop_files.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
 #include "platform/widgets/control_drag.h"
@@ -165,14 +167,22 @@ bool TMainForm::NothingSelected()
 
 void TMainForm::DeleteButtonClick()
 {
+    removeSelectedFiles(brindle::FileRemoval::Delete);
+}
+
+void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
+{
     // Another long operation is working on these rows and shares the cancel state.
     if (brindle::LongOperation::isRunning() || NothingSelected())
         return;
+    const bool trash = removal == brindle::FileRemoval::Trash;
     const QList<int> selected = selectedResultRows();
     const QString subject = brindle::subjectText(
         selected.size(), selected.size() == 1 ? ListView1Items->pathAt(selected.first()) : QByteArray());
-    if (platform::messageBox(MessageKind::Warning, "Do you wish to delete " + subject + " ?",
-                             MessageButton::Yes | MessageButton::No) == MessageButton::Yes) {
+    const QString question = trash ? "Do you wish to move " + subject + " to the trash ?"
+                                   : "Do you wish to delete " + subject + " ?";
+    if (platform::messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
+        == MessageButton::Yes) {
         // The confirmation covers the rows selected at the answer, bottom row first. Nested events
         // may remove, reorder or reselect rows meanwhile, so each is found again by its id, and
         // deleted only while it is still selected.
@@ -182,7 +192,8 @@ void TMainForm::DeleteButtonClick()
             confirmed.append({ListView1Items->idAt(*row), *row});
 
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
-        if (const auto operation = brindle::LongOperation::begin(this, OperationState, "Deleting " + subject)) {
+        const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
+        if (const auto operation = brindle::LongOperation::begin(this, OperationState, caption)) {
             brindle::RowRemover deleted(*ListView1Items);
             for (const auto &[id, hint] : confirmed) {
                 if (operation->pumpDue())
@@ -192,11 +203,13 @@ void TMainForm::DeleteButtonClick()
                 const int row = ListView1Items->rowOfId(id, hint);
                 if (row < 0 || !isResultRowSelected(row))
                     continue;
-                if (platform::deleteFile(ListView1Items->pathAt(row))) {
+                const QByteArray path = ListView1Items->pathAt(row);
+                if (trash ? platform::moveToTrash(path) : platform::deleteFile(path)) {
                     deleted.add(row);
                     continue;
                 }
-                const QString failure = "Couldn't delete " + ListView1Items->caption(row);
+                const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
+                                              : "Couldn't delete " + ListView1Items->caption(row);
                 deleted.flush();
                 if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort)
                     == MessageButton::Abort)

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 using brindle::BytesRole;
@@ -92,6 +93,16 @@ void TMainForm::RemoveButtonClick()
 void TMainForm::ClearButtonClick()
 {
     ListBox1->clear();
+    UpdateButtons();
+}
+
+void TMainForm::addStartFolders(const QList<QByteArray> &folders)
+{
+    for (const QByteArray &folder : folders) {
+        if (!isInDirectoryList(folder))
+            appendEntry(ListBox1, folder);
+    }
+    PageControl1->setCurrentIndex(brindle::SearchSpecPage);
     UpdateButtons();
 }
 

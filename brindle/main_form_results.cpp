@@ -48,4 +48,7 @@ void TMainForm::ListView1ColumnClick(int Column)
                                  : brindle::sortedOrder(*ListView1Items, order, m_nameCollator));
     if (order.column == brindle::ResultColumn::Name)
         m_nameSortedAt = ListView1Items->orderVersion();
+    // From the first click on, the header's arrow shows the column and the way the rows go.
+    ListView1->header()->setSortIndicatorShown(true);
+    ListView1->header()->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

@@ -1,43 +1,23 @@
-// The program's pictures, drawn in code at any size so that they stay sharp.
+// The program's pictures: its icon from the SVG that the desktop's menu entry uses too, and the
+// About box's page, drawn in code.
 #include "brindle/program_icons.h"
+
+#include "platform/widgets/svg_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-namespace brindle {
-
-namespace {
-
-QPixmap programPicture(int size)
+static void initProgramIconResources()
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    // The folder.
-    p.setPen(QPen(QColor(120, 90, 20), 1));
-    p.setBrush(QColor(214, 166, 38));
-    p.drawRoundedRect(QRectF(2, 6, 12, 6), 1.5, 1.5);
-    p.setBrush(QColor(246, 205, 82));
-    p.drawRoundedRect(QRectF(2, 9, 24, 17), 2, 2);
-    // The glass over it, with its handle to the lower right.
-    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(23, 23), QPointF(29.5, 29.5));
-    p.setPen(QPen(QColor(50, 50, 70), 2));
-    p.setBrush(QColor(200, 225, 255, 200));
-    p.drawEllipse(QPointF(18, 18), 7, 7);
-    return pixmap;
+    Q_INIT_RESOURCE(program_icon);
 }
 
-} // namespace
+namespace brindle {
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addPixmap(programPicture(size));
-    return icon;
+    initProgramIconResources();
+    return platform::iconFromSvg(QStringLiteral(":/brindle/program_icon.svg"));
 }
 
 QPixmap foundFilePicture(int size)

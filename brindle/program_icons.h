@@ -5,7 +5,8 @@
 
 namespace brindle {
 
-// The program's icon: a magnifying glass over a folder.
+// The program's icon, a magnifying glass over a folder, drawn from resources/program_icon.svg
+// (the file that is also installed as the desktop's icon) at each of platform::IconSizes.
 QIcon programIcon();
 
 // The About box's left-hand picture, `size` pixels square: a page of a found file.

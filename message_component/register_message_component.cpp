@@ -1,5 +1,5 @@
 // RegisterMessageComponent: registers MessageComponent for the current user, so that clients
-// creating its class load the MessageComponent library installed beside this program;
+// creating its class load the MessageComponent library that belongs with this program;
 // with --unregister it removes the registration again.
 
 #include "message_component/i_message_component.h"
@@ -14,9 +14,21 @@
 
 namespace {
 
+// The library beside this program in the build folder, else in the library folder of the
+// installed tree this program belongs to.
+QString componentLibrary()
+{
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString beside = programFolder.filePath(QStringLiteral(MESSAGE_COMPONENT_FILE));
+    if (QFileInfo(beside).isFile())
+        return beside;
+    return QDir::cleanPath(
+        programFolder.filePath(QStringLiteral(MESSAGE_COMPONENT_INSTALLED_DIR "/" MESSAGE_COMPONENT_FILE)));
+}
+
 int registerComponent()
 {
-    const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MESSAGE_COMPONENT_FILE));
+    const QString library = componentLibrary();
     if (!QFileInfo(library).isFile()) {
         std::fprintf(stderr, "RegisterMessageComponent: %s is missing; build the project first.\n",
                      qPrintable(library));

@@ -4,15 +4,19 @@
 set -euo pipefail
 
 # Qt 6 with its offscreen platform (the tests run headless: no X server is needed) and what its
-# CMake packages look for, GoogleTest, and the face that stands in for the forms' Arial. The
-# benchmarks are plain programs. The time-zone database gives files their true local dates (a
-# minimal system has none and shows every date in UTC).
+# CMake packages look for (qt6-base-dev also holds the D-Bus module's CMake package, Qt6DBus, and
+# pulls in its library), Qt Svg for the programs' icons, GoogleTest, and the face that stands in
+# for the forms' Arial. The benchmarks are plain programs. The time-zone database gives files
+# their true local dates (a minimal system has none and shows every date in UTC). The install
+# check validates the desktop entries and the AppStream data; `file` lets CPack find the
+# libraries the Debian package depends on.
 packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  build-essential cmake ninja-build pkg-config file
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev
   fonts-liberation
   tzdata
+  desktop-file-utils appstream
 )
 
 missing=()

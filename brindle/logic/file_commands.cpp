@@ -9,6 +9,12 @@ QByteArray fileNamePart(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+QByteArray folderPart(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : QByteArray("/");
+}
+
 QByteArray transferTarget(QByteArray folder, const QByteArray &source)
 {
     platform::addSlash(folder);

@@ -11,6 +11,9 @@ namespace brindle {
 // file name here, so "a:b.txt" keeps its whole name.
 QByteArray fileNamePart(const QByteArray &path);
 
+// The folder part of a path: the bytes before its last "/", or "/" for a file in the root.
+QByteArray folderPart(const QByteArray &path);
+
 // Where a copy or move of `source` into `folder` goes: the folder, exactly one "/", and the
 // source's name part. `folder` is a drive's mount point (ending in "/") or a folder path.
 QByteArray transferTarget(QByteArray folder, const QByteArray &source);

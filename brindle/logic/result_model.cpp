@@ -20,7 +20,42 @@ quint64 s_lastId = 0;
 constexpr qsizetype MaxCachedDays = 1 << 16;
 
 // Beyond this many days from 1899 (the calendar's years 1 to 9999) a date has no text.
-constexpr qint32 MaxShownDay = 10'000'000;
+constexpr double MaxShownDay = 1e7;
+
+// A date-time value to the second in 42 bits: its day (the whole part, biased to be positive) in
+// the upper 25 bits, the seconds of the day in the lower 17; 0 for a value that names no time.
+// Three of them fill 126 bits of two words.
+constexpr int PackedBits = 42, SecondBits = 17;
+constexpr qint64 DayBias = qint64(1) << 24;
+constexpr quint64 PackedMask = (quint64(1) << PackedBits) - 1;
+constexpr double SecondsPerDay = 86400, MsPerDay = 86400000;
+
+quint64 packTime(platform::DateTime value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double day = std::clamp(std::trunc(value), double(1 - DayBias), double(DayBias - 1));
+    // The milliseconds of the day as the date decoder rounds them, then whole seconds.
+    const double fraction = std::fabs(value - std::trunc(value));
+    const qint64 ms = std::min(qint64(std::llround(fraction * MsPerDay)), qint64(MsPerDay) - 1);
+    return (quint64(qint64(day) + DayBias) << SecondBits) | quint64(ms / 1000);
+}
+
+platform::DateTime unpackTime(quint64 packed)
+{
+    if (packed == 0)
+        return std::nan("");
+    const qint64 day = qint64(packed >> SecondBits) - DayBias;
+    const double fraction = double(packed & ((quint64(1) << SecondBits) - 1)) / SecondsPerDay;
+    return day < 0 ? double(day) - fraction : double(day) + fraction;
+}
+
+using Words = unsigned __int128;
+
+Words wordsOf(const std::array<quint64, 2> &times)
+{
+    return (Words(times[1]) << 64) | times[0];
+}
 
 QString shortDateText(platform::DateTime day)
 {
@@ -142,12 +177,11 @@ quint32 ResultModel::folderIndex(const QByteArray &folder)
 
 quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dates)
 {
-    StoredRow row{++s_lastId, 0, folder, {}, 0};
-    for (std::size_t i = 0; i < dates.size(); ++i) {
-        const double day = std::trunc(dates[i]);
-        row.days[i] = std::isfinite(day) ? qint32(std::clamp(day, double(NoDay + 1), double(MaxShownDay + 1)))
-                                         : NoDay;
-    }
+    Words packed = 0;
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        packed |= Words(packTime(dates[i])) << (PackedBits * i);
+    static_assert(sizeof(StoredRow) == 40, "a row's budget: 40 bytes beside its name");
+    StoredRow row{++s_lastId, 0, {quint64(packed), quint64(packed >> 64)}, folder, 0};
     setName(row, name);
     m_rows.push_back(row);
     if (!m_flushTimer.isActive())
@@ -204,10 +238,9 @@ void ResultModel::clear()
 
 ResultRow ResultModel::rowAt(int row) const
 {
-    const StoredRow &kept = stored(row);
-    ResultRow value{kept.id, pathAt(row), {}};
+    ResultRow value{idAt(row), pathAt(row), {}};
     for (std::size_t i = 0; i < value.dates.size(); ++i)
-        value.dates[i] = kept.days[i] == NoDay ? std::nan("") : double(kept.days[i]);
+        value.dates[i] = timeOf(row, int(i));
     return value;
 }
 
@@ -226,9 +259,14 @@ QString ResultModel::caption(int row) const
     return platform::displayPath(pathAt(row));
 }
 
+platform::DateTime ResultModel::timeOf(int row, int dateIndex) const
+{
+    return unpackTime(quint64(wordsOf(stored(row).times) >> (PackedBits * dateIndex)) & PackedMask);
+}
+
 QString ResultModel::dateText(int row, int dateIndex) const
 {
-    return dayText(stored(row).days[std::size_t(dateIndex)]);
+    return dayText(timeOf(row, dateIndex));
 }
 
 bool ResultModel::samePath(int a, int b) const
@@ -239,8 +277,8 @@ bool ResultModel::samePath(int a, int b) const
 
 double ResultModel::dayAt(int row, int dateIndex) const
 {
-    const qint32 day = stored(row).days[std::size_t(dateIndex)];
-    return day == NoDay ? -std::numeric_limits<double>::infinity() : double(day);
+    const double value = timeOf(row, dateIndex);
+    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : std::trunc(value);
 }
 
 int ResultModel::rowOfId(quint64 id, int hint) const
@@ -315,10 +353,11 @@ void ResultModel::refreshDates()
                          index(m_shown - 1, int(ResultColumn::LastWrite)), {Qt::DisplayRole});
 }
 
-QString ResultModel::dayText(qint32 day) const
+QString ResultModel::dayText(platform::DateTime value) const
 {
-    if (day == NoDay || std::abs(qint64(day)) > MaxShownDay)
+    if (!std::isfinite(value) || std::fabs(value) > MaxShownDay)
         return {};
+    const qint64 day = qint64(std::trunc(value));
     if (const auto it = m_dayTexts.constFind(day); it != m_dayTexts.cend())
         return *it;
     if (m_dayTexts.size() >= MaxCachedDays)

@@ -15,7 +15,7 @@ namespace brindle {
 // The rows of the result list, for a view in report form. Built to hold a million rows in
 // modest memory: no item object and no heap block per row. Each folder's path is kept once, and
 // a row holds its folder's index, its name (in one byte store shared by all rows), its three
-// days as numbers and its id: 40 bytes and the name. Texts are made in data() when a row is
+// times to the second as packed numbers and its id: 40 bytes and the name. Texts are made in data() when a row is
 // painted; anything that needs a row's path (display, delete, rename, copy, sort) builds it
 // from the folder and the name with pathAt().
 //
@@ -52,8 +52,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
-    // Buffers a new row at the end and returns its id. The view sees it at the next flush. Only
-    // the day of each date is kept.
+    // Buffers a new row at the end and returns its id. The view sees it at the next flush. The
+    // dates are kept to the second.
     quint64 append(const QByteArray &path, const Dates &dates);
     // The same for the file `name` inside `folder` (a path ending in '/'), without joining them:
     // the walk hands the same folder for each of its files, and it is stored once.
@@ -64,7 +64,7 @@ public:
     // Removes every row, shown or buffered.
     void clear();
 
-    // The shown row at `row` (0 <= row < rowCount()) as a value, its dates as whole days.
+    // The shown row at `row` (0 <= row < rowCount()) as a value, its dates to the second.
     ResultRow rowAt(int row) const;
     // The exact bytes of the path of the shown row at `row`, its folder and its name joined.
     QByteArray pathAt(int row) const;
@@ -138,14 +138,14 @@ public:
     int flushInterval() const;
 
 private:
-    // A day where the time could not be converted.
-    static constexpr qint32 NoDay = std::numeric_limits<qint32>::min();
+    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
+    using PackedTimes = std::array<quint64, 2>;
 
     struct StoredRow {
         quint64 id;
         quint64 nameOffset; // where the name starts in m_names
+        PackedTimes times;
         quint32 folder;     // index in m_folders
-        std::array<qint32, DateColumnCount> days;
         quint16 nameLength;
     };
 
@@ -154,7 +154,8 @@ private:
     quint32 folderIndex(const QByteArray &folder);
     quint64 store(quint32 folder, QByteArrayView name, const Dates &dates);
     void setName(StoredRow &row, QByteArrayView name);
-    QString dayText(qint32 day) const;
+    platform::DateTime timeOf(int row, int dateIndex) const;
+    QString dayText(platform::DateTime value) const;
 
     std::vector<StoredRow> m_rows; // shown rows first, then the buffered ones
     std::vector<QByteArray> m_folders; // each ends in '/' (or is empty, for a bare name)
@@ -165,7 +166,7 @@ private:
     quint64 m_orderVersion = 0;
     QTimer m_flushTimer;
     DateFormatter m_formatter;
-    mutable QHash<qint32, QString> m_dayTexts; // date text of each day shown so far
+    mutable QHash<qint64, QString> m_dayTexts; // date text of each day shown so far
 };
 
 } // namespace brindle

@@ -3,6 +3,7 @@
 #include "platform/widgets/guard.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,10 +18,29 @@ struct Registration {
     DropTarget handlers;
 };
 
+std::function<void(QWidget *, QMimeData *)> &systemDragForTesting()
+{
+    static std::function<void(QWidget *, QMimeData *)> start;
+    return start;
+}
+
+void startSystemDrag(QWidget *source, QMimeData *data)
+{
+    if (systemDragForTesting()) {
+        systemDragForTesting()(source, data);
+        return;
+    }
+    auto *drag = new QDrag(source);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+    drag->deleteLater();
+}
+
 // Watches the application's input while a drag is armed or running.
 class DragManager : public QObject {
 public:
     QHash<QWidget *, Registration> targets;
+    QHash<QWidget *, std::function<QMimeData *()>> dragOuts;
 
     void arm(QWidget *source, QPoint pressPos)
     {
@@ -89,6 +109,8 @@ private:
             m_dragging = true;
             QApplication::setOverrideCursor(Qt::ForbiddenCursor);
         }
+        if (leavesWindow(global))
+            return true;
         const bool accepted = track(global);
         QApplication::changeOverrideCursor(accepted ? Qt::ArrowCursor : Qt::ForbiddenCursor);
         return true;
@@ -111,6 +133,19 @@ private:
             if (Registration *r = registration(target))
                 runGuarded([&] { r->handlers.drop(source, target->mapFromGlobal(global)); });
         }
+        return true;
+    }
+
+    // Hands a drag that has left its source's window to the system, when the source allows it.
+    bool leavesWindow(QPoint global)
+    {
+        QWidget *source = m_source;
+        const auto dragOut = dragOuts.constFind(source);
+        if (dragOut == dragOuts.constEnd() || source->window()->frameGeometry().contains(global))
+            return false;
+        const std::function<QMimeData *()> data = *dragOut;
+        end();
+        runGuarded([&] { startSystemDrag(source, data()); });
         return true;
     }
 
@@ -190,6 +225,17 @@ QWidget *dragSource()
 void cancelDrag()
 {
     manager().end();
+}
+
+void allowDragOut(QWidget *source, std::function<QMimeData *()> data)
+{
+    manager().dragOuts.insert(source, std::move(data));
+    QObject::connect(source, &QObject::destroyed, [source] { manager().dragOuts.remove(source); });
+}
+
+void setSystemDragForTesting(std::function<void(QWidget *source, QMimeData *data)> start)
+{
+    systemDragForTesting() = std::move(start);
 }
 
 } // namespace platform

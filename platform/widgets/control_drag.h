@@ -28,6 +28,8 @@
 
 #include <functional>
 
+class QMimeData;
+
 namespace platform {
 
 struct DropTarget {
@@ -49,5 +51,13 @@ QWidget *dragSource();
 
 // Ends an armed or running drag without a drop.
 void cancelDrag();
+
+// Lets a running drag of `source` leave the window for other programs: once the pointer leaves
+// the source's window, the drag between controls ends and the system's drag begins, offering to
+// copy what `data` gives (the drag owns it). Inside the window the drag stays between controls.
+void allowDragOut(QWidget *source, std::function<QMimeData *()> data);
+
+// While set, `start` runs in place of the system's drag and owns the data it gets.
+void setSystemDragForTesting(std::function<void(QWidget *source, QMimeData *data)> start);
 
 } // namespace platform

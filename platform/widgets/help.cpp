@@ -1,6 +1,7 @@
 #include "platform/widgets/help.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
@@ -103,8 +104,12 @@ QString helpFile()
 
 QString helpDocumentPath()
 {
-    const QString base = QFileInfo(g_helpFile).completeBaseName();
-    return QCoreApplication::applicationDirPath() + u'/' + base + QStringLiteral(".html");
+    const QString name = QFileInfo(g_helpFile).completeBaseName() + QStringLiteral(".html");
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString beside = programFolder.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(programFolder.filePath(QStringLiteral(PROGRAM_DATA_DIR "/") + name));
 }
 
 void showHelpContents()

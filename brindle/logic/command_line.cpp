@@ -1,0 +1,136 @@
+#include "brindle/logic/command_line.h"
+
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace brindle {
+
+CommandLine parseCommandLine(const QList<QByteArray> &arguments)
+{
+    CommandLine line;
+    bool optionsEnded = false;
+    for (const QByteArray &argument : arguments) {
+        if (optionsEnded || !argument.startsWith('-') || argument == "-") {
+            line.names.append(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
+            line.help = true;
+        } else if (argument == "--version") {
+            line.version = true;
+        } else {
+            line.unknownOptions.append(argument);
+        }
+    }
+    return line;
+}
+
+QList<QByteArray> argumentsOf(int argc, char **argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Usage: Brindle [FOLDER...]\n"
+        "Find files by name pattern and date across folders, then open, delete, rename,\n"
+        "copy, move, trash or export them.\n"
+        "\n"
+        "Each FOLDER is put in the list of directories to search, once, in the order given.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("Brindle " BRINDLE_VERSION "\n");
+}
+
+QByteArray unknownOptionMessage(const QByteArray &option)
+{
+    return "Brindle: unknown option '" + option + "'\nTry 'Brindle --help' for more information.\n";
+}
+
+QByteArray notAFolderMessage(const QByteArray &name)
+{
+    return "Brindle: not a folder, skipped: " + name + '\n';
+}
+
+namespace {
+
+// `path` (absolute) with its "." steps, empty steps and trailing "/" dropped and each ".."
+// taking away the step before it, as a shell's cd reads it.
+QByteArray cleanAbsolute(const QByteArray &path)
+{
+    QList<QByteArray> steps;
+    for (const QByteArray &step : path.split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == "..") {
+            if (!steps.isEmpty())
+                steps.removeLast();
+            continue;
+        }
+        steps.append(step);
+    }
+    return '/' + steps.join('/');
+}
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat status {};
+    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool holds(const QList<QByteArray> &paths, const QByteArray &path)
+{
+    for (const QByteArray &p : paths) {
+        if (platform::samePath(p, path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir)
+{
+    StartFolders result;
+    for (const QByteArray &name : names) {
+        // An empty name, one with a NUL byte, or a relative one without a current directory to
+        // start from names no folder.
+        const bool usable = !name.isEmpty() && !name.contains('\0') && (name.startsWith('/') || !currentDir.isEmpty());
+        QByteArray absolute = name;
+        if (!name.startsWith('/')) {
+            absolute = currentDir;
+            platform::addSlash(absolute);
+            absolute += name;
+        }
+        const QByteArray path = cleanAbsolute(absolute);
+        if (usable && isFolder(path)) {
+            if (!holds(result.folders, path))
+                result.folders.append(path);
+        } else if (!result.rejected.contains(name)) {
+            result.rejected.append(name);
+        }
+    }
+    return result;
+}
+
+QByteArray currentDirectory()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray();
+}
+
+} // namespace brindle

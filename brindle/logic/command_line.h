@@ -1,0 +1,47 @@
+#pragma once
+
+// What the program's command line asks for: `Brindle [OPTION] [FOLDER...]`.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace brindle {
+
+struct CommandLine {
+    bool help = false;               // -h or --help
+    bool version = false;            // --version
+    QList<QByteArray> unknownOptions; // other arguments starting with "-" before a "--"
+    QList<QByteArray> names;         // the remaining arguments, as given: folders to search
+};
+
+// Reads the arguments after the program's name. Options may stand anywhere before a "--";
+// after it every argument is a name, even one starting with "-". A lone "-" is a name.
+CommandLine parseCommandLine(const QList<QByteArray> &arguments);
+
+// The arguments after the program's name, as bytes.
+QList<QByteArray> argumentsOf(int argc, char **argv);
+
+// The texts that --help and --version print, each ending in a newline.
+QString helpText();
+QString versionText();
+
+// The lines standard error gets for an unknown option (which ends the program) and for a name
+// that is not a folder (which is skipped).
+QByteArray unknownOptionMessage(const QByteArray &option);
+QByteArray notAFolderMessage(const QByteArray &name);
+
+struct StartFolders {
+    QList<QByteArray> folders; // absolute, without "." or ".." steps or a trailing "/", each once
+    QList<QByteArray> rejected; // the names that are not folders, as given, each once
+};
+
+// The folders `names` stand for, in order: a relative name is taken from `currentDir`; a name
+// that is not a folder (missing, a file, unreadable) is rejected. Duplicates are dropped by the
+// file system's path equality after the path is made absolute.
+StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir);
+
+// The process's current directory as bytes (empty when it cannot be read).
+QByteArray currentDirectory();
+
+} // namespace brindle

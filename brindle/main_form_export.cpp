@@ -1,0 +1,46 @@
+// The result list saved as a CSV file.
+#include "brindle/main_form.h"
+
+#include "brindle/logic/result_model.h"
+#include "brindle/logic/results_export.h"
+#include "brindle/save_dialog.h"
+#include "platform/widgets/message_box.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// Writes all of `data`. A write the disk cuts short is followed by another for the rest, which
+// then fails with the system's reason for the file's error text.
+bool writeAll(QSaveFile &file, const QByteArray &data)
+{
+    for (qint64 written = 0; written < data.size();) {
+        const qint64 n = file.write(data.constData() + written, data.size() - written);
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+} // namespace
+
+void TMainForm::ExportResults1Click()
+{
+    const QString name = brindle::chooseSaveFile(this, QStringLiteral("Export Results"),
+                                                 QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+    if (name.isEmpty())
+        return;
+    // Rows a running search found but not yet showed are exported with the others.
+    ListView1Items->flush();
+    const QByteArray csv = brindle::resultsCsv(ListView1Items->rows());
+    // Written to a temporary file beside the chosen one and renamed over it once complete, so a
+    // failure leaves no partial file under that name and an older file there as it was. Written
+    // unbuffered: a buffered write that the disk cuts short is not reported by the commit.
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, csv) && file.commit())
+        return;
+    platform::messageBox(platform::MessageKind::Information,
+                         "Couldn't export the results to " + name + ": " + file.errorString(),
+                         platform::MessageButton::Ok);
+}
