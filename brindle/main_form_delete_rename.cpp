@@ -197,7 +197,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
             brindle::RowRemover deleted(*ListView1Items);
             for (const auto &[id, hint] : confirmed) {
                 if (operation->pumpDue())
-                    deleted.flush();
+                    deleted.flushIfDue();
                 if (operation->shouldStop())
                     break;
                 const int row = ListView1Items->rowOfId(id, hint);

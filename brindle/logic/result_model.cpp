@@ -206,7 +206,7 @@ QByteArrayView ResultModel::nameOf(const StoredRow &row) const
 
 int ResultModel::flushInterval() const
 {
-    return std::min(FlushIntervalMs + m_shown / 4000, 250);
+    return std::min(FlushIntervalMs + m_shown / 1000, MaxFlushIntervalMs);
 }
 
 void ResultModel::flush()

@@ -22,7 +22,8 @@ namespace brindle {
 // Rows arrive through append() in batches: an appended row is buffered and the view learns of
 // the buffered rows together, at most once per display frame (or at flush()), so a fast search
 // costs one insert and one repaint per frame instead of one per row. A tree view lays out all
-// its rows again on each insert, so on a long list the batches are spaced further apart. Every
+// its rows again on each insert, so on a long list the batches are spaced further apart (see
+// flushInterval). Every
 // operation that reads or changes rows by index works on the rows shown; flush() first where a
 // buffered row matters.
 //
@@ -133,8 +134,11 @@ public:
     void refreshDates();
 
     // How long the buffer waits before the view learns of new rows: one display frame, plus a
-    // millisecond per 4,000 rows shown (a relayout costs about 40 ns a row), at most 250 ms.
+    // millisecond per 1,000 rows shown, at most half a second. The tree view lays out every row
+    // again when rows arrive (about 25 ns a row), so that work stays below a fortieth of the
+    // time the batches take to arrive, up to a list of half a million rows.
     static constexpr int FlushIntervalMs = 16;
+    static constexpr int MaxFlushIntervalMs = 500;
     int flushInterval() const;
 
 private:
