@@ -66,14 +66,23 @@ std::vector<int> positions(const std::vector<std::pair<Key, int>> &keyed)
     return order;
 }
 
+// Sorts by day with one plain integer a row: the day's rank above the row's position, so level
+// days keep their order in either direction with no comparison function.
 std::vector<int> orderByDays(int count, bool descending, const std::function<double(int)> &dayOf)
 {
-    std::vector<std::pair<double, int>> keyed;
+    std::vector<quint64> keyed;
     keyed.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        keyed.emplace_back(dayOf(i), i);
-    std::sort(keyed.begin(), keyed.end(), keyOrder<double>(descending, compareDays));
-    return positions(keyed);
+    for (int i = 0; i < count; ++i) {
+        const double day = dayOf(i); // a whole day, or -inf for none
+        const quint32 rank = std::isinf(day) ? 0u : quint32(std::clamp(day, -2147483647.0, 2147483647.0) + 2147483648.0);
+        keyed.push_back(quint64(descending ? ~rank : rank) << 32 | quint32(i));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> order;
+    order.reserve(keyed.size());
+    for (const quint64 key : keyed)
+        order.push_back(int(quint32(key)));
+    return order;
 }
 
 // A collator of the same settings with a state of its own, for a worker thread.
