@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 namespace brindle {
@@ -15,17 +14,16 @@ namespace brindle {
 // The rows of the result list, for a view in report form. Built to hold a million rows in
 // modest memory: no item object and no heap block per row. Each folder's path is kept once, and
 // a row holds its folder's index, its name (in one byte store shared by all rows), its three
-// times to the second as packed numbers and its id: 40 bytes and the name. Texts are made in data() when a row is
-// painted; anything that needs a row's path (display, delete, rename, copy, sort) builds it
-// from the folder and the name with pathAt().
+// times to the second as packed numbers and its id: 40 bytes and the name. Texts are made in
+// data() when a row is painted; anything that needs a row's path (display, delete, rename,
+// copy, sort, export) builds it from the folder and the name with pathAt().
 //
 // Rows arrive through append() in batches: an appended row is buffered and the view learns of
 // the buffered rows together, at most once per display frame (or at flush()), so a fast search
 // costs one insert and one repaint per frame instead of one per row. A tree view lays out all
 // its rows again on each insert, so on a long list the batches are spaced further apart (see
-// flushInterval). Every
-// operation that reads or changes rows by index works on the rows shown; flush() first where a
-// buffered row matters.
+// flushInterval). Every operation that reads or changes rows by index works on the rows shown;
+// flush() first where a buffered row matters.
 //
 // Each row has an id that never changes and is never given to another row, so a long operation
 // can remember its rows and find them again after nested events removed or reordered others.

@@ -43,29 +43,6 @@ int compareDays(double a, double b)
     return (a > b) - (a < b);
 }
 
-// The order of keyed positions: by key, descending or not, and positions with level keys in
-// their present order.
-template <typename Key, typename Compare>
-auto keyOrder(bool descending, Compare compare)
-{
-    return [descending, compare](const std::pair<Key, int> &a, const std::pair<Key, int> &b) {
-        const int c = compare(a.first, b.first);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return a.second < b.second;
-    };
-}
-
-template <typename Key>
-std::vector<int> positions(const std::vector<std::pair<Key, int>> &keyed)
-{
-    std::vector<int> order;
-    order.reserve(keyed.size());
-    for (const auto &entry : keyed)
-        order.push_back(entry.second);
-    return order;
-}
-
 // Sorts by day with one plain integer a row: the day's rank above the row's position, so level
 // days keep their order in either direction with no comparison function.
 std::vector<int> orderByDays(int count, bool descending, const std::function<double(int)> &dayOf)
@@ -74,7 +51,8 @@ std::vector<int> orderByDays(int count, bool descending, const std::function<dou
     keyed.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const double day = dayOf(i); // a whole day, or -inf for none
-        const quint32 rank = std::isinf(day) ? 0u : quint32(std::clamp(day, -2147483647.0, 2147483647.0) + 2147483648.0);
+        const quint32 rank =
+            std::isinf(day) ? 0u : quint32(std::clamp(day, -2147483647.0, 2147483647.0) + 2147483648.0);
         keyed.push_back(quint64(descending ? ~rank : rank) << 32 | quint32(i));
     }
     std::sort(keyed.begin(), keyed.end());
@@ -131,9 +109,13 @@ void runParts(int parts, const std::function<void(int)> &part)
 std::vector<int> orderByNames(int count, bool descending, const QCollator &collator,
                               const std::function<QString(int)> &captionOf)
 {
-    const auto less = keyOrder<QCollatorSortKey>(descending, [](const QCollatorSortKey &a, const QCollatorSortKey &b) {
-        return a.compare(b);
-    });
+    // Level keys keep their rows' present order, in either direction.
+    const auto less = [descending](const KeyedName &a, const KeyedName &b) {
+        const int c = a.first.compare(b.first);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.second < b.second;
+    };
     const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
     const int parts = std::clamp(count / RowsPerWorker, 1, std::min(hardware, MaxWorkers));
     std::vector<std::vector<KeyedName>> sorted(static_cast<std::size_t>(parts));
@@ -163,7 +145,11 @@ std::vector<int> orderByNames(int count, bool descending, const QCollator &colla
         });
         sorted = std::move(merged);
     }
-    return positions(sorted.front());
+    std::vector<int> order;
+    order.reserve(sorted.front().size());
+    for (const KeyedName &entry : sorted.front())
+        order.push_back(entry.second);
+    return order;
 }
 
 } // namespace
