@@ -1,11 +1,13 @@
-// Copies and moves 10,000 small files and 20 files of 50 MB through the window's real walks (an
-// offscreen main window, the real pump and cancel dialog, rows in its list), both from the
-// selection and from the copy list, and runs cp and mv on the same files in the same run, within
-// one file system, printing the times and the ratios. Then copies a sparse file of 2 GiB that
-// holds 3 MiB of data, with cp beside it, and prints the times and the disk space of the copies.
+// Copies and moves 10,000 small files and 20 files of 50 MiB through the window's real walks (a
+// main window, the real pump and cancel dialog, rows in its list), both from the selection and
+// from the copy list, taking turns run by run with cp for the copies and an in-process rename
+// loop for the moves, within one file system; then deletes 50,000 selected files beside find
+// -delete, and copies a sparse file of 2 GiB holding 3 MiB of data beside cp. Prints each side's
+// minimum and median, the median of the paired ratios, and the disk space of the sparse copies.
 //
 //     copy_move_bench [DIR]   DIR: where to make the files (default: a temporary folder, removed after)
 #include "brindle/logic/result_model.h"
+#include "bench_stats.h"
 #include "bench_window.h"
 #include "brindle/main_form.h"
 #include "platform/widgets/message_box.h"
@@ -28,7 +30,7 @@
 
 namespace {
 
-constexpr int Runs = 3; // each figure is the best of these
+constexpr int Runs = 5;
 
 struct FileSet {
     const char *name;
@@ -36,7 +38,8 @@ struct FileSet {
     qint64 size;
 };
 
-QList<QByteArray> makeFiles(const QByteArray &folder, const FileSet &set)
+// The files of `set` in `folder`, or with `perFolder` in subfolders of 50 files each.
+QList<QByteArray> makeFiles(const QByteArray &folder, const FileSet &set, bool perFolder = false)
 {
     ::mkdir(folder.constData(), 0755);
     QByteArray block(1 << 20, '\0');
@@ -44,7 +47,13 @@ QList<QByteArray> makeFiles(const QByteArray &folder, const FileSet &set)
         block[i] = char((i * 131) ^ (i >> 9));
     QList<QByteArray> paths;
     for (int f = 0; f < set.count; ++f) {
-        const QByteArray path = folder + "/file" + QByteArray::number(f) + ".dat";
+        QByteArray path = folder;
+        if (perFolder) {
+            path += "/part" + QByteArray::number(f / 50);
+            if (f % 50 == 0)
+                ::mkdir(path.constData(), 0755);
+        }
+        path += "/file" + QByteArray::number(f) + ".dat";
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
         for (qint64 left = set.size; left > 0;) {
             const qint64 chunk = std::min<qint64>(left, block.size());
@@ -95,10 +104,21 @@ void runTool(const char *tool, const QByteArray &folder, const QList<QByteArray>
     for (const QByteArray &path : paths)
         args.append(QFile::decodeName(path));
     QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QString::fromLatin1(tool), args);
     process.waitForFinished(-1);
     if (process.exitCode() != 0)
         std::fprintf(stderr, "%s failed\n", tool);
+}
+
+// The reference of a move within one file system: a rename of each file, in this process.
+void renameAll(const QList<QByteArray> &paths, const QByteArray &folder)
+{
+    for (const QByteArray &path : paths) {
+        const QByteArray target = folder + path.mid(path.lastIndexOf('/'));
+        if (::rename(path.constData(), target.constData()) != 0)
+            std::perror("rename");
+    }
 }
 
 // Shows the files as the result rows, all selected, and as the copy list.
@@ -155,27 +175,56 @@ bool sparseCopy(TMainForm &form, const QByteArray &base)
     const QByteArray src = base + "/src", a = base + "/a";
     const QList<QByteArray> sources = {makeSparseFile(src)};
     const QByteArray copy = a + "/sparse.dat";
-    double cp = 1e30, ours = 1e30;
+    bench::Paired paired;
     qint64 cpBytes = 0, ourBytes = 0;
     for (int run = 0; run < Runs; ++run) {
         freshFolder(a);
-        cp = std::min(cp, timed([&] { runTool("cp", a, sources); }));
+        const double cp = timed([&] { runTool("cp", a, sources); });
         cpBytes = allocatedBytes(copy);
         freshFolder(a);
         showRows(form, sources);
-        ours = std::min(ours, timed([&] { walk(form, false, "copy", a); }));
+        paired.add(timed([&] { walk(form, false, "copy", a); }), cp);
         ourBytes = allocatedBytes(copy);
     }
-    const double ratio = ours / cp;
     std::printf("a sparse file of 2 GiB holding 3 MiB (source on disk: %lld KiB)\n",
                 static_cast<long long>(allocatedBytes(sources.first()) / 1024));
-    std::printf("  %-26s %7.3f s   %-2s %7.3f s   ratio %.2f (goal <= 1.5)\n", "copy, selected rows", ours, "cp", cp,
-                ratio);
-    std::printf("  %-26s %7lld KiB %-2s %7lld KiB\n", "copy on disk", static_cast<long long>(ourBytes / 1024), "cp",
+    const bool met = paired.print("copy, selected rows", "cp", 1.5);
+    std::printf("  %-30s ours %lld KiB, cp %lld KiB\n", "copy on disk", static_cast<long long>(ourBytes / 1024),
                 static_cast<long long>(cpBytes / 1024));
     for (const QByteArray &folder : {src, a})
         removeFolder(folder);
-    return ratio <= 1.5;
+    return met;
+}
+
+// Deletes 50,000 files in 1,000 folders as selected rows, beside find -delete of the same files.
+bool deleteMany(TMainForm &form, const QByteArray &base)
+{
+    const QByteArray src = base + "/src";
+    const FileSet set{"50,000 files", 50'000, 0};
+    bench::Paired paired;
+    for (int run = 0; run < Runs; ++run) {
+        removeFolder(src);
+        makeFiles(src, set, true);
+        const double find = timed([&] {
+            QProcess find;
+            find.start(QStringLiteral("find"), {QFile::decodeName(src), QStringLiteral("-type"),
+                                                 QStringLiteral("f"), QStringLiteral("-delete")});
+            find.waitForFinished(-1);
+        });
+        removeFolder(src);
+        showRows(form, makeFiles(src, set, true));
+        const double ours = timed([&] {
+            platform::ScriptedMessageBoxes boxes({platform::MessageButton::Yes});
+            form.DeleteButtonClick();
+            QCoreApplication::processEvents();
+        });
+        if (form.ListView1Items->rowCount() != 0)
+            std::fprintf(stderr, "delete: rows left\n");
+        paired.add(ours, find);
+    }
+    std::printf("%s in 1,000 folders\n", set.name);
+    removeFolder(src);
+    return paired.print("delete, selected rows", "find", 1.1);
 }
 
 } // namespace
@@ -191,6 +240,7 @@ int main(int argc, char **argv)
     TMainForm form;
     bench::showWindow(form);
 
+    std::printf("load %.2f\n", bench::loadAverage());
     const FileSet sets[] = {{"10,000 files of 4 KiB", 10'000, 4096}, {"20 files of 50 MiB", 20, 50 << 20}};
     bool met = true;
     for (const FileSet &set : sets) {
@@ -199,49 +249,46 @@ int main(int argc, char **argv)
         std::printf("%s\n", set.name);
 
         // Copies: each into a fresh folder, sources and targets on one file system.
-        double cp = 1e30, copyRows = 1e30, copyList = 1e30;
+        bench::Paired copyRows, copyList;
         for (int run = 0; run < Runs; ++run) {
-            freshFolder(a);
-            cp = std::min(cp, timed([&] { runTool("cp", a, sources); }));
             for (const bool fromCopyList : {false, true}) {
                 freshFolder(a);
+                const double cp = timed([&] { runTool("cp", a, sources); });
+                freshFolder(a);
                 showRows(form, sources);
-                double &best = fromCopyList ? copyList : copyRows;
-                best = std::min(best, timed([&] { walk(form, fromCopyList, "copy", a); }));
+                const double ours = timed([&] { walk(form, fromCopyList, "copy", a); });
+                (fromCopyList ? copyList : copyRows).add(ours, cp);
             }
         }
         // Moves: the copies in a go to b and back again between runs.
-        double mv = 1e30, moveRows = 1e30, moveList = 1e30;
+        bench::Paired moveRows, moveList;
         const QList<QByteArray> copies = in(a, sources);
+        const auto moveBack = [&] {
+            if (::rmdir(a.constData()) != 0 || ::rename(b.constData(), a.constData()) != 0)
+                std::perror("moving back");
+        };
         for (int run = 0; run < Runs; ++run) {
-            for (const int way : {0, 1, 2}) {
+            for (const bool fromCopyList : {false, true}) {
                 freshFolder(b);
-                double time = 0;
-                if (way == 0) {
-                    time = timed([&] { runTool("mv", b, copies); });
-                } else {
-                    showRows(form, copies);
-                    time = timed([&] { walk(form, way == 2, "move", b); });
-                }
-                double &best = way == 0 ? mv : way == 1 ? moveRows : moveList;
-                best = std::min(best, time);
-                if (::rmdir(a.constData()) != 0 || ::rename(b.constData(), a.constData()) != 0)
-                    std::perror("moving back");
+                const double rename = timed([&] { renameAll(copies, b); });
+                moveBack();
+                freshFolder(b);
+                showRows(form, copies);
+                const double ours = timed([&] { walk(form, fromCopyList, "move", b); });
+                moveBack();
+                (fromCopyList ? moveList : moveRows).add(ours, rename);
             }
         }
-        const auto line = [&](const char *what, double ours, const char *peer, double theirs) {
-            const double ratio = ours / theirs;
-            met = met && ratio <= 1.5;
-            std::printf("  %-26s %7.3f s   %-2s %7.3f s   ratio %.2f (goal <= 1.5)\n", what, ours, peer, theirs,
-                        ratio);
-        };
-        line("copy, selected rows", copyRows, "cp", cp);
-        line("copy, from the copy list", copyList, "cp", cp);
-        line("move, selected rows", moveRows, "mv", mv);
-        line("move, from the copy list", moveList, "mv", mv);
+        met = copyRows.print("copy, selected rows", "cp", 1.2) && met;
+        met = copyList.print("copy, from the copy list", "cp", 1.2) && met;
+        // Twenty renames take less than showing the cancel dialog: no goal there.
+        const double moveGoal = set.count >= 1000 ? 1.5 : 0;
+        met = moveRows.print("move, selected rows", "rename", moveGoal) && met;
+        met = moveList.print("move, from the copy list", "rename", moveGoal) && met;
         for (const QByteArray &folder : {src, a, b})
             removeFolder(folder);
     }
+    met = deleteMany(form, base) && met;
     met = sparseCopy(form, base) && met;
     std::printf("goals %s\n", met ? "met" : "MISSED");
 

@@ -1,19 +1,23 @@
-// Runs the real search (an offscreen main window, its pump, rows appended to its list) over a
-// generated tree of 200,000 files in about 4,000 folders, beside find(1) on the same tree in the
-// same run, and prints files per second (files of the tree walked), the ratios, the memory the
-// full list takes, and how soon a click on Cancel ends a search.
+// Runs the real search (a main window, its pump, rows appended to its list) over generated trees
+// of 200,000 and 1,000,000 files (50 a folder, about a fifth "*.txt"), taking turns run by run
+// with find(1) printing the same three times of the same files, and prints each side's minimum
+// and median and the median of the paired ratios; then the memory a row takes, as the resident
+// memory of a fresh process after one search over its empty window, and how soon a click on
+// Cancel ends a search. Run it under an X server (QT_QPA_PLATFORM=xcb) to include painting.
 //
-//     search_bench [DIR]   DIR: where to build the tree (default: a temporary folder, removed after)
+//     search_bench [DIR [FILES...]]   DIR: where to build the trees (default: a temporary
+//                                     folder, removed after; a tree already built there is
+//                                     reused); FILES: the sizes (default 200000 1000000)
+#include "bench_stats.h"
+#include "bench_window.h"
 #include "brindle/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
-#include "bench_window.h"
 #include "brindle/main_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,41 +35,40 @@
 
 namespace {
 
-constexpr int TopFolders = 20, MidFolders = 10, LeafFolders = 20, FilesPerLeaf = 50;
-constexpr int Runs = 3; // each figure is the best of these, on a warm cache
+constexpr int FilesPerFolder = 50, LeavesPerModule = 20, ModulesPerProject = 10;
+constexpr int Runs = 5;
 
-// 20 × 10 × 20 leaf folders of 50 files each, a quarter of them "*.txt" in mixed case.
-int buildTree(const QByteArray &root)
+// 3 of 16 extensions are "*.txt" in one case or another: 19% of the files.
+const char *const Extensions[] = {".txt", ".cpp", ".h",   ".jpg", ".dat", ".md", ".o",   ".TXT",
+                                  ".png", ".json", ".py", ".c",   ".log", ".Txt", ".csv", ".xml"};
+
+// project*/module*/part*/file*.*: 50 files in each part folder. Gives the number of files.
+int buildTree(const QByteArray &root, int files)
 {
-    const char *exts[] = {".txt", ".cpp", ".TXT", ".h", ".jpg", ".dat", ".md", ".o"};
-    int files = 0;
+    const QByteArray done = root + ".complete"; // beside the tree, not in it
+    const int leaves = files / FilesPerFolder;
+    if (::access(done.constData(), F_OK) == 0)
+        return leaves * FilesPerFolder;
+    QDir(QFile::decodeName(root)).removeRecursively();
     ::mkdir(root.constData(), 0755);
-    for (int t = 0; t < TopFolders; ++t) {
-        const QByteArray top = root + "/project" + QByteArray::number(t);
-        ::mkdir(top.constData(), 0755);
-        for (int m = 0; m < MidFolders; ++m) {
-            const QByteArray mid = top + "/module" + QByteArray::number(m);
+    for (int leaf = 0; leaf < leaves; ++leaf) {
+        const int part = leaf % LeavesPerModule, module = leaf / LeavesPerModule % ModulesPerProject;
+        const int project = leaf / (LeavesPerModule * ModulesPerProject);
+        const QByteArray top = root + "/project" + QByteArray::number(project);
+        const QByteArray mid = top + "/module" + QByteArray::number(module);
+        const QByteArray folder = mid + "/part" + QByteArray::number(part);
+        if (part == 0) {
+            ::mkdir(top.constData(), 0755);
             ::mkdir(mid.constData(), 0755);
-            for (int l = 0; l < LeafFolders; ++l) {
-                const QByteArray leaf = mid + "/part" + QByteArray::number(l);
-                ::mkdir(leaf.constData(), 0755);
-                for (int f = 0; f < FilesPerLeaf; ++f) {
-                    const QByteArray name = leaf + "/file" + QByteArray::number(f) + exts[f % 8];
-                    ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-                    ++files;
-                }
-            }
+        }
+        ::mkdir(folder.constData(), 0755);
+        for (int f = 0; f < FilesPerFolder; ++f) {
+            const QByteArray name = folder + "/file" + QByteArray::number(f) + Extensions[f % 16];
+            ::close(::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
         }
     }
-    return files;
-}
-
-double bestOf(const std::function<double()> &run)
-{
-    double best = 1e30;
-    for (int i = 0; i < Runs; ++i)
-        best = std::min(best, run());
-    return best;
+    ::close(::open(done.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    return leaves * FilesPerFolder;
 }
 
 double timeFind(const QByteArray &root, const QStringList &filter)
@@ -73,23 +76,32 @@ double timeFind(const QByteArray &root, const QStringList &filter)
     QProcess find;
     find.setStandardOutputFile(QProcess::nullDevice());
     QStringList args = {QFile::decodeName(root), QStringLiteral("-type"), QStringLiteral("f")};
-    args << filter << QStringLiteral("-printf") << QStringLiteral("%p %A@ %T@\n");
-    QElapsedTimer timer;
-    timer.start();
-    find.start(QStringLiteral("find"), args);
-    find.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e9;
+    args << filter << QStringLiteral("-printf") << QStringLiteral("%p %A@ %T@ %C@\n");
+    return bench::seconds([&] {
+        find.start(QStringLiteral("find"), args);
+        find.waitForFinished(-1);
+    });
 }
 
-double timeSearch(TMainForm &form, const QString &pattern, int &rows)
+void prepareSearch(TMainForm &form, const QByteArray &root)
+{
+    form.ListBox1->clear();
+    auto *entry = new QListWidgetItem(QFile::decodeName(root), form.ListBox1);
+    entry->setData(brindle::BytesRole, root);
+    form.IncludeSubCheckBox->setChecked(true);
+    form.PagePauseCheckBox->setChecked(false);
+    form.FilterColumnComboBox->setCurrentIndex(2);
+    form.FilterTypeComboBox->setCurrentIndex(0);
+}
+
+// A whole search, up to the window having shown its end.
+double timeSearch(TMainForm &form, const QString &pattern)
 {
     form.FileSpecComboBox->setText(pattern);
-    QElapsedTimer timer;
-    timer.start();
-    form.SearchButtonClick();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    rows = form.ListView1Items->rowCount();
-    return seconds;
+    return bench::seconds([&] {
+        form.SearchButtonClick();
+        QCoreApplication::processEvents();
+    });
 }
 
 // Clicks Cancel in the dialog `afterMs` into a search of everything, and gives the time from
@@ -97,15 +109,12 @@ double timeSearch(TMainForm &form, const QString &pattern, int &rows)
 double cancelLatencyMs(TMainForm &form, int afterMs)
 {
     form.FileSpecComboBox->setText(QStringLiteral("*.*"));
-    QElapsedTimer timer;
     QTimer::singleShot(afterMs, &form, [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
                 dialog->Button1->click();
     });
-    timer.start();
-    form.SearchButtonClick();
-    return timer.nsecsElapsed() / 1e6 - afterMs;
+    return bench::seconds([&] { form.SearchButtonClick(); }) * 1e3 - afterMs;
 }
 
 long residentKiB()
@@ -118,6 +127,33 @@ long residentKiB()
     return 0;
 }
 
+// The child process of the memory figure: one search of everything below `root` in a fresh
+// window; prints the rows and the resident memory they added.
+int measureMemory(TMainForm &form, const QByteArray &root)
+{
+    prepareSearch(form, root);
+    const long emptyKiB = residentKiB();
+    form.FileSpecComboBox->setText(QStringLiteral("*.*"));
+    form.SearchButtonClick();
+    QCoreApplication::processEvents();
+    std::printf("%d %ld\n", form.ListView1Items->rowCount(), residentKiB() - emptyKiB);
+    return 0;
+}
+
+// Runs this program again as a fresh process for the memory of one search; true when met.
+bool reportMemory(const QByteArray &root)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QFile::decodeName(root)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    const double rows = fields.value(0).toDouble(), kib = fields.value(1).toDouble();
+    const double perRow = rows > 0 ? kib * 1024 / rows : 0;
+    std::printf("  memory: %.0f rows take %.1f MiB above the empty window, %.0f B a row (goal <= 120) %s\n",
+                rows, kib / 1024, perRow, perRow <= 120 ? "met" : "MISSED");
+    return rows > 0 && perRow <= 120;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,59 +161,64 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     bench::prepareEnvironment(scratch);
     QApplication app(argc, argv);
-
-    const QByteArray root = argc > 1 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path()) + "/tree";
-    QElapsedTimer built;
-    built.start();
-    const int files = buildTree(root);
-    std::printf("tree: %d files in %d folders, built in %.1f s\n", files,
-                1 + TopFolders * (1 + MidFolders * (1 + LeafFolders)), built.nsecsElapsed() / 1e9);
-
     TMainForm form;
     bench::showWindow(form);
-    auto *entry = new QListWidgetItem(QFile::decodeName(root), form.ListBox1);
-    entry->setData(brindle::BytesRole, root);
-    form.IncludeSubCheckBox->setChecked(true);
-    form.PagePauseCheckBox->setChecked(false);
-    form.FilterColumnComboBox->setCurrentIndex(2);
-    form.FilterTypeComboBox->setCurrentIndex(0);
+    if (argc == 3 && QByteArray(argv[1]) == "--memory")
+        return measureMemory(form, argv[2]);
 
-    timeFind(root, {}); // warms the cache
-    const long emptyKiB = residentKiB();
+    const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path());
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {200'000, 1'000'000};
 
     struct Case {
         const char *name;
         QString pattern;
         QStringList findFilter;
-    } cases[] = {
-        {"*.txt", QStringLiteral("*.txt"), {QStringLiteral("-iname"), QStringLiteral("*.txt")}},
-        {"*.*", QStringLiteral("*.*"), {}},
+        double goal;
+    } const cases[] = {
+        {"*.*", QStringLiteral("*.*"), {}, 1.0},
+        {"*.txt", QStringLiteral("*.txt"), {QStringLiteral("-iname"), QStringLiteral("*.txt")}, 0.9},
     };
     bool met = true;
-    for (const Case &c : cases) {
-        int rows = 0;
-        const double find = bestOf([&] { return timeFind(root, c.findFilter); });
-        const double ours = bestOf([&] { return timeSearch(form, c.pattern, rows); });
-        const double ratio = ours / find;
-        met = met && ratio <= 1.5;
-        std::printf("%-6s %7d rows   search %6.3f s (%8.0f files/s)   find %6.3f s (%8.0f files/s)   "
-                    "ratio %.2f (goal <= 1.5)\n",
-                    c.name, rows, ours, files / ours, find, files / find, ratio);
+    for (const int size : sizes) {
+        const QByteArray root = base + "/tree" + QByteArray::number(size);
+        double builtIn = 0;
+        int files = 0;
+        builtIn = bench::seconds([&] { files = buildTree(root, size); });
+        std::printf("tree: %d files, %d a folder (built in %.1f s); load %.2f\n", files, FilesPerFolder,
+                    builtIn, bench::loadAverage());
+        prepareSearch(form, root);
+        timeFind(root, {}); // warms the cache
+        for (const Case &c : cases) {
+            bench::Paired paired;
+            int rows = 0;
+            for (int run = 0; run < Runs; ++run) {
+                const double find = timeFind(root, c.findFilter);
+                const double ours = timeSearch(form, c.pattern);
+                rows = form.ListView1Items->rowCount();
+                paired.add(ours, find);
+            }
+            const QByteArray what = QByteArray(c.name) + ", " + QByteArray::number(rows) + " rows";
+            met = paired.print(what.constData(), "find", c.goal) && met;
+        }
+        form.ListView1Items->clear();
+        met = reportMemory(root) && met;
+        if (size == sizes.front()) {
+            double worstCancel = 0;
+            for (const int afterMs : {50, 300, 600})
+                worstCancel = std::max(worstCancel, cancelLatencyMs(form, afterMs));
+            met = met && worstCancel <= 50;
+            std::printf("  cancel: the search ends at most %.1f ms after the click (goal <= 50)\n", worstCancel);
+        }
+        std::printf("  load after: %.2f\n", bench::loadAverage());
     }
-    const double aboveMiB = (residentKiB() - emptyKiB) / 1024.0;
-    met = met && aboveMiB <= 60;
-    std::printf("memory: %d rows take %.1f MiB above the empty window (goal <= 60)\n",
-                form.ListView1Items->rowCount(), aboveMiB);
-
-    double worstCancel = 0;
-    for (const int afterMs : {50, 300, 600})
-        worstCancel = std::max(worstCancel, cancelLatencyMs(form, afterMs));
-    met = met && worstCancel <= 50;
-    std::printf("cancel: the search ends at most %.1f ms after the click (goal <= 50)\n", worstCancel);
     std::printf("goals %s\n", met ? "met" : "MISSED");
 
     MainForm = nullptr;
     if (argc <= 1)
-        QDir(QFile::decodeName(root)).removeRecursively();
+        QDir(QFile::decodeName(base)).removeRecursively();
     return 0;
 }

@@ -377,6 +377,7 @@ private:
     QPersistentModelIndex m_dropTarget;
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
+    quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
     struct SearchRun;

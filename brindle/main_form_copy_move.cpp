@@ -65,9 +65,9 @@ public:
         for (const QByteArray &path : paths)
             m_first.insert(path, {0, -1});
         for (int row = 0, count = model.rowCount(); row < count; ++row) {
-            const auto it = m_first.find(model.rowAt(row).path);
+            const auto it = m_first.find(model.pathAt(row));
             if (it != m_first.end() && it->row < 0)
-                *it = {model.rowAt(row).id, row};
+                *it = {model.idAt(row), row};
         }
         const auto stale = [this] { m_stale = true; };
         QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_connections,
@@ -93,7 +93,7 @@ public:
             return row;
         // The noted row went; another row of the same path may follow it.
         const int next = m_model.rowOfPath(path);
-        *it = next >= 0 ? Noted{m_model.rowAt(next).id, next} : Noted{0, -1};
+        *it = next >= 0 ? Noted{m_model.idAt(next), next} : Noted{0, -1};
         return next;
     }
 
@@ -130,7 +130,7 @@ void TMainForm::Copy1Click()
 {
     CopyList.clear();
     for (const int row : selectedResultRows())
-        CopyList.append(ListView1Items->rowAt(row).path);
+        CopyList.append(ListView1Items->pathAt(row));
     UpdateButtons();
 }
 
@@ -183,7 +183,7 @@ void TMainForm::CopyMove(const QString &Verb)
         return;
     QList<int> rows = selectedResultRows();
     const QString subject =
-        brindle::subjectText(rows.size(), rows.isEmpty() ? QByteArray() : ListView1Items->rowAt(rows.first()).path);
+        brindle::subjectText(rows.size(), rows.isEmpty() ? QByteArray() : ListView1Items->pathAt(rows.first()));
     if (confirmTransfer(Verb, subject, CurrentPath)) {
         // The walk covers the rows selected at the answer, found again by id before each file and
         // taken while still selected, so nested events that remove, sort or select rows never
@@ -191,13 +191,13 @@ void TMainForm::CopyMove(const QString &Verb)
         rows = selectedResultRows();
         QList<std::pair<quint64, int>> confirmed; // id, and the row where it was
         for (const int row : rows)
-            confirmed.append({ListView1Items->rowAt(row).id, row});
+            confirmed.append({ListView1Items->idAt(row), row});
         runTransfer(Verb, subject, confirmed.size(),
                     [&](qsizetype i) -> std::optional<QByteArray> {
                         const int row = ListView1Items->rowOfId(confirmed[i].first, confirmed[i].second);
                         if (row < 0 || !isResultRowSelected(row))
                             return std::nullopt;
-                        return ListView1Items->rowAt(row).path;
+                        return ListView1Items->pathAt(row);
                     },
                     [&](qsizetype i, const QByteArray &) {
                         ListView1Items->removeRows(ListView1Items->rowOfId(confirmed[i].first, confirmed[i].second), 1);

@@ -54,7 +54,7 @@ public:
         if (!allowEdit)
             return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_edits.insert(editor, {m_form->ListView1Items->rowAt(index.row()).id, index.row(), m_form->OldName});
+        m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName});
         connect(editor, &QObject::destroyed, this, [this, editor] { m_edits.remove(editor); });
         return editor;
     }
@@ -178,7 +178,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
     const bool trash = removal == brindle::FileRemoval::Trash;
     const QList<int> selected = selectedResultRows();
     const QString subject = brindle::subjectText(
-        selected.size(), selected.size() == 1 ? ListView1Items->rowAt(selected.first()).path : QByteArray());
+        selected.size(), selected.size() == 1 ? ListView1Items->pathAt(selected.first()) : QByteArray());
     const QString question = trash ? "Do you wish to move " + subject + " to the trash ?"
                                    : "Do you wish to delete " + subject + " ?";
     if (platform::messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
@@ -189,7 +189,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         const QList<int> rows = selectedResultRows();
         QList<std::pair<quint64, int>> confirmed; // id, and the row where it was
         for (auto row = rows.crbegin(); row != rows.crend(); ++row)
-            confirmed.append({ListView1Items->rowAt(*row).id, *row});
+            confirmed.append({ListView1Items->idAt(*row), *row});
 
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
@@ -197,16 +197,16 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
             brindle::RowRemover deleted(*ListView1Items);
             for (const auto &[id, hint] : confirmed) {
                 if (operation->pumpDue())
-                    deleted.flush();
+                    deleted.flushIfDue();
                 if (operation->shouldStop())
                     break;
                 int row = ListView1Items->rowOfId(id, hint);
                 if (row < 0 || !isResultRowSelected(row))
                     continue;
-                const QByteArray path = ListView1Items->rowAt(row).path;
+                const QByteArray path = ListView1Items->pathAt(row);
                 const auto done = operation->await(path, [path, trash] {
                     return trash ? platform::moveToTrash(path) : platform::deleteFile(path);
-                }, [&] { deleted.flush(); });
+                }, [&] { deleted.flushIfDue(); });
                 if (!done)
                     break; // cancelled, or closing, before the file system answered
                 row = ListView1Items->rowOfId(id, row); // events ran while it waited
@@ -271,7 +271,7 @@ void TMainForm::ListView1Editing(const QModelIndex &Item, bool &)
 {
     // The path of the row whose edit begins, taken from that row itself rather than from the
     // first selected one, so that no other file can ever be renamed by this edit.
-    OldName = ListView1Items->rowAt(Item.row()).path;
+    OldName = ListView1Items->pathAt(Item.row());
 }
 
 void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)

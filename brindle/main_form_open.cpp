@@ -120,7 +120,7 @@ QList<QByteArray> TMainForm::selectedResultPaths() const
 {
     QList<QByteArray> paths;
     for (const int row : selectedResultRows())
-        paths.append(ListView1Items->rowAt(row).path);
+        paths.append(ListView1Items->pathAt(row));
     return paths;
 }
 

@@ -33,14 +33,21 @@ void TMainForm::connectResults()
 
 void TMainForm::ListView1ColumnClick(int Column)
 {
-    const brindle::SortOrder order = brindle::sortAfterHeaderClick(
-        {brindle::ResultColumn(SortColumn), SortDescending}, brindle::ResultColumn(Column));
+    const brindle::SortOrder last{brindle::ResultColumn(SortColumn), SortDescending};
+    const brindle::SortOrder order = brindle::sortAfterHeaderClick(last, brindle::ResultColumn(Column));
     SortColumn = int(order.column);
     SortDescending = order.descending;
     // Rows a running search found but not yet showed are sorted with the others.
     ListView1Items->flush();
+    // Paths are unique but where a folder was searched twice, so rows that still stand as the
+    // last sort by name left them need only turning over for the other direction.
+    const bool turnOver = order.column == brindle::ResultColumn::Name && last.column == order.column
+                          && m_nameSortedAt == ListView1Items->orderVersion();
     brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(),
-                        brindle::sortedOrder(ListView1Items->rows(), order, m_nameCollator));
+                        turnOver ? brindle::reversedOrder(*ListView1Items)
+                                 : brindle::sortedOrder(*ListView1Items, order, m_nameCollator));
+    if (order.column == brindle::ResultColumn::Name)
+        m_nameSortedAt = ListView1Items->orderVersion();
     // From the first click on, the header's arrow shows the column and the way the rows go.
     ListView1->header()->setSortIndicatorShown(true);
     ListView1->header()->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);

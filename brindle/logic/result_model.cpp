@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace brindle {
 
@@ -18,10 +19,55 @@ quint64 s_lastId = 0;
 // Distinct days shown are few (files share their dates); this only bounds a pathological list.
 constexpr qsizetype MaxCachedDays = 1 << 16;
 
+// Beyond this many days from 1899 (the calendar's years 1 to 9999) a date has no text.
+constexpr double MaxShownDay = 1e7;
+
+// A date-time value to the second in 42 bits: its day (the whole part, biased to be positive) in
+// the upper 25 bits, the seconds of the day in the lower 17; 0 for a value that names no time.
+// Three of them fill 126 bits of two words.
+constexpr int PackedBits = 42, SecondBits = 17;
+constexpr qint64 DayBias = qint64(1) << 24;
+constexpr quint64 PackedMask = (quint64(1) << PackedBits) - 1;
+constexpr double SecondsPerDay = 86400, MsPerDay = 86400000;
+
+quint64 packTime(platform::DateTime value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double day = std::clamp(std::trunc(value), double(1 - DayBias), double(DayBias - 1));
+    // The milliseconds of the day as the date decoder rounds them, then whole seconds.
+    const double fraction = std::fabs(value - std::trunc(value));
+    const qint64 ms = std::min(qint64(std::llround(fraction * MsPerDay)), qint64(MsPerDay) - 1);
+    return (quint64(qint64(day) + DayBias) << SecondBits) | quint64(ms / 1000);
+}
+
+platform::DateTime unpackTime(quint64 packed)
+{
+    if (packed == 0)
+        return std::nan("");
+    const qint64 day = qint64(packed >> SecondBits) - DayBias;
+    const double fraction = double(packed & ((quint64(1) << SecondBits) - 1)) / SecondsPerDay;
+    return day < 0 ? double(day) - fraction : double(day) + fraction;
+}
+
+using Words = unsigned __int128;
+
+Words wordsOf(const std::array<quint64, 2> &times)
+{
+    return (Words(times[1]) << 64) | times[0];
+}
+
 QString shortDateText(platform::DateTime day)
 {
     const platform::DateLocale &locale = platform::currentDateLocale();
     return platform::formatDate(locale.shortDateFormat, day, locale);
+}
+
+// The folder part of a path (up to and with its last '/') and the name after it.
+std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
+{
+    const qsizetype cut = path.lastIndexOf('/') + 1;
+    return {QByteArrayView(path).first(cut), QByteArrayView(path).sliced(cut)};
 }
 
 } // namespace
@@ -104,17 +150,63 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
     return true;
 }
 
-quint64 ResultModel::append(QByteArray path, const std::array<platform::DateTime, DateColumnCount> &dates)
+quint64 ResultModel::append(const QByteArray &path, const Dates &dates)
 {
-    m_rows.push_back(ResultRow{++s_lastId, std::move(path), dates});
+    const auto [folder, name] = splitPath(path);
+    return store(folderIndex(folder.toByteArray()), name, dates);
+}
+
+quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates)
+{
+    return store(folderIndex(folder), name, dates);
+}
+
+quint32 ResultModel::folderIndex(const QByteArray &folder)
+{
+    // A walk hands all the files of one folder in a row.
+    if (!m_folders.empty() && m_folders.back() == folder)
+        return quint32(m_folders.size() - 1);
+    const auto it = m_folderIndex.constFind(folder);
+    if (it != m_folderIndex.cend())
+        return *it;
+    // A copy of its own: the caller's buffer may hold spare room, and changes.
+    m_folders.push_back(QByteArray(folder.constData(), folder.size()));
+    m_folderIndex.insert(m_folders.back(), quint32(m_folders.size() - 1));
+    return quint32(m_folders.size() - 1);
+}
+
+quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dates)
+{
+    Words packed = 0;
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        packed |= Words(packTime(dates[i])) << (PackedBits * i);
+    static_assert(sizeof(StoredRow) == 40, "a row's budget: 40 bytes beside its name");
+    StoredRow row{++s_lastId, 0, {quint64(packed), quint64(packed >> 64)}, folder, 0};
+    setName(row, name);
+    m_rows.push_back(row);
     if (!m_flushTimer.isActive())
         m_flushTimer.start(flushInterval());
     return s_lastId;
 }
 
+void ResultModel::setName(StoredRow &row, QByteArrayView name)
+{
+    // A name of a real file has at most 255 bytes; a longer one is kept whole all the same.
+    if (name.size() > std::numeric_limits<quint16>::max())
+        throw std::length_error("file name too long");
+    row.nameOffset = quint64(m_names.size());
+    row.nameLength = quint16(name.size());
+    m_names.append(name);
+}
+
+QByteArrayView ResultModel::nameOf(const StoredRow &row) const
+{
+    return QByteArrayView(m_names.constData() + row.nameOffset, row.nameLength);
+}
+
 int ResultModel::flushInterval() const
 {
-    return std::min(FlushIntervalMs + m_shown / 4000, 250);
+    return std::min(FlushIntervalMs + m_shown / 1000, MaxFlushIntervalMs);
 }
 
 void ResultModel::flush()
@@ -123,6 +215,7 @@ void ResultModel::flush()
     const int total = int(m_rows.size());
     if (total == m_shown)
         return;
+    ++m_orderVersion;
     beginInsertRows({}, m_shown, total - 1);
     m_shown = total;
     endInsertRows();
@@ -133,20 +226,59 @@ void ResultModel::clear()
     m_flushTimer.stop();
     beginResetModel();
     m_rows = {};
+    m_folders = {};
+    m_folderIndex = {};
+    m_names = {};
     m_shown = 0;
     m_inFoundOrder = true;
+    ++m_orderVersion;
     m_dayTexts.clear();
     endResetModel();
 }
 
+ResultRow ResultModel::rowAt(int row) const
+{
+    ResultRow value{idAt(row), pathAt(row), {}};
+    for (std::size_t i = 0; i < value.dates.size(); ++i)
+        value.dates[i] = timeOf(row, int(i));
+    return value;
+}
+
+QByteArray ResultModel::pathAt(int row) const
+{
+    const StoredRow &kept = stored(row);
+    const QByteArray &folder = m_folders[kept.folder];
+    QByteArray path;
+    path.reserve(folder.size() + kept.nameLength);
+    path.append(folder).append(nameOf(kept));
+    return path;
+}
+
 QString ResultModel::caption(int row) const
 {
-    return platform::displayPath(rowAt(row).path);
+    return platform::displayPath(pathAt(row));
+}
+
+platform::DateTime ResultModel::timeOf(int row, int dateIndex) const
+{
+    return unpackTime(quint64(wordsOf(stored(row).times) >> (PackedBits * dateIndex)) & PackedMask);
 }
 
 QString ResultModel::dateText(int row, int dateIndex) const
 {
-    return dayText(rowAt(row).dates[std::size_t(dateIndex)]);
+    return dayText(timeOf(row, dateIndex));
+}
+
+bool ResultModel::samePath(int a, int b) const
+{
+    const StoredRow &first = stored(a), &second = stored(b);
+    return first.folder == second.folder && nameOf(first) == nameOf(second);
+}
+
+double ResultModel::dayAt(int row, int dateIndex) const
+{
+    const double value = timeOf(row, dateIndex);
+    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : std::trunc(value);
 }
 
 int ResultModel::rowOfId(quint64 id, int hint) const
@@ -156,41 +288,53 @@ int ResultModel::rowOfId(quint64 id, int hint) const
     const auto end = m_rows.begin() + m_shown;
     if (m_inFoundOrder) {
         const auto it = std::lower_bound(m_rows.begin(), end, id,
-                                         [](const ResultRow &row, quint64 value) { return row.id < value; });
+                                         [](const StoredRow &row, quint64 value) { return row.id < value; });
         return it != end && it->id == id ? int(it - m_rows.begin()) : -1;
     }
-    const auto it = std::find_if(m_rows.begin(), end, [id](const ResultRow &row) { return row.id == id; });
+    const auto it = std::find_if(m_rows.begin(), end, [id](const StoredRow &row) { return row.id == id; });
     return it != end ? int(it - m_rows.begin()) : -1;
 }
 
 int ResultModel::rowOfPath(const QByteArray &path) const
 {
+    const auto [folder, name] = splitPath(path);
+    const auto found = m_folderIndex.constFind(folder.toByteArray());
+    if (found == m_folderIndex.cend())
+        return -1;
     const auto end = m_rows.begin() + m_shown;
-    const auto it = std::find_if(m_rows.begin(), end, [&](const ResultRow &row) { return row.path == path; });
+    const auto it = std::find_if(m_rows.begin(), end, [&](const StoredRow &row) {
+        return row.folder == *found && nameOf(row) == name;
+    });
     return it != end ? int(it - m_rows.begin()) : -1;
 }
 
-void ResultModel::setPath(int row, QByteArray path)
+void ResultModel::setPath(int row, const QByteArray &path)
 {
-    m_rows[std::size_t(row)].path = std::move(path);
-    const QModelIndex name = index(row, int(ResultColumn::Name));
-    emit dataChanged(name, name, {Qt::DisplayRole, Qt::EditRole});
+    const auto [folder, name] = splitPath(path);
+    StoredRow &kept = m_rows[std::size_t(row)];
+    kept.folder = folderIndex(folder.toByteArray());
+    // The old name's bytes stay unused in the store until the next clear.
+    setName(kept, name);
+    ++m_orderVersion;
+    const QModelIndex caption = index(row, int(ResultColumn::Name));
+    emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void ResultModel::reorder(const std::vector<int> &order)
 {
     Q_ASSERT(order.size() == std::size_t(m_shown));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<ResultRow> sorted;
+    std::vector<StoredRow> sorted;
     sorted.reserve(m_rows.size());
     std::vector<int> newRowOf(order.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
         newRowOf[std::size_t(order[newRow])] = int(newRow);
-        sorted.push_back(std::move(m_rows[std::size_t(order[newRow])]));
+        sorted.push_back(m_rows[std::size_t(order[newRow])]);
     }
-    std::move(m_rows.begin() + m_shown, m_rows.end(), std::back_inserter(sorted));
+    std::copy(m_rows.begin() + m_shown, m_rows.end(), std::back_inserter(sorted));
     m_rows = std::move(sorted);
     m_inFoundOrder = false;
+    ++m_orderVersion;
 
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
@@ -211,8 +355,7 @@ void ResultModel::refreshDates()
 
 QString ResultModel::dayText(platform::DateTime value) const
 {
-    // Beyond the calendar (years 1 to 9999) there is no text, and the day would not fit.
-    if (!std::isfinite(value) || std::fabs(value) > 1e7)
+    if (!std::isfinite(value) || std::fabs(value) > MaxShownDay)
         return {};
     const qint64 day = qint64(std::trunc(value));
     if (const auto it = m_dayTexts.constFind(day); it != m_dayTexts.cend())

@@ -13,9 +13,9 @@ enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Count };
 
 constexpr int DateColumnCount = 3;
 
-// One found file. Kept compact because a search may list a million of them: the path as the
-// exact bytes found, the three dates as values (formatted only when shown), and an identity that
-// survives sorting and removal of other rows, so long operations find their rows again.
+// One found file as a value: the exact bytes of its path, its three dates, and an identity that
+// survives sorting and removal of other rows, so long operations find their rows again. The
+// result model keeps its rows in a more compact form and hands them out as this.
 struct ResultRow {
     quint64 id = 0;
     QByteArray path;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <thread>
 
 namespace brindle {
 
@@ -24,6 +27,10 @@ QCollator makeNameCollator(const QLocale &locale)
 
 namespace {
 
+// Below this many rows one thread makes the keys: starting more would cost more than it saves.
+constexpr int RowsPerWorker = 20'000;
+constexpr int MaxWorkers = 8;
+
 // The day of a value as a number that orders like the days: the whole part (the fraction counts
 // forward from midnight on either side of the epoch), and below every day for NaN.
 double dayKey(platform::DateTime value)
@@ -36,21 +43,111 @@ int compareDays(double a, double b)
     return (a > b) - (a < b);
 }
 
-// Sorts positions by keys, keeping positions with level keys in their present order. Each key
-// travels with its position, so the comparisons read neighbouring memory.
-template <typename Key, typename Compare>
-std::vector<int> orderByKeys(std::vector<std::pair<Key, int>> keyed, bool descending,
-                             Compare compare)
+// Sorts by day with one plain integer a row: the day's rank above the row's position, so level
+// days keep their order in either direction with no comparison function.
+std::vector<int> orderByDays(int count, bool descending, const std::function<double(int)> &dayOf)
 {
-    std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-        const int c = compare(a.first, b.first);
+    std::vector<quint64> keyed;
+    keyed.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const double day = dayOf(i); // a whole day, or -inf for none
+        const quint32 rank =
+            std::isinf(day) ? 0u : quint32(std::clamp(day, -2147483647.0, 2147483647.0) + 2147483648.0);
+        keyed.push_back(quint64(descending ? ~rank : rank) << 32 | quint32(i));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> order;
+    order.reserve(keyed.size());
+    for (const quint64 key : keyed)
+        order.push_back(int(quint32(key)));
+    return order;
+}
+
+// A collator of the same settings with a state of its own, for a worker thread.
+QCollator ownCollator(const QCollator &like)
+{
+    QCollator collator(like.locale());
+    collator.setCaseSensitivity(like.caseSensitivity());
+    collator.setNumericMode(like.numericMode());
+    collator.setIgnorePunctuation(like.ignorePunctuation());
+    return collator;
+}
+
+using KeyedName = std::pair<QCollatorSortKey, int>;
+
+// Runs part(0) .. part(parts - 1), all but the first on worker threads, and waits for them all.
+// An error in any part is raised here once every part has ended.
+void runParts(int parts, const std::function<void(int)> &part)
+{
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
+    const auto guarded = [&](int index) {
+        try {
+            part(index);
+        } catch (...) {
+            errors[std::size_t(index)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int index = 1; index < parts; ++index) {
+        try {
+            workers.emplace_back(guarded, index);
+        } catch (const std::system_error &) {
+            guarded(index); // no thread to be had: the part runs here
+        }
+    }
+    guarded(0);
+    for (std::thread &worker : workers)
+        worker.join();
+    for (const std::exception_ptr &error : errors)
+        if (error)
+            std::rethrow_exception(error);
+}
+
+// Sorts by the collation keys of the captions: the keys, the bulk of the cost, are made and
+// sorted in parts on worker threads, then the parts are merged pairwise, each round in parallel.
+// `captionOf` is called from several threads at once.
+std::vector<int> orderByNames(int count, bool descending, const QCollator &collator,
+                              const std::function<QString(int)> &captionOf)
+{
+    // Level keys keep their rows' present order, in either direction.
+    const auto less = [descending](const KeyedName &a, const KeyedName &b) {
+        const int c = a.first.compare(b.first);
         if (c != 0)
             return descending ? c > 0 : c < 0;
         return a.second < b.second;
+    };
+    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = std::clamp(count / RowsPerWorker, 1, std::min(hardware, MaxWorkers));
+    std::vector<std::vector<KeyedName>> sorted(static_cast<std::size_t>(parts));
+    runParts(parts, [&](int part) {
+        const QCollator own = ownCollator(collator);
+        const int first = int(qint64(count) * part / parts), last = int(qint64(count) * (part + 1) / parts);
+        std::vector<KeyedName> &keyed = sorted[std::size_t(part)];
+        keyed.reserve(std::size_t(last - first));
+        for (int i = first; i < last; ++i)
+            keyed.emplace_back(own.sortKey(captionOf(i)), i);
+        std::sort(keyed.begin(), keyed.end(), less);
     });
+    while (sorted.size() > 1) {
+        std::vector<std::vector<KeyedName>> merged((sorted.size() + 1) / 2);
+        runParts(int(merged.size()), [&](int pair) {
+            const std::size_t a = 2 * std::size_t(pair), b = a + 1;
+            if (b == sorted.size()) {
+                merged[std::size_t(pair)] = std::move(sorted[a]);
+                return;
+            }
+            std::vector<KeyedName> &out = merged[std::size_t(pair)];
+            out.reserve(sorted[a].size() + sorted[b].size());
+            std::merge(sorted[a].begin(), sorted[a].end(), sorted[b].begin(), sorted[b].end(),
+                       std::back_inserter(out), less);
+            sorted[a] = {};
+            sorted[b] = {};
+        });
+        sorted = std::move(merged);
+    }
     std::vector<int> order;
-    order.reserve(keyed.size());
-    for (const auto &entry : keyed)
+    order.reserve(sorted.front().size());
+    for (const KeyedName &entry : sorted.front())
         order.push_back(entry.second);
     return order;
 }
@@ -65,24 +162,48 @@ int compareDates(platform::DateTime a, platform::DateTime b)
 std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
                              const QCollator &collator)
 {
-    if (order.column == ResultColumn::Name) {
-        std::vector<std::pair<QCollatorSortKey, int>> keyed;
-        keyed.reserve(rows.size());
-        for (const ResultRow &row : rows)
-            keyed.emplace_back(collator.sortKey(platform::displayPath(row.path)), int(keyed.size()));
-        const auto compare = [](const QCollatorSortKey &a, const QCollatorSortKey &b) {
-            return a.compare(b);
-        };
-        return orderByKeys(std::move(keyed), order.descending, compare);
-    }
-
     Q_ASSERT(order.column != ResultColumn::Count);
+    const int count = int(rows.size());
+    if (order.column == ResultColumn::Name)
+        return orderByNames(count, order.descending, collator,
+                            [&](int i) { return platform::displayPath(rows[std::size_t(i)].path); });
     const auto date = static_cast<std::size_t>(order.column) - 1;
-    std::vector<std::pair<double, int>> keyed;
-    keyed.reserve(rows.size());
-    for (const ResultRow &row : rows)
-        keyed.emplace_back(dayKey(row.dates[date]), int(keyed.size()));
-    return orderByKeys(std::move(keyed), order.descending, compareDays);
+    return orderByDays(count, order.descending, [&](int i) { return dayKey(rows[std::size_t(i)].dates[date]); });
+}
+
+std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QCollator &collator)
+{
+    Q_ASSERT(order.column != ResultColumn::Count);
+    const int count = model.rowCount();
+    if (order.column == ResultColumn::Name) {
+        // A caption is its folder's caption and its name's (the folder ends in '/', so the two
+        // decode apart as they do together); each folder's is made once.
+        std::vector<QString> folders;
+        folders.reserve(std::size_t(model.folderCount()));
+        for (qsizetype folder = 0; folder < model.folderCount(); ++folder)
+            folders.push_back(platform::displayPath(model.folderPath(quint32(folder))));
+        return orderByNames(count, order.descending, collator, [&](int row) {
+            return folders[model.folderOf(row)] + platform::displayPath(model.nameAt(row).toByteArray());
+        });
+    }
+    const int date = int(order.column) - 1;
+    return orderByDays(count, order.descending, [&](int row) { return model.dayAt(row, date); });
+}
+
+std::vector<int> reversedOrder(const ResultModel &model)
+{
+    const int count = model.rowCount();
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[std::size_t(i)] = count - 1 - i;
+    for (auto run = order.begin(); run != order.end();) {
+        auto end = run + 1;
+        while (end != order.end() && model.samePath(*(end - 1), *end))
+            ++end;
+        std::reverse(run, end);
+        run = end;
+    }
+    return order;
 }
 
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order)

@@ -36,9 +36,19 @@ int compareDates(platform::DateTime a, platform::DateTime b);
 // The order that sorts rows by order.column, descending or not: result[i] is the index in rows of
 // the row that goes to position i. Names compare by collator, dates by compareDates. Rows that
 // compare level keep their present relative order, in either direction. Each row's key (a
-// collation key or a day) is computed once per sort, not at each comparison.
+// collation key or a day) is computed once per sort, not at each comparison; the collation
+// keys of a long list are computed and sorted in parts on worker threads, which are done when
+// this returns.
 std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
                              const QCollator &collator);
+// The same for the shown rows of `model`.
+std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QCollator &collator);
+
+// The order that turns the shown rows of `model` upside down, except that rows of the same path
+// keep their relative order. Where the rows stand sorted by name, this is the sort the other way
+// at the cost of a pass: only identical paths compare level there (or, rarely, names that
+// differ only in characters the collation ignores, which then change places).
+std::vector<int> reversedOrder(const ResultModel &model);
 
 // Puts the rows of `model` in `order` (as sortedOrder gives it), each selected row staying
 // selected. The selection is carried across as runs of rows rather than as one tracked index

@@ -32,9 +32,8 @@ void appendField(QByteArray &csv, const QString &text)
     }
 }
 
-} // namespace
-
-QByteArray resultsCsv(std::span<const ResultRow> rows)
+template <typename Rows>
+QByteArray csvOf(const Rows &rows)
 {
     QByteArray csv = "Path,Creation,Last Access,Last Write\r\n";
     for (const ResultRow &row : rows) {
@@ -49,6 +48,18 @@ QByteArray resultsCsv(std::span<const ResultRow> rows)
         csv += "\r\n";
     }
     return csv;
+}
+
+} // namespace
+
+QByteArray resultsCsv(std::span<const ResultRow> rows)
+{
+    return csvOf(rows);
+}
+
+QByteArray resultsCsv(const ResultModel::Rows &rows)
+{
+    return csvOf(rows);
 }
 
 } // namespace brindle

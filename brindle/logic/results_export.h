@@ -2,6 +2,7 @@
 
 // The result list written out as a CSV file for spreadsheets and scripts.
 
+#include "brindle/logic/result_model.h"
 #include "brindle/logic/result_row.h"
 
 #include <QByteArray>
@@ -21,5 +22,7 @@ QString isoDateTime(platform::DateTime value);
 // as isoDateTime gives them. A field holding a comma, a quote, a CR or a LF is put in quotes,
 // its quotes doubled.
 QByteArray resultsCsv(std::span<const ResultRow> rows);
+// The same for the shown rows of the result list.
+QByteArray resultsCsv(const ResultModel::Rows &rows);
 
 } // namespace brindle

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QElapsedTimer>
+
+#include <vector>
+
 namespace brindle {
 
 class ResultModel;
 
-// Removes rows of the result list in runs. Each removal shifts every row below the removed
-// ones, so a walk from the bottom up that removes many neighbouring rows one at a time costs the
-// square of the list's length; rows handed over here leave together when they are neighbours.
-// A row handed over stays in the list until flush(), so flush before anything else reads or
-// changes rows by index: a pump of events, a message box, the end of the walk (the destructor
-// flushes too). Rows above the pending ones keep their indexes meanwhile.
+// Removes rows of the result list in runs, at a capped rate. Each removal shifts every row below
+// the removed ones and makes the view lay out all its rows again, so a walk from the bottom up
+// that removed its rows one at a time would cost the square of the list's length; rows handed
+// over here leave together when they are neighbours, and no more often than the model shows new
+// rows (flushIfDue). Pending rows stay in the list meanwhile, also while events run: the
+// remover knows them by id, so a sort in a nested event moves them harmlessly. Flush before a
+// message box, so the user sees the list as it is; the destructor flushes too.
 class RowRemover {
 public:
-    explicit RowRemover(ResultModel &model) : m_model(model) {}
+    explicit RowRemover(ResultModel &model);
     ~RowRemover() { flush(); }
     RowRemover(const RowRemover &) = delete;
     RowRemover &operator=(const RowRemover &) = delete;
@@ -22,11 +27,15 @@ public:
     void add(int row);
     // Removes the pending rows now.
     void flush();
+    // Removes the pending rows once they have waited the model's interval between batches.
+    void flushIfDue();
 
 private:
     ResultModel &m_model;
-    int m_first = -1; // the pending run, first to last; none while m_first is -1
+    int m_first = -1; // the pending run, first to last, where it was when handed over
     int m_last = -1;
+    std::vector<quint64> m_ids; // of the pending rows, from m_last up to m_first
+    QElapsedTimer m_sinceFlush;
 };
 
 } // namespace brindle

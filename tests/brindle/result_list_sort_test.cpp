@@ -109,3 +109,26 @@ TEST_F(ResultListSortTest, RowsNotYetShownAreSortedWithTheOthers)
     clickHeader(0);
     EXPECT_EQ(captions(), QStringList({"/d/a", "/d/b"}));
 }
+
+TEST_F(ResultListSortTest, ASecondClickOnNameTurnsTheRowsOverAndIdenticalPathsKeepTheirOrder)
+{
+    TMainForm &f = form();
+    // A folder listed twice gives its files twice; the dates tell the two rows apart here.
+    found({{"/d/b", day(2001, 1, 1)}, {"/d/a", day(2002, 1, 1)}, {"/d/b", day(2003, 1, 1)}});
+    const auto shown = [&] {
+        QStringList rows;
+        for (int row = 0; row < f.ListView1Items->rowCount(); ++row)
+            rows.append(f.ListView1Items->caption(row) + ' ' + f.ListView1Items->dateText(row, 2));
+        return rows;
+    };
+    clickHeader(0);
+    EXPECT_EQ(shown(), QStringList({"/d/b 1/1/01", "/d/b 1/1/03", "/d/a 1/1/02"}));
+    clickHeader(0);
+    EXPECT_EQ(shown(), QStringList({"/d/a 1/1/02", "/d/b 1/1/01", "/d/b 1/1/03"}));
+
+    // After a rename the rows may stand out of order: the next click sorts them again.
+    f.ListView1Items->setPath(0, "/d/z");
+    clickHeader(0);
+    EXPECT_EQ(shown(), QStringList({"/d/z 1/1/02", "/d/b 1/1/01", "/d/b 1/1/03"}));
+    EXPECT_TRUE(f.SortDescending);
+}

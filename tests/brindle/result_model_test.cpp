@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 using brindle::ResultModel;
@@ -178,4 +179,74 @@ TEST(ResultModel, RenamingAndClearing)
     EXPECT_EQ(m.model.pendingCount(), 0);
     m.model.flush();
     EXPECT_EQ(m.model.rowCount(), 0);
+}
+
+TEST(ResultModel, RowsKeepTheirFolderOnceAndTheirNameAndGiveTheWholePathBack)
+{
+    Model m;
+    m.model.append(QByteArray("/data/docs/"), QByteArray("a.txt"), {1.5, 2.25, 3.75});
+    m.add("/data/docs/b.txt");
+    m.add("/data/other/a.txt");
+    m.add("bare");
+    m.model.flush();
+    ASSERT_EQ(m.model.rowCount(), 4);
+    EXPECT_EQ(m.model.folderOf(0), m.model.folderOf(1)) << "a folder is kept once";
+    EXPECT_NE(m.model.folderOf(0), m.model.folderOf(2));
+    EXPECT_EQ(m.model.pathAt(0), QByteArray("/data/docs/a.txt"));
+    EXPECT_EQ(m.model.pathAt(2), QByteArray("/data/other/a.txt"));
+    EXPECT_EQ(m.model.pathAt(3), QByteArray("bare"));
+    EXPECT_EQ(m.model.rowAt(0).dates, (brindle::ResultModel::Dates{1.5, 2.25, 3.75}));
+    EXPECT_EQ(m.model.rowOfPath("/data/other/a.txt"), 2);
+    EXPECT_EQ(m.model.rowOfPath("/data/else/a.txt"), -1);
+    EXPECT_FALSE(m.model.samePath(0, 2));
+
+    // A rename into another folder, and one into a folder already kept.
+    m.model.setPath(0, "/moved/a.txt");
+    m.model.setPath(1, "/data/other/a.txt");
+    EXPECT_EQ(m.model.pathAt(0), QByteArray("/moved/a.txt"));
+    EXPECT_EQ(m.model.folderOf(1), m.model.folderOf(2));
+    EXPECT_TRUE(m.model.samePath(1, 2));
+    EXPECT_EQ(m.model.rowOfPath("/data/other/a.txt"), 1) << "the first from the top";
+    EXPECT_EQ(m.model.rowOfPath("/data/docs/a.txt"), -1);
+}
+
+TEST(ResultModel, DatesAreKeptToTheSecond)
+{
+    Model m;
+    const double noon = *platform::tryEncodeDateTime({2024, 3, 5}, {12, 0, 0, 0});
+    const double late = *platform::tryEncodeDateTime({2024, 3, 5}, {23, 59, 59, 999});
+    const double old = *platform::tryEncodeDateTime({1850, 7, 1}, {6, 30, 15, 500});
+    m.add("/a", late, old, std::nan(""));
+    m.add("/b", 1e12, -1e12, noon);
+    m.model.flush();
+    const brindle::ResultModel::Dates first = m.model.rowAt(0).dates;
+    EXPECT_EQ(platform::decodeTime(first[0]).second, 59) << "the second, never rounded up";
+    EXPECT_EQ(platform::tryDecodeDate(first[0])->day, 5);
+    EXPECT_EQ(platform::decodeTime(first[1]).minute, 30) << "before 1899";
+    EXPECT_EQ(platform::tryDecodeDate(first[1])->year, 1850);
+    EXPECT_TRUE(std::isnan(first[2]));
+    EXPECT_EQ(m.model.rowAt(1).dates[2], noon);
+    EXPECT_EQ(m.model.dateText(1, 0), "") << "beyond the calendar";
+    EXPECT_EQ(m.model.dateText(1, 1), "");
+    EXPECT_EQ(m.model.dayAt(0, 2), -std::numeric_limits<double>::infinity());
+}
+
+TEST(ResultModel, OrderVersionCountsWhatCanUnsortTheRows)
+{
+    Model m;
+    m.add("/b");
+    m.add("/a");
+    m.model.flush();
+    quint64 version = m.model.orderVersion();
+    m.model.removeRows(0, 1);
+    EXPECT_EQ(m.model.orderVersion(), version) << "a removal leaves the order";
+    m.model.setPath(0, "/c");
+    EXPECT_GT(m.model.orderVersion(), version);
+    version = m.model.orderVersion();
+    m.add("/d");
+    m.model.flush();
+    EXPECT_GT(m.model.orderVersion(), version);
+    version = m.model.orderVersion();
+    m.model.reorder({1, 0});
+    EXPECT_GT(m.model.orderVersion(), version);
 }

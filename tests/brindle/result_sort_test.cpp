@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using brindle::ResultColumn;
 using brindle::ResultRow;
@@ -191,6 +193,39 @@ TEST(ResultSortTest, ApplyingAnOrderKeepsTheSelectionAndTheCurrentRowWithTheirRo
     EXPECT_EQ(selection.selection().size(), 2) << "neighbouring rows form one run";
     EXPECT_TRUE(selection.isRowSelected(1, {}));
     EXPECT_EQ(model.caption(selection.currentIndex().row()), "/e");
+}
+
+TEST(ResultSortTest, ALongListSortedInPartsGivesTheOrderOfOneSort)
+{
+    // Enough rows for several worker threads, with names that tie on their first characters
+    // and paths that occur twice.
+    std::vector<ResultRow> rows;
+    for (int i = 0; i < 50'000; ++i) {
+        const int n = (i * 7919) % 25'000;
+        rows.push_back(row(quint64(i), QByteArray("/d/" + QByteArray(n % 3 ? "file" : "File") + QByteArray::number(n))
+                                           .constData()));
+    }
+    const QCollator collator = brindle::makeNameCollator(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const bool descending : {false, true}) {
+        std::vector<int> expected(rows.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int c = collator.compare(QString::fromUtf8(rows[std::size_t(a)].path),
+                                           QString::fromUtf8(rows[std::size_t(b)].path));
+            return descending ? c > 0 : c < 0;
+        });
+        EXPECT_EQ(brindle::sortedOrder(rows, {ResultColumn::Name, descending}, collator), expected)
+            << (descending ? "descending" : "ascending");
+    }
+}
+
+TEST(ResultSortTest, TurningOverKeepsRowsOfOnePathInTheirOrder)
+{
+    brindle::ResultModel model;
+    for (const char *path : {"/c", "/b", "/b", "/a", "/b/x"})
+        model.append(path, {0, 0, 0});
+    model.flush();
+    EXPECT_EQ(brindle::reversedOrder(model), (std::vector<int>{4, 3, 1, 2, 0}));
 }
 
 } // namespace

@@ -45,3 +45,25 @@ TEST(RowRemover, RemovesTheRowsHandedOverInRunsWhereverTheyLie)
         EXPECT_EQ(removals.count(), c.removals) << c.name;
     }
 }
+
+TEST(RowRemover, PendingRowsGoByIdentityAfterTheListWasSortedMeanwhile)
+{
+    ResultModel model{nullptr, [](platform::DateTime) { return QString(); }};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    for (const char letter : QByteArray("abcdef"))
+        model.append(QByteArray(1, letter), {1.0, 2.0, 3.0});
+    model.flush();
+    {
+        RowRemover remover(model);
+        remover.add(4); // e
+        remover.add(3); // d
+        // A header click in a nested event turns the list over: d and e now stand at 2 and 1.
+        model.reorder({5, 4, 3, 2, 1, 0});
+        remover.add(0); // f, not next to the run, which goes first: f c b a
+        remover.add(3); // a
+    }
+    QByteArray left;
+    for (int row = 0; row < model.rowCount(); ++row)
+        left += model.pathAt(row);
+    EXPECT_EQ(left, "cb");
+}
