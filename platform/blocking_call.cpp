@@ -136,4 +136,10 @@ void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)
     pool().setHook(std::move(hook));
 }
 
+void blockingCallTouches(const QByteArray &subject)
+{
+    if (const auto hook = pool().hook())
+        (*hook)(subject);
+}
+
 } // namespace platform

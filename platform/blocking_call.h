@@ -182,5 +182,8 @@ BlockingCall(QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
 // Tests: `hook` runs on the worker before each call, with the call's subject; it may block, as a
 // dead mount would, until the test releases it. An empty function removes it.
 void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook);
+// For a call that touches a further path after its subject (a folder read that reads its first
+// subfolder too): the test hook sees that path as it would see a call's subject.
+void blockingCallTouches(const QByteArray &subject);
 
 } // namespace platform

@@ -78,7 +78,9 @@ FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink)
     return read;
 }
 
-// A folder read on a worker: the files are gathered for the sink to receive later.
+// A folder read on a worker: the files are gathered for the sink to receive later. The first
+// subfolder is read in the same call, and its first one, down the chain: the walk enters them
+// right after, before any read ahead could have started for them.
 struct ReadCall {
     FolderRequest request;
     FolderRead operator()() const
@@ -86,6 +88,12 @@ struct ReadCall {
         CollectingSink collected;
         FolderRead read = readFolder(request, collected);
         read.files = std::move(collected.files);
+        if (read.fd && !read.subdirs.empty()) {
+            const QByteArray &name = read.subdirs.front();
+            const ReadCall first{{read.fd, name, request.path + name + '/', request.pattern, true}};
+            platform::blockingCallTouches(first.request.path);
+            read.firstSubdir = std::make_shared<FolderRead>(first());
+        }
         return read;
     }
 };
@@ -112,29 +120,52 @@ std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
     std::erase_if(m_ahead, [&](const Ahead &ahead) { return ahead.request.pattern != request.pattern; });
     const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(),
                                     [&](const Ahead &a) { return a.request.path == request.path; });
-    std::optional<platform::BlockingCall<FolderRead>> call;
-    if (ahead != m_ahead.end()) {
-        call.emplace(std::move(ahead->call));
+    std::optional<FolderRead> read;
+    if (ahead != m_ahead.end() && ahead->read) {
+        read = std::move(*ahead->read);
         m_ahead.erase(ahead);
     } else {
-        call.emplace(startRead(request));
+        std::optional<platform::BlockingCall<FolderRead>> call;
+        if (ahead != m_ahead.end()) {
+            call = std::move(ahead->call);
+            m_ahead.erase(ahead);
+        } else {
+            call.emplace(startRead(request));
+        }
+        read = call->await([this] { return m_sink.shouldStop(); });
     }
-    return call->await([this] { return m_sink.shouldStop(); });
+    if (read)
+        keepFirstSubdir(request, *read);
+    return read;
+}
+
+void FolderReads::keepFirstSubdir(const FolderRequest &request, FolderRead &read)
+{
+    const std::shared_ptr<FolderRead> first = std::exchange(read.firstSubdir, nullptr);
+    if (!first || first->stopped || read.subdirs.empty())
+        return;
+    const QByteArray &name = read.subdirs.front();
+    FolderRequest firstRequest{read.fd, name, request.path + name + '/', request.pattern, true};
+    std::erase_if(m_ahead, [&](const Ahead &a) { return a.request.path == firstRequest.path; });
+    m_ahead.push_back({std::move(firstRequest), std::nullopt, first});
 }
 
 void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
 {
-    if (m_ahead.size() + ReadAheadGroup > ReadAheadFolders)
+    // Only the next folders of the walk count against the read-ahead: reads started earlier for
+    // folders further on (siblings far up the branch) wait for their turn and must not keep the
+    // next ones from being read. Those the walk has not reached yet are bounded all the same.
+    if (m_ahead.size() >= MaxReadsAhead)
         return;
+    std::size_t inWindow = 0;
     std::vector<FolderRequest> requests;
     for (const FolderRequest &request : upcoming) {
-        if (requests.size() == ReadAheadGroup)
-            break;
-        if (std::none_of(m_ahead.begin(), m_ahead.end(),
-                         [&](const Ahead &a) { return a.request.path == request.path; }))
+        if (std::any_of(m_ahead.begin(), m_ahead.end(), [&](const Ahead &a) { return a.request.path == request.path; }))
+            ++inWindow;
+        else if (requests.size() < ReadAheadGroup)
             requests.push_back(request);
     }
-    if (requests.empty())
+    if (requests.empty() || inWindow + ReadAheadGroup > ReadAheadFolders)
         return;
     std::vector<std::pair<QByteArray, ReadCall>> calls;
     for (const FolderRequest &request : requests)
@@ -142,7 +173,7 @@ void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
     std::vector<platform::BlockingCall<FolderRead>> started =
         platform::BlockingCall<FolderRead>::startInOrder(std::move(calls));
     for (std::size_t i = 0; i < requests.size(); ++i)
-        m_ahead.push_back({std::move(requests[i]), std::move(started[i])});
+        m_ahead.push_back({std::move(requests[i]), std::move(started[i]), nullptr});
 }
 
 bool FolderReads::handOver(const FolderRead &read, const QByteArray &path)

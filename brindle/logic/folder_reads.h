@@ -45,6 +45,9 @@ struct FolderRead {
     std::vector<QByteArray> subdirs;       // visible subfolders, no links, in enumeration order
     std::vector<platform::DirEntry> files; // read off the thread: still to be handed over
     bool stopped = false;                  // the sink stopped the walk in the middle
+    // Off the thread: the first subfolder read in the same call, as the walk enters it next
+    // (its own first subfolder with it, and so on down), so no hand-over waits for it.
+    std::shared_ptr<FolderRead> firstSubdir;
 };
 
 class FolderReads {
@@ -53,6 +56,8 @@ public:
     // processors, handed to workers in groups so that a worker seldom has to be woken.
     static constexpr std::size_t ReadAheadFolders = 32;
     static constexpr std::size_t ReadAheadGroup = 8;
+    // Reads kept for folders beyond the next ones, until the walk reaches them.
+    static constexpr std::size_t MaxReadsAhead = 4 * ReadAheadFolders;
 
     // Reads off the thread when the sink asks for it (SearchWalkSink::readsOffThread).
     explicit FolderReads(SearchWalkSink &sink) : m_sink(sink), m_offThread(sink.readsOffThread()) {}
@@ -63,9 +68,9 @@ public:
     // the sink; nothing when the sink stopped the walk (a read not returned is abandoned).
     std::optional<FolderRead> read(const FolderRequest &request);
 
-    // Off the thread: starts reading the next of `upcoming` (the folders the walk enters next, in
-    // their order) not read yet, ReadAheadGroup of them one after another on one worker, while
-    // there is room for them among the ReadAheadFolders read ahead.
+    // Off the thread: starts reading the next of `upcoming` (the ReadAheadFolders folders the walk
+    // enters next, in their order) not read yet, ReadAheadGroup of them one after another on one
+    // worker, once that many of them are not read yet.
     void readAhead(const std::vector<FolderRequest> &upcoming);
 
     // Hands the files of an off-thread read to the sink, polling before each. False when the
@@ -85,8 +90,11 @@ public:
 private:
     struct Ahead {
         FolderRequest request;
-        platform::BlockingCall<FolderRead> call;
+        std::optional<platform::BlockingCall<FolderRead>> call; // none when read already
+        std::shared_ptr<FolderRead> read;
     };
+    // Keeps the first subfolder that came with `read` (of `request`) for the walk's next step.
+    void keepFirstSubdir(const FolderRequest &request, FolderRead &read);
 
     SearchWalkSink &m_sink;
     const bool m_offThread;
