@@ -19,7 +19,7 @@ public:
     QPushButton *Button1 = nullptr;
 
     void FormCreate();
-    // Escape (key code 27) requests the stop.
+    // Escape (Qt::Key_Escape) requests the stop; other keys do nothing.
     void FormKeyDown(int key);
     void Button1Click();
 

@@ -57,11 +57,6 @@ bool LongOperation::shouldStop()
     return stopRequested();
 }
 
-TCancelDlg *LongOperation::dialog() const
-{
-    return m_dialog.data();
-}
-
 bool LongOperation::stopRequested() const
 {
     return applicationTerminating() || m_operationState == OperationCancelled;

@@ -6,15 +6,16 @@
 // has closed. Only one long operation runs at a time: another would share the cancel state and
 // the rows the first one is working on.
 //
-//     void TMainForm::DeleteButtonClick()
+//     void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
 //     {
-//         auto operation = brindle::LongOperation::begin(this, OperationState, tr("Deleting"));
+//         ...
+//         const auto operation = brindle::LongOperation::begin(this, OperationState, caption);
 //         if (!operation)
 //             return; // another long operation runs; this command does nothing
-//         for (const quint64 id : ids) {
+//         for (const auto &[id, hint] : confirmed) {
 //             if (operation->shouldStop()) // pumps events, then: cancelled or terminating?
 //                 break;
-//             const int row = m_results->rowOfId(id, hint); // nested events may have moved it
+//             const int row = ListView1Items->rowOfId(id, hint); // nested events may have moved it
 //             if (row < 0)
 //                 continue;
 //             ...
@@ -106,9 +107,6 @@ public:
             return shouldStop();
         });
     }
-
-    // The cancel dialog shown while the operation runs.
-    TCancelDlg *dialog() const;
 
 private:
     LongOperation(QWidget *owner, qint32 &operationState, const QString &caption);

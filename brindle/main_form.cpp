@@ -36,8 +36,6 @@
 #include <exception>
 #include <utility>
 
-TMainForm *MainForm = nullptr;
-
 namespace {
 
 // A panel of fixed height whose controls sit at design positions.
@@ -201,8 +199,9 @@ void TMainForm::createControls()
     StatusBar1->setFixedHeight(19);
     // The bar's own layout keeps its items 14 pixels high, which cuts the descenders of the
     // panels' 13-pixel text ("Searching", "LC_MESSAGES"); the panels are placed by hand instead,
-    // over the bar's height below its top line. Panel 0 is 420 wide; the last panel is at least
-    // 50 wide and runs on to the size grip, so a count such as " Files: 12345" is never cut short.
+    // over the bar's height below its top line. The activity panel is 420 wide; the file-count
+    // panel is at least 50 wide and runs on to the size grip, so a count such as " Files: 12345"
+    // is never cut short.
     for (QLabel *&panel : m_statusPanels) {
         panel = new QLabel(StatusBar1);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -213,8 +212,8 @@ void TMainForm::createControls()
         const QSizeGrip *grip = StatusBar1->findChild<QSizeGrip *>();
         const int gripWidth = grip ? grip->sizeHint().width() : 0;
         const int height = StatusBar1->height() - top;
-        m_statusPanels[0]->setGeometry(0, top, firstWidth, height);
-        m_statusPanels[1]->setGeometry(firstWidth + gap, top,
+        m_statusPanels[int(brindle::StatusPanel::Activity)]->setGeometry(0, top, firstWidth, height);
+        m_statusPanels[int(brindle::StatusPanel::FileCount)]->setGeometry(firstWidth + gap, top,
                                        std::max(lastMinimum, StatusBar1->width() - firstWidth - gap - gripWidth),
                                        height);
     });
@@ -454,19 +453,19 @@ void TMainForm::Close1Click()
     close();
 }
 
-void TMainForm::setStatusText(int panel, const QString &text)
+void TMainForm::setStatusText(brindle::StatusPanel panel, const QString &text)
 {
-    m_statusPanels[panel]->setText(text);
+    m_statusPanels[int(panel)]->setText(text);
 }
 
-QString TMainForm::statusText(int panel) const
+QString TMainForm::statusText(brindle::StatusPanel panel) const
 {
-    return m_statusPanels[panel]->text();
+    return m_statusPanels[int(panel)]->text();
 }
 
 void TMainForm::showFileCount()
 {
-    setStatusText(1, QStringLiteral(" Files: ") + QString::number(FileCount));
+    setStatusText(brindle::StatusPanel::FileCount, QStringLiteral(" Files: ") + QString::number(FileCount));
 }
 
 void TMainForm::Contents1Click()

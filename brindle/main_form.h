@@ -69,6 +69,10 @@ constexpr int BytesRole = Qt::UserRole + 1;
 // The pages of PageControl1, by index.
 constexpr int SearchSpecPage = 0;
 constexpr int FilesFoundPage = 1;
+// The panels of StatusBar1, left to right: what runs now, and the files counted.
+enum class StatusPanel { Activity, FileCount };
+// What the drop menu's walks do with each file.
+enum class Transfer { Copy, Move };
 // How the walk over the selected rows takes their files away.
 enum class FileRemoval { Delete, Trash };
 }
@@ -283,8 +287,8 @@ public:
     void CopyToHere1Click();
     void MoveToHere1Click();
     void CopyButtonDragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
-    void CopyPaste(const QString &Verb);
-    void CopyMove(const QString &Verb);
+    void CopyPaste(brindle::Transfer Verb);
+    void CopyMove(brindle::Transfer Verb);
     void SelectAll1Click();
 
     // Command state.
@@ -324,9 +328,9 @@ public:
     QList<int> selectedResultRows() const;
     bool isResultRowSelected(int row) const;
 
-    // Sets and reads the text of a status bar panel: 0 activity, 1 file count.
-    void setStatusText(int panel, const QString &text);
-    QString statusText(int panel) const;
+    // Sets and reads the text of a status bar panel.
+    void setStatusText(brindle::StatusPanel panel, const QString &text);
+    QString statusText(brindle::StatusPanel panel) const;
     // Shows FileCount in the file-count panel.
     void showFileCount();
 
@@ -365,15 +369,28 @@ private:
     // Binds `entry`'s shortcut key to the window: the key runs `opening` (its menu's rules) and
     // then the entry's command only when the entry is enabled.
     void bindShortcut(QAction *entry, void (TMainForm::*opening)());
-    // The walk of CopyMove and CopyPaste once confirmed, over items count - 1 down to 0: the
+    // A selected row as a walk over the confirmed selection keeps it: its id, and its index when
+    // the user confirmed.
+    struct ConfirmedRow {
+        quint64 id;
+        int hint;
+    };
+    // The rows selected now, bottom row first: what a walk covers once the user confirmed it.
+    QList<ConfirmedRow> confirmedRows() const;
+    // The row of `confirmed` now, or -1 once it is gone or no longer selected: nested events may
+    // remove, reorder or reselect rows while a walk runs, and a walk never touches a file the
+    // user did not confirm.
+    int confirmedRowNow(const ConfirmedRow &confirmed) const;
+    // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
-    // item is gone) into CurrentPath, moved() after each move, the failure question, and at the
-    // end the dialog freed and, after a move, the copy list emptied.
-    void runTransfer(const QString &verb, const QString &subject, qsizetype count,
+    // item is gone) into CurrentPath, after each move the removal of the row movedRow() names
+    // (none for -1), the failure question, and at the end the dialog freed and, after a move,
+    // the copy list emptied.
+    void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count,
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
-                     const std::function<void(qsizetype, const QByteArray &)> &moved);
+                     const std::function<int(qsizetype, const QByteArray &)> &movedRow);
 
-    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    QLabel *m_statusPanels[2] = {nullptr, nullptr}; // by brindle::StatusPanel
     QPersistentModelIndex m_dropTarget;
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
@@ -384,5 +401,3 @@ private:
     SearchRun *m_search = nullptr; // the search running now, if any
 };
 
-// The one main window of the program.
-extern TMainForm *MainForm;

@@ -157,6 +157,22 @@ bool TMainForm::isResultRowSelected(int row) const
     return ListView1->selectionModel()->isSelected(ListView1Items->index(row, 0));
 }
 
+QList<TMainForm::ConfirmedRow> TMainForm::confirmedRows() const
+{
+    const QList<int> rows = selectedResultRows();
+    QList<ConfirmedRow> confirmed;
+    confirmed.reserve(rows.size());
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        confirmed.append({ListView1Items->idAt(*row), *row});
+    return confirmed;
+}
+
+int TMainForm::confirmedRowNow(const ConfirmedRow &confirmed) const
+{
+    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
+    return row >= 0 && isResultRowSelected(row) ? row : -1;
+}
+
 bool TMainForm::NothingSelected()
 {
     if (ListView1->selectionModel()->hasSelection())
@@ -183,25 +199,19 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                                    : "Do you wish to delete " + subject + " ?";
     if (platform::messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
         == MessageButton::Yes) {
-        // The confirmation covers the rows selected at the answer, bottom row first. Nested events
-        // may remove, reorder or reselect rows meanwhile, so each is found again by its id, and
-        // deleted only while it is still selected.
-        const QList<int> rows = selectedResultRows();
-        QList<std::pair<quint64, int>> confirmed; // id, and the row where it was
-        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
-            confirmed.append({ListView1Items->idAt(*row), *row});
-
+        // The confirmation covers the rows selected at the answer.
+        const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
         if (const auto operation = brindle::LongOperation::begin(this, OperationState, caption)) {
             brindle::RowRemover deleted(*ListView1Items);
-            for (const auto &[id, hint] : confirmed) {
+            for (const ConfirmedRow &item : confirmed) {
                 if (operation->pumpDue())
                     deleted.flushIfDue();
                 if (operation->shouldStop())
                     break;
-                int row = ListView1Items->rowOfId(id, hint);
-                if (row < 0 || !isResultRowSelected(row))
+                int row = confirmedRowNow(item);
+                if (row < 0)
                     continue;
                 const QByteArray path = ListView1Items->pathAt(row);
                 const auto done = operation->await(path, [path, trash] {
@@ -209,7 +219,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                 }, [&] { deleted.flushIfDue(); });
                 if (!done)
                     break; // cancelled, or closing, before the file system answered
-                row = ListView1Items->rowOfId(id, row); // events ran while it waited
+                row = ListView1Items->rowOfId(item.id, row); // events ran while it waited
                 if (*done) {
                     if (row >= 0)
                         deleted.add(row);

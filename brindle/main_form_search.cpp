@@ -73,7 +73,7 @@ struct TMainForm::SearchRun : brindle::SearchWalkSink {
     void showStatus()
     {
         if (activityChanged)
-            form.setStatusText(0, activity);
+            form.setStatusText(brindle::StatusPanel::Activity, activity);
         if (countChanged)
             form.showFileCount();
         activityChanged = countChanged = false;
@@ -173,7 +173,7 @@ void TMainForm::SearchButtonClick()
     // With the main window closed there is nobody left to tell.
     if (brindle::applicationTerminating())
         return;
-    setStatusText(0, QString());
+    setStatusText(brindle::StatusPanel::Activity, QString());
     ListView1->setFocus();
     UpdateButtons();
     if (ListView1Items->rowCount() == 0)

@@ -129,15 +129,14 @@ void showErrorBox(const QString &text)
 }
 
 ScriptedMessageBoxes::ScriptedMessageBoxes(QList<MessageButton> answers)
-    : m_answers(std::move(answers))
+    : m_answers(std::move(answers)), m_outer(std::exchange(g_script, this))
 {
-    Q_ASSERT(!g_script);
-    g_script = this;
 }
 
 ScriptedMessageBoxes::~ScriptedMessageBoxes()
 {
-    g_script = nullptr;
+    Q_ASSERT(g_script == this);
+    g_script = m_outer;
 }
 
 QStringList ScriptedMessageBoxes::texts() const

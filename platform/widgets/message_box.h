@@ -62,7 +62,9 @@ struct AskedMessage {
 };
 
 // While alive, answers boxes from a script instead of showing them. When the script runs out,
-// a box is answered as Enter would answer it. Not nestable.
+// a box is answered as Enter would answer it. A script made while another lives (in an event
+// handler that runs inside a test's step) takes over until it ends, then the outer one answers
+// again; scripts end in the reverse order they began.
 class ScriptedMessageBoxes {
 public:
     explicit ScriptedMessageBoxes(QList<MessageButton> answers = {});
@@ -82,6 +84,7 @@ public:
 private:
     QList<MessageButton> m_answers;
     QList<AskedMessage> m_asked;
+    ScriptedMessageBoxes *m_outer; // the script this one took over from, if any
 };
 
 } // namespace platform

@@ -69,7 +69,7 @@ TEST(LongOperation, OneAtATimeWithItsDialogForItsLifetime)
     {
         auto operation = LongOperation::begin(&owner, state, "Searching for *.txt");
         ASSERT_TRUE(operation);
-        dialog = operation->dialog();
+        dialog = owner.findChild<TCancelDlg *>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->windowTitle(), "Searching for *.txt");
         EXPECT_TRUE(dialog->isVisible());

@@ -77,7 +77,6 @@ void runBesideDeadShare(const QByteArray &mountPoint)
     platform::ScriptedMessageBoxes boxes;
     {
         TMainForm form;
-        MainForm = &form;
         form.show();
         QTreeWidgetItem *share = driveNode(form, mountPoint);
         ASSERT_NE(share, nullptr);
@@ -102,7 +101,6 @@ void runBesideDeadShare(const QByteArray &mountPoint)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         QCoreApplication::exec();
         EXPECT_TRUE(brindle::applicationTerminating());
-        MainForm = nullptr;
     }
 }
 

@@ -60,6 +60,20 @@ TEST(MessageBox, ScriptAnswersInOrderThenAsEnterWould)
 }
 
 // The real box: its captions, and what Enter and Escape press in it.
+TEST(MessageBox, ANestedScriptAnswersWhileItLivesThenTheOuterOneAgain)
+{
+    platform::ScriptedMessageBoxes outer({MessageButton::No, MessageButton::Abort});
+    {
+        platform::ScriptedMessageBoxes inner({MessageButton::Yes});
+        EXPECT_EQ(platform::messageBox(MessageKind::Warning, "inner", MessageButton::Yes | MessageButton::No),
+                  MessageButton::Yes);
+        EXPECT_EQ(inner.texts(), QStringList({"inner"}));
+    }
+    EXPECT_EQ(platform::messageBox(MessageKind::Warning, "outer", MessageButton::Yes | MessageButton::No),
+              MessageButton::No);
+    EXPECT_EQ(outer.texts(), QStringList({"outer"}));
+}
+
 TEST(MessageBox, RealBoxShowsTheCaptionsAndObeysTheKeys)
 {
     struct Case {
