@@ -25,6 +25,7 @@
 
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
+#include "brindle/long_operation_state.h"
 #include "platform/date_time.h"
 
 #include <QByteArray>
@@ -187,7 +188,7 @@ public:
     QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
     bool m_popupPointFresh = false;        // a click set PopupPoint since the last search or Paste
-    qint32 OperationState = 0;             // see brindle/long_operation.h
+    brindle::LongOperationState Operations; // OperationState and the other facts of the long operations
 
     // Creation, show and close.
     void FormCreate();
@@ -397,7 +398,5 @@ private:
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
-    struct SearchRun;
-    SearchRun *m_search = nullptr; // the search running now, if any
 };
 

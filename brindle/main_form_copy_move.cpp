@@ -125,7 +125,7 @@ void TMainForm::MoveToHere1Click()
 void TMainForm::CopyMove(Transfer Verb)
 {
     // A walk inside another would share its cancel state and its rows; this one waits its turn.
-    if (brindle::LongOperation::isRunning())
+    if (Operations.running)
         return;
     QList<int> rows = selectedResultRows();
     const QString subject =
@@ -149,7 +149,7 @@ void TMainForm::CopyMove(Transfer Verb)
 
 void TMainForm::CopyPaste(Transfer Verb)
 {
-    if (brindle::LongOperation::isRunning())
+    if (Operations.running)
         return;
     const QString subject = brindle::subjectText(CopyList.size(), CopyList.value(0));
     if (confirmTransfer(Verb, subject, CurrentPath)) {
@@ -171,7 +171,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
                             const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
                             const std::function<int(qsizetype, const QByteArray &)> &movedRow)
 {
-    auto operation = brindle::LongOperation::begin(this, OperationState, verbOf(transfer) + u' ' + subject);
+    auto operation = brindle::LongOperation::begin(this, Operations, verbOf(transfer) + u' ' + subject);
     if (!operation)
         return;
     const bool move = transfer == Transfer::Move;

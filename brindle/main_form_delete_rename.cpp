@@ -12,8 +12,8 @@
 #include "platform/desktop_files.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
+#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
-#include "platform/widgets/event_after.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
 
@@ -115,7 +115,7 @@ void TMainForm::connectDeleteRename()
 
     // The selected rows are dragged from a press on a row, once the list has selected by it; the
     // tree and the Delete, Copy and Rename buttons take them.
-    platform::hookEventAfter<QMouseEvent>(ListView1->viewport(), QEvent::MouseButtonPress, this, [this](QMouseEvent *e) {
+    platform::afterMouse(ListView1).afterPress([this](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton && ListView1->indexAt(e->position().toPoint()).isValid()
             && selectedResultCount() > 0)
             platform::beginDrag(ListView1, e->globalPosition().toPoint());
@@ -189,7 +189,7 @@ void TMainForm::DeleteButtonClick()
 void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
 {
     // Another long operation is working on these rows and shares the cancel state.
-    if (brindle::LongOperation::isRunning() || NothingSelected())
+    if (Operations.running || NothingSelected())
         return;
     const bool trash = removal == brindle::FileRemoval::Trash;
     const QList<int> selected = selectedResultRows();
@@ -203,7 +203,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
-        if (const auto operation = brindle::LongOperation::begin(this, OperationState, caption)) {
+        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption)) {
             brindle::RowRemover deleted(*ListView1Items);
             for (const ConfirmedRow &item : confirmed) {
                 if (operation->pumpDue())
@@ -292,7 +292,7 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     if (target == oldPath)
         return; // the text was left as it was: nothing to rename
     // Events run while the file system answers; the edit keeps the row and the name for then.
-    const auto renamed = brindle::awaitCall(oldPath, [oldPath, target] { return platform::moveFile(oldPath, target); });
+    const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target] { return platform::moveFile(oldPath, target); });
     if (!renamed)
         return; // the window closed meanwhile
     if (*renamed) {

@@ -94,13 +94,13 @@ void runBesideDeadShare(const QByteArray &mountPoint)
                     dialog->Button1->click();
         });
         form.SearchButtonClick();
-        EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+        EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
         EXPECT_EQ(form.ListView1Items->rowCount(), 0);
 
         QTimer::singleShot(0, &form, [&] { form.close(); });
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         QCoreApplication::exec();
-        EXPECT_TRUE(brindle::applicationTerminating());
+        EXPECT_TRUE(form.Operations.terminating);
     }
 }
 

@@ -96,7 +96,7 @@ TEST_F(SearchTest, RefusesAnEmptyDirectoryList)
     EXPECT_EQ(boxes.asked()[0].buttons, platform::MessageButtons(MessageButton::Ok));
     EXPECT_EQ(form.PageControl1->currentIndex(), 0) << "nothing else happens";
     EXPECT_EQ(form.FileSpecComboBox->text(), "");
-    EXPECT_EQ(form.OperationState, 0);
+    EXPECT_EQ(form.Operations.OperationState, 0);
 }
 
 TEST_F(SearchTest, ListsMatchingFilesWithOneSeparatorAndTheirDates)
@@ -130,7 +130,7 @@ TEST_F(SearchTest, ListsMatchingFilesWithOneSeparatorAndTheirDates)
     EXPECT_EQ(form.PageControl1->currentIndex(), 1);
     EXPECT_EQ(form.PathsLabel->text(), "Copy/Move destination:");
     EXPECT_TRUE(form.CopyList.isEmpty());
-    EXPECT_EQ(form.OperationState, brindle::OperationRunning);
+    EXPECT_EQ(form.Operations.OperationState, brindle::OperationRunning);
     EXPECT_EQ(cancelDialog(), nullptr) << "the cancel dialog is gone";
     EXPECT_EQ(form.focusWidget(), form.ListView1);
 
@@ -256,7 +256,7 @@ TEST_F(SearchTest, PagePauseAsksAfterEachFullPage)
     EXPECT_EQ(boxes.asked()[0].kind, platform::MessageKind::Confirmation);
     EXPECT_EQ(boxes.asked()[0].buttons, MessageButton::Ok | MessageButton::Cancel);
     EXPECT_EQ(form.ListView1Items->rowCount(), 2 * page) << "the rows so far stay";
-    EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+    EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
     EXPECT_EQ(form.statusText(brindle::StatusPanel::FileCount), QString(" Files: %1").arg(2 * page));
 }
 
@@ -309,7 +309,7 @@ TEST_F(SearchTest, CancelButtonAndEscapeStopTheSearchAtTheNextEntry)
         form.SearchButtonClick();
         EXPECT_TRUE(clicked);
         EXPECT_EQ(form.ListView1Items->rowCount(), 0) << (byEscape ? "Escape" : "Cancel");
-        EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+        EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
         EXPECT_EQ(boxes.texts(), QStringList{"Could not find *.*"}) << "a cancelled search that found nothing says so";
         EXPECT_EQ(cancelDialog(), nullptr);
     }
@@ -354,7 +354,7 @@ TEST_F(SearchTest, ClosingTheWindowStopsTheSearchQuietly)
     atFirstPump([&] { form.close(); });
     ScriptedMessageBoxes boxes;
     form.SearchButtonClick();
-    EXPECT_TRUE(brindle::applicationTerminating());
+    EXPECT_TRUE(form.Operations.terminating);
     EXPECT_EQ(form.ListView1Items->rowCount() + form.ListView1Items->pendingCount(), 0);
     EXPECT_TRUE(boxes.asked().isEmpty()) << "nobody is left to tell";
     EXPECT_EQ(cancelDialog(), nullptr);
@@ -377,7 +377,7 @@ TEST_F(SearchTest, CancelWhileAFolderDoesNotAnswerEndsTheSearchAtOnce)
         ScriptedMessageBoxes boxes;
         form.SearchButtonClick();
         EXPECT_EQ(stuck.held(), 1) << "the search did not wait for the folder";
-        EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+        EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
         EXPECT_EQ(cancelDialog(), nullptr);
         EXPECT_EQ(form.statusText(brindle::StatusPanel::Activity), "");
         if (withRows) {
@@ -402,7 +402,7 @@ TEST_F(SearchTest, ClosingTheWindowWhileAFolderDoesNotAnswerEndsTheSearchQuietly
     ScriptedMessageBoxes boxes;
     form.SearchButtonClick();
     EXPECT_EQ(stuck.held(), 1);
-    EXPECT_TRUE(brindle::applicationTerminating());
+    EXPECT_TRUE(form.Operations.terminating);
     EXPECT_TRUE(boxes.asked().isEmpty());
     EXPECT_EQ(cancelDialog(), nullptr);
 }
