@@ -45,12 +45,12 @@ bool confirmTransfer(Transfer transfer, const QString &subject, const QByteArray
            == MessageButton::Yes;
 }
 
-// Reports a file that could not be copied or moved; true when the user chose Abort.
-bool reportFailure(Transfer transfer, const QByteArray &source)
+// Reports a file that could not be copied or moved, and why; true when the user chose Abort.
+bool reportFailure(Transfer transfer, const QByteArray &source, const QString &reason)
 {
     return platform::messageBox(platform::MessageKind::Information,
                                 QStringLiteral("Couldn't ") + verbOf(transfer) + u' ' + platform::displayPath(source),
-                                MessageButton::Ok | MessageButton::Abort)
+                                MessageButton::Ok | MessageButton::Abort, reason)
            == MessageButton::Abort;
 }
 
@@ -127,7 +127,7 @@ void TMainForm::CopyMove(Transfer Verb)
     // A walk inside another would share its cancel state and its rows; this one waits its turn.
     if (Operations.running)
         return;
-    QList<int> rows = selectedResultRows();
+    const QList<int> rows = selectedResultRows();
     const QString subject =
         brindle::subjectText(rows.size(), rows.isEmpty() ? QByteArray() : ListView1Items->pathAt(rows.first()));
     if (confirmTransfer(Verb, subject, CurrentPath)) {
@@ -217,7 +217,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         if (operation->stopRequested())
             break; // a file cut short by Cancel or the window's close is no failure to report
         moved.flush();
-        if (reportFailure(transfer, *source))
+        if (reportFailure(transfer, *source, done->reason()))
             break;
     }
 }

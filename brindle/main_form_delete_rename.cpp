@@ -230,7 +230,8 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                 const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
                                               : "Couldn't delete " + ListView1Items->caption(row);
                 deleted.flush();
-                if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort)
+                if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
+                                         done->reason())
                     == MessageButton::Abort)
                     break;
             }
@@ -303,5 +304,5 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     }
     // The caption was never changed, so it still shows the old path.
     platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
-                         MessageButton::Ok);
+                         MessageButton::Ok, renamed->reason());
 }

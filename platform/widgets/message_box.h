@@ -41,8 +41,10 @@ Q_DECLARE_FLAGS(MessageButtons, MessageButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MessageButtons)
 
 // Shows a modal box and returns the button pressed. Closing the box by its frame counts as
-// Escape; a box without an Escape button cannot be closed that way.
-MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons);
+// Escape; a box without an Escape button cannot be closed that way. A `detail` shows in smaller
+// type below the text: why a file operation failed, say.
+MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons,
+                         const QString &detail = {});
 
 // Shows `text` in the error box: titled with the application name, stop icon, OK.
 void showErrorBox(const QString &text);
@@ -59,6 +61,7 @@ struct AskedMessage {
     QString title;
     QString text;
     MessageButtons buttons;
+    QString detail;
 };
 
 // While alive, answers boxes from a script instead of showing them. When the script runs out,

@@ -36,6 +36,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -530,6 +532,7 @@ TEST_F(CopyMoveTest, AbortStopsTheWalkAndOkGoesOn)
     drop("dst", form().CopyToHere1);
     EXPECT_EQ(boxes.texts().mid(1), QStringList({"Couldn't copy " + at("src/missing-c"),
                                                  "Couldn't copy " + at("src/missing-b")}));
+    EXPECT_EQ(boxes.asked().at(1).detail, QString::fromLocal8Bit(std::strerror(ENOENT))) << "the box says why";
     EXPECT_EQ(read("dst/d"), "d");
     EXPECT_FALSE(read("dst/a")) << "Abort ends the walk before the rows above";
 }

@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -282,6 +284,7 @@ TEST_F(DeleteRenameTest, AFileThatCannotBeDeletedIsNamedAndOkGoesOnWhileAbortSto
         ASSERT_EQ(boxes.asked().size(), 2);
         EXPECT_EQ(boxes.asked()[1].text, "Couldn't delete " + QString::fromUtf8(path("c")));
         EXPECT_EQ(boxes.asked()[1].buttons, MessageButton::Ok | MessageButton::Abort);
+        EXPECT_EQ(boxes.asked()[1].detail, QString::fromLocal8Bit(std::strerror(EISDIR))) << "the box says why";
         QStringList expected;
         for (const QString &name : c.left)
             expected << QString::fromUtf8(path(name.toUtf8()));

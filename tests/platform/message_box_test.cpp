@@ -54,12 +54,15 @@ TEST(MessageBox, ScriptAnswersInOrderThenAsEnterWould)
               MessageButton::No);
     EXPECT_EQ(platform::messageBox(MessageKind::Confirmation, "Go on?", MessageButton::Ok | MessageButton::Cancel),
               MessageButton::Ok);
-    ASSERT_EQ(boxes.asked().size(), 2);
+    EXPECT_EQ(platform::messageBox(MessageKind::Information, "Couldn't delete x", MessageButton::Ok, "No room"),
+              MessageButton::Ok);
+    ASSERT_EQ(boxes.asked().size(), 3);
     EXPECT_EQ(boxes.asked()[0].title, "Warning");
-    EXPECT_EQ(boxes.texts(), QStringList({"Delete?", "Go on?"}));
+    EXPECT_EQ(boxes.asked()[0].detail, "");
+    EXPECT_EQ(boxes.asked()[2].detail, "No room");
+    EXPECT_EQ(boxes.texts(), QStringList({"Delete?", "Go on?", "Couldn't delete x"}));
 }
 
-// The real box: its captions, and what Enter and Escape press in it.
 TEST(MessageBox, ANestedScriptAnswersWhileItLivesThenTheOuterOneAgain)
 {
     platform::ScriptedMessageBoxes outer({MessageButton::No, MessageButton::Abort});
@@ -74,6 +77,7 @@ TEST(MessageBox, ANestedScriptAnswersWhileItLivesThenTheOuterOneAgain)
     EXPECT_EQ(outer.texts(), QStringList({"outer"}));
 }
 
+// The real box: its captions, and what Enter and Escape press in it.
 TEST(MessageBox, RealBoxShowsTheCaptionsAndObeysTheKeys)
 {
     struct Case {
