@@ -293,7 +293,8 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     if (target == oldPath)
         return; // the text was left as it was: nothing to rename
     // Events run while the file system answers; the edit keeps the row and the name for then.
-    const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target] { return platform::moveFile(oldPath, target); });
+    const auto renamed = brindle::awaitCall(Operations, oldPath,
+                                            [oldPath, target] { return platform::moveFile(oldPath, target); });
     if (!renamed)
         return; // the window closed meanwhile
     if (*renamed) {
