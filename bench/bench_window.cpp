@@ -16,7 +16,6 @@ void prepareEnvironment(const QTemporaryDir &scratch)
 
 void showWindow(TMainForm &form)
 {
-    MainForm = &form;
     form.resize(900, 700);
     form.show();
     QCoreApplication::processEvents();

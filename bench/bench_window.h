@@ -9,7 +9,7 @@ namespace bench {
 // settings inside `scratch`, so a benchmark never reads or writes the user's own.
 void prepareEnvironment(const QTemporaryDir &scratch);
 
-// Shows `form` at a working size as the program's main window (MainForm), its first events handled.
+// Shows `form` at a working size as the program's main window, its first events handled.
 void showWindow(TMainForm &form);
 
 } // namespace bench

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -136,11 +137,12 @@ void showRows(TMainForm &form, const QList<QByteArray> &paths)
 void walk(TMainForm &form, bool fromCopyList, const char *verb, const QByteArray &folder)
 {
     platform::ScriptedMessageBoxes boxes({platform::MessageButton::Yes});
+    const auto transfer = std::strcmp(verb, "move") == 0 ? brindle::Transfer::Move : brindle::Transfer::Copy;
     form.CurrentPath = folder;
     if (fromCopyList)
-        form.CopyPaste(QString::fromLatin1(verb));
+        form.CopyPaste(transfer);
     else
-        form.CopyMove(QString::fromLatin1(verb));
+        form.CopyMove(transfer);
     if (boxes.asked().size() != 1)
         std::fprintf(stderr, "%s: a file failed\n", verb);
 }
@@ -292,7 +294,6 @@ int main(int argc, char **argv)
     met = sparseCopy(form, base) && met;
     std::printf("goals %s\n", met ? "met" : "MISSED");
 
-    MainForm = nullptr;
     if (argc <= 1)
         removeFolder(base);
     return 0;

@@ -96,6 +96,5 @@ int main(int argc, char **argv)
     const bool met = byName.print("click on Name", "sort", 1.0, true);
     reversed.print("second click on Name", "sort", 1.0, true);
     std::printf("goals %s\n", met ? "met" : "MISSED");
-    MainForm = nullptr;
     return 0;
 }

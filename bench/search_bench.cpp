@@ -217,7 +217,6 @@ int main(int argc, char **argv)
     }
     std::printf("goals %s\n", met ? "met" : "MISSED");
 
-    MainForm = nullptr;
     if (argc <= 1)
         QDir(QFile::decodeName(base)).removeRecursively();
     return 0;

@@ -1,5 +1,6 @@
 #include "brindle/about_box.h"
 
+#include "brindle/form_controls.h"
 #include "brindle/program_icons.h"
 #include "platform/widgets/form_font.h"
 
@@ -17,14 +18,6 @@ QLabel *pictureLabel(QWidget *parent, const QPixmap &pixmap, int x, int y)
     label->setGeometry(x, y, 33, 33);
     label->setPixmap(pixmap);
     label->setScaledContents(true);
-    return label;
-}
-
-QLabel *textLabel(QWidget *parent, const QString &text, int x, int y)
-{
-    auto *label = new QLabel(text, parent);
-    label->move(x, y);
-    label->adjustSize();
     return label;
 }
 
@@ -58,16 +51,15 @@ TAboutBox::TAboutBox(QWidget *parent)
 
     Image1 = pictureLabel(Panel1, brindle::foundFilePicture(33), 32, 24);
     ProgramIcon = pictureLabel(Panel1, brindle::programIcon().pixmap(64), 232, 24);
-    ProductName = textLabel(Panel1, QStringLiteral("Brindle"), 134, 24);
-    Version = textLabel(Panel1, QStringLiteral("Version 1.0"), 123, 40);
+    ProductName = brindle::placedLabel(Panel1, QStringLiteral("Brindle"), 134, 24);
+    Version = brindle::placedLabel(Panel1, QStringLiteral("Version 1.0"), 123, 40);
     Copyright = centredLine(Panel1, QStringLiteral("Copyright \u00a9 2026 the Brindle developers"), 72);
     Label1 = centredLine(Panel1, QStringLiteral("Finds files by name and date,"), 96);
     Label2 = centredLine(Panel1, QStringLiteral("then deletes, renames, copies or moves them."), 120);
     Label4 = centredLine(Panel1, QStringLiteral("Free to use, copy and change."), 144);
     Label3 = centredLine(Panel1, QStringLiteral("Released 22 December 2026"), 168);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(119, 224, 75, 25);
+    Button1 = brindle::placedButton(this, QStringLiteral("OK"), 119, 224);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -1,5 +1,6 @@
 #include "brindle/cancel_dlg.h"
 
+#include "brindle/form_controls.h"
 #include "brindle/long_operation.h"
 #include "platform/widgets/form_font.h"
 #include "platform/widgets/guard.h"
@@ -18,9 +19,8 @@ TCancelDlg::TCancelDlg(QWidget *parent, qint32 &operationState)
     setFont(platform::formFont());
     setFixedSize(233, 57);
 
-    Button1 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button1 = brindle::placedButton(this, QStringLiteral("Cancel"), 79, 16);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(79, 16, 75, 25);
     platform::connectGuarded(Button1, &QPushButton::clicked, this, &TCancelDlg::Button1Click);
 
     installEventFilter(this);

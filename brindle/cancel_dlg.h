@@ -12,14 +12,15 @@ class TCancelDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // Creates the dialog over `parent`; `operationState` is the main window's OperationState,
-    // which FormCreate sets to 1. The dialog must not outlive it.
+    // Creates the dialog over `parent`; `operationState` is the OperationState of the window's
+    // long operations (brindle::LongOperationState), which FormCreate sets to 1. The dialog must
+    // not outlive it.
     TCancelDlg(QWidget *parent, qint32 &operationState);
 
     QPushButton *Button1 = nullptr;
 
     void FormCreate();
-    // Escape (key code 27) requests the stop.
+    // Escape (Qt::Key_Escape) requests the stop; other keys do nothing.
     void FormKeyDown(int key);
     void Button1Click();
 

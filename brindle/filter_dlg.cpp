@@ -1,5 +1,6 @@
 #include "brindle/filter_dlg.h"
 
+#include "brindle/form_controls.h"
 #include "brindle/month_calendar.h"
 #include "platform/clock.h"
 #include "platform/locale_dates.h"
@@ -28,15 +29,6 @@ namespace {
 // Spins count presses within this range, so one showing gives at most this many steps one way.
 constexpr int SpinBound = 10000;
 
-QLabel *makeLabel(QWidget *parent, const QString &text, int left, int top, Qt::Alignment align)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(align | Qt::AlignVCenter);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
 UpDown *makeSpin(QWidget *parent, int left)
 {
     auto *spin = new UpDown(parent);
@@ -47,8 +39,7 @@ UpDown *makeSpin(QWidget *parent, int left)
 
 QPushButton *makeButton(QWidget *parent, const QString &text, int left)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setGeometry(left, 208, 75, 25);
+    QPushButton *button = brindle::placedButton(parent, text, left, 208);
     // Enter must not press a focused button either: neither OK nor Cancel is bound to a key.
     button->setAutoDefault(false);
     return button;
@@ -66,7 +57,7 @@ TFilterDlg::TFilterDlg(QWidget *parent)
     // Modal to the window that opens it only, so the help window stays usable meanwhile.
     setWindowModality(Qt::WindowModal);
 
-    FilterDate = makeLabel(this, QString(), 19, 14, Qt::AlignLeft);
+    FilterDate = brindle::placedLabel(this, QString(), 19, 14);
 
     SpeedButton4 = new QToolButton(this);
     SpeedButton4->setGeometry(21, 40, 25, 25);
@@ -79,11 +70,11 @@ TFilterDlg::TFilterDlg(QWidget *parent)
     SpeedButton4->setIcon(today);
     SpeedButton4->setIconSize(QSize(16, 16));
 
-    Label3 = makeLabel(this, QStringLiteral("Day"), 69, 45, Qt::AlignRight);
+    Label3 = brindle::placedLabel(this, QStringLiteral("Day"), 69, 45, Qt::AlignRight);
     UpDown1 = makeSpin(this, 103);
-    Label2 = makeLabel(this, QStringLiteral("Month"), 136, 45, Qt::AlignRight);
+    Label2 = brindle::placedLabel(this, QStringLiteral("Month"), 136, 45, Qt::AlignRight);
     UpDown2 = makeSpin(this, 183);
-    Label4 = makeLabel(this, QStringLiteral("Year"), 216, 45, Qt::AlignRight);
+    Label4 = brindle::placedLabel(this, QStringLiteral("Year"), 216, 45, Qt::AlignRight);
     UpDown3 = makeSpin(this, 254);
 
     FilterCalendar = new MonthCalendar(this);

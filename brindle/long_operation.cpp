@@ -4,40 +4,18 @@
 
 namespace brindle {
 
-namespace {
-
-bool s_terminating = false;
-bool s_running = false;
-
-} // namespace
-
-bool applicationTerminating()
-{
-    return s_terminating;
-}
-
-void setApplicationTerminating(bool terminating)
-{
-    s_terminating = terminating;
-}
-
-bool LongOperation::isRunning()
-{
-    return s_running;
-}
-
-std::unique_ptr<LongOperation> LongOperation::begin(QWidget *owner, qint32 &operationState,
+std::unique_ptr<LongOperation> LongOperation::begin(QWidget *owner, LongOperationState &state,
                                                     const QString &caption)
 {
-    if (s_running)
+    if (state.running)
         return nullptr;
-    return std::unique_ptr<LongOperation>(new LongOperation(owner, operationState, caption));
+    return std::unique_ptr<LongOperation>(new LongOperation(owner, state, caption));
 }
 
-LongOperation::LongOperation(QWidget *owner, qint32 &operationState, const QString &caption)
-    : m_operationState(operationState), m_dialog(new TCancelDlg(owner, operationState))
+LongOperation::LongOperation(QWidget *owner, LongOperationState &state, const QString &caption)
+    : m_state(state), m_dialog(new TCancelDlg(owner, state.OperationState))
 {
-    s_running = true;
+    m_state.running = true;
     m_dialog->setWindowTitle(caption);
     m_dialog->show();
     m_dialog->activateWindow();
@@ -48,7 +26,7 @@ LongOperation::LongOperation(QWidget *owner, qint32 &operationState, const QStri
 LongOperation::~LongOperation()
 {
     delete m_dialog.data();
-    s_running = false;
+    m_state.running = false;
 }
 
 bool LongOperation::shouldStop()
@@ -57,14 +35,9 @@ bool LongOperation::shouldStop()
     return stopRequested();
 }
 
-TCancelDlg *LongOperation::dialog() const
-{
-    return m_dialog.data();
-}
-
 bool LongOperation::stopRequested() const
 {
-    return applicationTerminating() || m_operationState == OperationCancelled;
+    return m_state.terminating || m_state.OperationState == OperationCancelled;
 }
 
 } // namespace brindle

@@ -6,27 +6,27 @@
 // has closed. Only one long operation runs at a time: another would share the cancel state and
 // the rows the first one is working on.
 //
-//     void TMainForm::DeleteButtonClick()
+//     void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
 //     {
-//         auto operation = brindle::LongOperation::begin(this, OperationState, tr("Deleting"));
+//         ...
+//         const auto operation = brindle::LongOperation::begin(this, Operations, caption);
 //         if (!operation)
 //             return; // another long operation runs; this command does nothing
-//         for (const quint64 id : ids) {
+//         for (const ConfirmedRow &item : confirmed) {
 //             if (operation->shouldStop()) // pumps events, then: cancelled or terminating?
 //                 break;
-//             const int row = m_results->rowOfId(id, hint); // nested events may have moved it
+//             const int row = confirmedRowNow(item); // nested events may have moved it
 //             if (row < 0)
 //                 continue;
 //             ...
 //         }
 //     } // the dialog is destroyed here, however the loop ended (also by an exception)
 //
-// OperationState (the main window's field) is 0 before the first long operation, 1 from the
-// moment a cancel dialog is created, 2 once a stop is asked for (the dialog's Cancel or Escape,
-// or the operation itself, as the search's page pause does). It is never set back to 0, and
-// keeps 1 or 2 after the operation until the next one begins.
+// The state of a window's long operations lives in one LongOperationState that the window owns
+// (long_operation_state.h); each operation and its cancel dialog work on it.
 
 #include "brindle/logic/event_pump.h"
+#include "brindle/long_operation_state.h"
 #include "platform/blocking_call.h"
 
 #include <QPointer>
@@ -42,39 +42,26 @@ class TCancelDlg;
 
 namespace brindle {
 
-enum OperationStateValue : qint32 {
-    OperationIdle = 0,
-    OperationRunning = 1,
-    OperationCancelled = 2,
-};
-
-// The application's terminating mark: set once the main window has closed. Every long loop
-// stops at its next poll and the handler then ends quietly, showing nothing more.
-bool applicationTerminating();
-void setApplicationTerminating(bool terminating);
-
 // Runs `call` off the interface thread as LongOperation::await does, for a step that is no long
-// operation (a rename): events run while it waits; nothing when the main window closed first.
+// operation (a rename): events run while it waits; nothing when the window closed first.
 template <typename Call>
-std::optional<std::invoke_result_t<Call>> awaitCall(const QByteArray &subject, Call call)
+std::optional<std::invoke_result_t<Call>> awaitCall(const LongOperationState &state, const QByteArray &subject,
+                                                    Call call)
 {
     EventPump pump;
     return platform::BlockingCall(subject, std::move(call)).await([&] {
         pump.pumpIfDue();
-        return applicationTerminating();
+        return state.terminating;
     });
 }
 
 class LongOperation {
 public:
-    // Whether a long operation is running.
-    static bool isRunning();
-
-    // Begins a long operation: creates the cancel dialog over `owner` (which sets `operationState`
-    // to 1), captions it `caption` and shows it without making it modal, active, so Escape works
-    // at once; pending events run once so it appears before the first item. Nothing, and nothing
-    // changes, while another long operation runs.
-    static std::unique_ptr<LongOperation> begin(QWidget *owner, qint32 &operationState,
+    // Begins a long operation of the window whose state is `state`: creates the cancel dialog
+    // over `owner` (which sets OperationState to 1), captions it `caption` and shows it without
+    // making it modal, active, so Escape works at once; pending events run once so it appears
+    // before the first item. Nothing, and nothing changes, while another long operation runs.
+    static std::unique_ptr<LongOperation> begin(QWidget *owner, LongOperationState &state,
                                                 const QString &caption);
     // Destroys the dialog; the next long operation may begin.
     ~LongOperation();
@@ -82,7 +69,7 @@ public:
     LongOperation &operator=(const LongOperation &) = delete;
 
     // The poll before each item: pumps pending events when due (see EventPump), then true when
-    // the loop must stop: the application is terminating or a stop was asked for.
+    // the loop must stop: the window has closed or a stop was asked for.
     bool shouldStop();
     // Whether the next poll will run pending events, so a loop that lets the list fall behind
     // (rows removed in batches) can bring it up to date first.
@@ -107,13 +94,10 @@ public:
         });
     }
 
-    // The cancel dialog shown while the operation runs.
-    TCancelDlg *dialog() const;
-
 private:
-    LongOperation(QWidget *owner, qint32 &operationState, const QString &caption);
+    LongOperation(QWidget *owner, LongOperationState &state, const QString &caption);
 
-    qint32 &m_operationState;
+    LongOperationState &m_state;
     QPointer<TCancelDlg> m_dialog;
     EventPump m_pump;
 };

@@ -45,10 +45,7 @@ int main(int argc, char **argv)
     platform::setHelpFile(QStringLiteral("Brindle.hlp"));
 
     TMainForm form;
-    MainForm = &form;
     form.addStartFolders(start.folders);
     form.show();
-    const int result = app.exec();
-    MainForm = nullptr;
-    return result;
+    return app.exec();
 }

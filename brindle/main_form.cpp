@@ -2,10 +2,12 @@
 #include "brindle/main_form.h"
 
 #include "brindle/about_box.h"
+#include "brindle/form_controls.h"
 #include "brindle/long_operation.h"
 #include "brindle/program_icons.h"
 #include "brindle/split_control.h"
 #include "brindle/tree_images.h"
+#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/form_font.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/guard.h"
@@ -36,8 +38,6 @@
 #include <exception>
 #include <utility>
 
-TMainForm *MainForm = nullptr;
-
 namespace {
 
 // A panel of fixed height whose controls sit at design positions.
@@ -46,21 +46,6 @@ QWidget *makePanel(QWidget *parent, int height)
     auto *panel = new QWidget(parent);
     panel->setFixedHeight(height);
     return panel;
-}
-
-QLabel *makeLabel(QWidget *parent, const QString &caption, int x, int y)
-{
-    auto *label = new QLabel(caption, parent);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const QString &caption, int x, int y, int width = 75, int height = 25)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setGeometry(x, y, width, height);
-    return button;
 }
 
 // Names a control that has no caption of its own after the label beside it, for screen readers:
@@ -145,11 +130,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     platform::runGuarded([this] { FormCreate(); });
 }
 
-TMainForm::~TMainForm()
-{
-    // The terminating mark belongs to this window's close; a later window starts afresh.
-    brindle::setApplicationTerminating(false);
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::createControls()
 {
@@ -164,10 +145,10 @@ void TMainForm::createControls()
     TreeViewPanel->setFixedWidth(161);
     QVBoxLayout *treeColumn = stackLayout(TreeViewPanel);
     Panel3 = makePanel(TreeViewPanel, 46);
-    PathsLabel = makeLabel(Panel3, QStringLiteral("Search directory:"), 7, 8);
+    PathsLabel = brindle::placedLabel(Panel3, QStringLiteral("Search directory:"), 7, 8);
     PathLabel = new QLabel(Panel3);
     PathLabel->setGeometry(7, 24, 150, 16);
-    TreeView1 = new QTreeWidget(TreeViewPanel);
+    TreeView1 = new platform::AfterMouseView<QTreeWidget>(TreeViewPanel);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(19);
@@ -201,8 +182,9 @@ void TMainForm::createControls()
     StatusBar1->setFixedHeight(19);
     // The bar's own layout keeps its items 14 pixels high, which cuts the descenders of the
     // panels' 13-pixel text ("Searching", "LC_MESSAGES"); the panels are placed by hand instead,
-    // over the bar's height below its top line. Panel 0 is 420 wide; the last panel is at least
-    // 50 wide and runs on to the size grip, so a count such as " Files: 12345" is never cut short.
+    // over the bar's height below its top line. The activity panel is 420 wide; the file-count
+    // panel is at least 50 wide and runs on to the size grip, so a count such as " Files: 12345"
+    // is never cut short.
     for (QLabel *&panel : m_statusPanels) {
         panel = new QLabel(StatusBar1);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -213,8 +195,8 @@ void TMainForm::createControls()
         const QSizeGrip *grip = StatusBar1->findChild<QSizeGrip *>();
         const int gripWidth = grip ? grip->sizeHint().width() : 0;
         const int height = StatusBar1->height() - top;
-        m_statusPanels[0]->setGeometry(0, top, firstWidth, height);
-        m_statusPanels[1]->setGeometry(firstWidth + gap, top,
+        m_statusPanels[int(brindle::StatusPanel::Activity)]->setGeometry(0, top, firstWidth, height);
+        m_statusPanels[int(brindle::StatusPanel::FileCount)]->setGeometry(firstWidth + gap, top,
                                        std::max(lastMinimum, StatusBar1->width() - firstWidth - gap - gripWidth),
                                        height);
     });
@@ -228,24 +210,24 @@ void TMainForm::createSearchSpecPage()
 
     // The first row reads as one sentence: Find <pattern> where <file time> is <comparison> <date>.
     Panel4 = makePanel(SearchSpecTabSheet, 57);
-    Label5 = makeLabel(Panel4, QStringLiteral("Find"), 4, 9);
+    Label5 = brindle::placedLabel(Panel4, QStringLiteral("Find"), 4, 9);
     FileSpecComboBox = new QLineEdit(QStringLiteral("*.*"), Panel4);
     FileSpecComboBox->setGeometry(31, 5, 89, 21);
     nameAfter(FileSpecComboBox, Label5->text());
-    Label6 = makeLabel(Panel4, QStringLiteral("where"), 125, 9);
+    Label6 = brindle::placedLabel(Panel4, QStringLiteral("where"), 125, 9);
     FilterColumnComboBox = new QComboBox(Panel4);
     FilterColumnComboBox->addItems({QStringLiteral("Creation"), QStringLiteral("Last Access"),
                                     QStringLiteral("Last Write")});
     FilterColumnComboBox->setCurrentIndex(-1);
     FilterColumnComboBox->setGeometry(164, 5, 100, 21);
-    IsLabel = makeLabel(Panel4, QStringLiteral("is"), 268, 9);
+    IsLabel = brindle::placedLabel(Panel4, QStringLiteral("is"), 268, 9);
     FilterTypeComboBox = new QComboBox(Panel4);
     FilterTypeComboBox->addItems({QStringLiteral("All"), QStringLiteral("<"), QStringLiteral(">"),
                                   QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("=")});
     FilterTypeComboBox->setCurrentIndex(-1);
     FilterTypeComboBox->setGeometry(282, 5, 43, 21);
-    FilterDateButton = makeButton(Panel4, QString(), 329, 5, 107, 23);
-    Label4 = makeLabel(Panel4, QStringLiteral("Directories to search:"), 4, 35);
+    FilterDateButton = brindle::placedButton(Panel4, QString(), 329, 5, 107, 23);
+    Label4 = brindle::placedLabel(Panel4, QStringLiteral("Directories to search:"), 4, 35);
     IncludeSubCheckBox = new QCheckBox(QStringLiteral("Include subdirectories"), Panel4);
     IncludeSubCheckBox->setGeometry(164, 35, 153, 17);
     PagePauseCheckBox = new QCheckBox(QStringLiteral("Page pause"), Panel4);
@@ -259,10 +241,10 @@ void TMainForm::createSearchSpecPage()
     nameAfter(ListBox1, Label4->text());
 
     Panel1 = makePanel(SearchSpecTabSheet, 42);
-    AddButton = makeButton(Panel1, QStringLiteral("&Add"), 8, 9);
-    RemoveButton = makeButton(Panel1, QStringLiteral("&Remove"), 96, 9);
-    ClearButton = makeButton(Panel1, QStringLiteral("&Clear"), 184, 9);
-    SearchButton = makeButton(Panel1, QStringLiteral("&Search"), 272, 9);
+    AddButton = brindle::placedButton(Panel1, QStringLiteral("&Add"), 8, 9);
+    RemoveButton = brindle::placedButton(Panel1, QStringLiteral("&Remove"), 96, 9);
+    ClearButton = brindle::placedButton(Panel1, QStringLiteral("&Clear"), 184, 9);
+    SearchButton = brindle::placedButton(Panel1, QStringLiteral("&Search"), 272, 9);
 
     page->addWidget(Panel4);
     page->addWidget(ListBox1, 1);
@@ -275,7 +257,7 @@ void TMainForm::createFilesFoundPage()
     FilesFoundTabSheet = new QWidget(PageControl1);
     QVBoxLayout *page = stackLayout(FilesFoundTabSheet);
 
-    ListView1 = new QTreeView(FilesFoundTabSheet);
+    ListView1 = new platform::AfterMouseView<QTreeView>(FilesFoundTabSheet);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
@@ -288,10 +270,10 @@ void TMainForm::createFilesFoundPage()
     setupResultList();
 
     Panel2 = makePanel(FilesFoundTabSheet, 42);
-    CopyButton = makeButton(Panel2, QStringLiteral("&Copy"), 8, 9);
-    PasteButton = makeButton(Panel2, QStringLiteral("&Paste"), 96, 9);
-    DeleteButton = makeButton(Panel2, QStringLiteral("&Delete"), 184, 9);
-    RenameButton = makeButton(Panel2, QStringLiteral("Rena&me"), 272, 9);
+    CopyButton = brindle::placedButton(Panel2, QStringLiteral("&Copy"), 8, 9);
+    PasteButton = brindle::placedButton(Panel2, QStringLiteral("&Paste"), 96, 9);
+    DeleteButton = brindle::placedButton(Panel2, QStringLiteral("&Delete"), 184, 9);
+    RenameButton = brindle::placedButton(Panel2, QStringLiteral("Rena&me"), 272, 9);
 
     page->addWidget(ListView1, 1);
     page->addWidget(Panel2);
@@ -434,7 +416,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     });
     if (closed) {
         // A long operation running under this close stops at its next poll.
-        brindle::setApplicationTerminating(true);
+        Operations.terminating = true;
         event->accept();
     } else {
         event->ignore();
@@ -454,19 +436,19 @@ void TMainForm::Close1Click()
     close();
 }
 
-void TMainForm::setStatusText(int panel, const QString &text)
+void TMainForm::setStatusText(brindle::StatusPanel panel, const QString &text)
 {
-    m_statusPanels[panel]->setText(text);
+    m_statusPanels[int(panel)]->setText(text);
 }
 
-QString TMainForm::statusText(int panel) const
+QString TMainForm::statusText(brindle::StatusPanel panel) const
 {
-    return m_statusPanels[panel]->text();
+    return m_statusPanels[int(panel)]->text();
 }
 
 void TMainForm::showFileCount()
 {
-    setStatusText(1, QStringLiteral(" Files: ") + QString::number(FileCount));
+    setStatusText(brindle::StatusPanel::FileCount, QStringLiteral(" Files: ") + QString::number(FileCount));
 }
 
 void TMainForm::Contents1Click()

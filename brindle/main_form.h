@@ -25,6 +25,7 @@
 
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
+#include "brindle/long_operation_state.h"
 #include "platform/date_time.h"
 
 #include <QByteArray>
@@ -69,6 +70,10 @@ constexpr int BytesRole = Qt::UserRole + 1;
 // The pages of PageControl1, by index.
 constexpr int SearchSpecPage = 0;
 constexpr int FilesFoundPage = 1;
+// The panels of StatusBar1, left to right: what runs now, and the files counted.
+enum class StatusPanel { Activity, FileCount };
+// What the drop menu's walks do with each file.
+enum class Transfer { Copy, Move };
 // How the walk over the selected rows takes their files away.
 enum class FileRemoval { Delete, Trash };
 }
@@ -183,7 +188,7 @@ public:
     QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
     bool m_popupPointFresh = false;        // a click set PopupPoint since the last search or Paste
-    qint32 OperationState = 0;             // see brindle/long_operation.h
+    brindle::LongOperationState Operations; // OperationState and the other facts of the long operations
 
     // Creation, show and close.
     void FormCreate();
@@ -283,8 +288,8 @@ public:
     void CopyToHere1Click();
     void MoveToHere1Click();
     void CopyButtonDragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
-    void CopyPaste(const QString &Verb);
-    void CopyMove(const QString &Verb);
+    void CopyPaste(brindle::Transfer Verb);
+    void CopyMove(brindle::Transfer Verb);
     void SelectAll1Click();
 
     // Command state.
@@ -324,9 +329,9 @@ public:
     QList<int> selectedResultRows() const;
     bool isResultRowSelected(int row) const;
 
-    // Sets and reads the text of a status bar panel: 0 activity, 1 file count.
-    void setStatusText(int panel, const QString &text);
-    QString statusText(int panel) const;
+    // Sets and reads the text of a status bar panel.
+    void setStatusText(brindle::StatusPanel panel, const QString &text);
+    QString statusText(brindle::StatusPanel panel) const;
     // Shows FileCount in the file-count panel.
     void showFileCount();
 
@@ -365,24 +370,33 @@ private:
     // Binds `entry`'s shortcut key to the window: the key runs `opening` (its menu's rules) and
     // then the entry's command only when the entry is enabled.
     void bindShortcut(QAction *entry, void (TMainForm::*opening)());
-    // The walk of CopyMove and CopyPaste once confirmed, over items count - 1 down to 0: the
+    // A selected row as a walk over the confirmed selection keeps it: its id, and its index when
+    // the user confirmed.
+    struct ConfirmedRow {
+        quint64 id;
+        int hint;
+    };
+    // The rows selected now, bottom row first: what a walk covers once the user confirmed it.
+    QList<ConfirmedRow> confirmedRows() const;
+    // The row of `confirmed` now, or -1 once it is gone or no longer selected: nested events may
+    // remove, reorder or reselect rows while a walk runs, and a walk never touches a file the
+    // user did not confirm.
+    int confirmedRowNow(const ConfirmedRow &confirmed) const;
+    // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
-    // item is gone) into CurrentPath, moved() after each move, the failure question, and at the
-    // end the dialog freed and, after a move, the copy list emptied.
-    void runTransfer(const QString &verb, const QString &subject, qsizetype count,
+    // item is gone) into CurrentPath, after each move the removal of the row movedRow() names
+    // (none for -1; rows go in runs, as a delete's do), the failure question, and at the end the dialog freed and, after a move,
+    // the copy list emptied.
+    void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count,
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
-                     const std::function<void(qsizetype, const QByteArray &)> &moved);
+                     const std::function<int(qsizetype, const QByteArray &)> &movedRow);
 
-    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    QLabel *m_statusPanels[2] = {nullptr, nullptr}; // by brindle::StatusPanel
     QPersistentModelIndex m_dropTarget;
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
-    struct SearchRun;
-    SearchRun *m_search = nullptr; // the search running now, if any
 };
 
-// The one main window of the program.
-extern TMainForm *MainForm;

@@ -2,7 +2,7 @@
 // when their menu opens, and the shortcut keys by the rule of their menu entry.
 #include "brindle/main_form.h"
 
-#include "platform/widgets/event_after.h"
+#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/guard.h"
 
 #include <QAction>
@@ -27,11 +27,10 @@ void TMainForm::connectCommands()
     connectGuarded(SelectAll1, &QAction::triggered, this, &TMainForm::SelectAll1Click);
     connectGuarded(SelectAll2, &QAction::triggered, this, &TMainForm::SelectAll1Click);
     // A click's selection is complete once the list has handled the release.
-    platform::hookEventAfter<QMouseEvent>(ListView1->viewport(), QEvent::MouseButtonRelease, this,
-                                          [this](QMouseEvent *e) {
-                                              if (e->button() == Qt::LeftButton)
-                                                  ListView1Click();
-                                          });
+    platform::afterMouse(ListView1).afterRelease([this](QMouseEvent *e) {
+        if (e->button() == Qt::LeftButton)
+            ListView1Click();
+    });
 
     // A shortcut key first opens its menu's rules and acts only when its entry is then enabled,
     // whatever state the entry was left in. The entry shows the key; its own binding stays

@@ -12,8 +12,8 @@
 #include "platform/desktop_files.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
+#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
-#include "platform/widgets/event_after.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
 
@@ -115,7 +115,7 @@ void TMainForm::connectDeleteRename()
 
     // The selected rows are dragged from a press on a row, once the list has selected by it; the
     // tree and the Delete, Copy and Rename buttons take them.
-    platform::hookEventAfter<QMouseEvent>(ListView1->viewport(), QEvent::MouseButtonPress, this, [this](QMouseEvent *e) {
+    platform::afterMouse(ListView1).afterPress([this](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton && ListView1->indexAt(e->position().toPoint()).isValid()
             && selectedResultCount() > 0)
             platform::beginDrag(ListView1, e->globalPosition().toPoint());
@@ -157,6 +157,22 @@ bool TMainForm::isResultRowSelected(int row) const
     return ListView1->selectionModel()->isSelected(ListView1Items->index(row, 0));
 }
 
+QList<TMainForm::ConfirmedRow> TMainForm::confirmedRows() const
+{
+    const QList<int> rows = selectedResultRows();
+    QList<ConfirmedRow> confirmed;
+    confirmed.reserve(rows.size());
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        confirmed.append({ListView1Items->idAt(*row), *row});
+    return confirmed;
+}
+
+int TMainForm::confirmedRowNow(const ConfirmedRow &confirmed) const
+{
+    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
+    return row >= 0 && isResultRowSelected(row) ? row : -1;
+}
+
 bool TMainForm::NothingSelected()
 {
     if (ListView1->selectionModel()->hasSelection())
@@ -173,7 +189,7 @@ void TMainForm::DeleteButtonClick()
 void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
 {
     // Another long operation is working on these rows and shares the cancel state.
-    if (brindle::LongOperation::isRunning() || NothingSelected())
+    if (Operations.running || NothingSelected())
         return;
     const bool trash = removal == brindle::FileRemoval::Trash;
     const QList<int> selected = selectedResultRows();
@@ -183,25 +199,19 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                                    : "Do you wish to delete " + subject + " ?";
     if (platform::messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
         == MessageButton::Yes) {
-        // The confirmation covers the rows selected at the answer, bottom row first. Nested events
-        // may remove, reorder or reselect rows meanwhile, so each is found again by its id, and
-        // deleted only while it is still selected.
-        const QList<int> rows = selectedResultRows();
-        QList<std::pair<quint64, int>> confirmed; // id, and the row where it was
-        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
-            confirmed.append({ListView1Items->idAt(*row), *row});
-
+        // The confirmation covers the rows selected at the answer.
+        const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
-        if (const auto operation = brindle::LongOperation::begin(this, OperationState, caption)) {
+        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption)) {
             brindle::RowRemover deleted(*ListView1Items);
-            for (const auto &[id, hint] : confirmed) {
+            for (const ConfirmedRow &item : confirmed) {
                 if (operation->pumpDue())
                     deleted.flushIfDue();
                 if (operation->shouldStop())
                     break;
-                int row = ListView1Items->rowOfId(id, hint);
-                if (row < 0 || !isResultRowSelected(row))
+                int row = confirmedRowNow(item);
+                if (row < 0)
                     continue;
                 const QByteArray path = ListView1Items->pathAt(row);
                 const auto done = operation->await(path, [path, trash] {
@@ -209,7 +219,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                 }, [&] { deleted.flushIfDue(); });
                 if (!done)
                     break; // cancelled, or closing, before the file system answered
-                row = ListView1Items->rowOfId(id, row); // events ran while it waited
+                row = ListView1Items->rowOfId(item.id, row); // events ran while it waited
                 if (*done) {
                     if (row >= 0)
                         deleted.add(row);
@@ -220,7 +230,8 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                 const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
                                               : "Couldn't delete " + ListView1Items->caption(row);
                 deleted.flush();
-                if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort)
+                if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
+                                         done->reason())
                     == MessageButton::Abort)
                     break;
             }
@@ -282,7 +293,8 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     if (target == oldPath)
         return; // the text was left as it was: nothing to rename
     // Events run while the file system answers; the edit keeps the row and the name for then.
-    const auto renamed = brindle::awaitCall(oldPath, [oldPath, target] { return platform::moveFile(oldPath, target); });
+    const auto renamed = brindle::awaitCall(Operations, oldPath,
+                                            [oldPath, target] { return platform::moveFile(oldPath, target); });
     if (!renamed)
         return; // the window closed meanwhile
     if (*renamed) {
@@ -293,5 +305,5 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     }
     // The caption was never changed, so it still shows the old path.
     platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
-                         MessageButton::Ok);
+                         MessageButton::Ok, renamed->reason());
 }

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using brindle::BytesRole;
 
 void TMainForm::connectSearchSpec()
@@ -50,11 +52,9 @@ QList<QByteArray> TMainForm::directoryList() const
 
 bool TMainForm::isInDirectoryList(const QByteArray &path) const
 {
-    for (int i = 0; i < ListBox1->count(); ++i) {
-        if (platform::samePath(ListBox1->item(i)->data(BytesRole).toByteArray(), path))
-            return true;
-    }
-    return false;
+    const QList<QByteArray> listed = directoryList();
+    return std::any_of(listed.cbegin(), listed.cend(),
+                       [&](const QByteArray &entry) { return platform::samePath(entry, path); });
 }
 
 namespace {

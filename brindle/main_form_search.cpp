@@ -23,7 +23,7 @@
 // One running search: answers the walk from the live controls. The status bar follows at display
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
 // a repaint each.
-struct TMainForm::SearchRun : brindle::SearchWalkSink {
+struct brindle::SearchRun : brindle::SearchWalkSink {
     SearchRun(TMainForm &form, brindle::LongOperation &operation) : form(form), operation(operation)
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
@@ -66,14 +66,14 @@ struct TMainForm::SearchRun : brindle::SearchWalkSink {
                                  platform::MessageButton::Ok | platform::MessageButton::Cancel)
             == platform::MessageButton::Ok)
             return true;
-        form.OperationState = brindle::OperationCancelled;
+        form.Operations.OperationState = brindle::OperationCancelled;
         return false;
     }
 
     void showStatus()
     {
         if (activityChanged)
-            form.setStatusText(0, activity);
+            form.setStatusText(brindle::StatusPanel::Activity, activity);
         if (countChanged)
             form.showFileCount();
         activityChanged = countChanged = false;
@@ -129,7 +129,7 @@ void TMainForm::SearchButtonClick()
 {
     // A second search inside the first would walk over its rows and its cancel state; delete,
     // copy and move likewise. The window stays usable, but this command waits its turn.
-    if (brindle::LongOperation::isRunning())
+    if (Operations.running)
         return;
     if (ListBox1->count() == 0) {
         platform::messageBox(platform::MessageKind::Information, QStringLiteral("No directories to search"),
@@ -147,10 +147,10 @@ void TMainForm::SearchButtonClick()
     FileCount = 0;
     {
         const auto operation = brindle::LongOperation::begin(
-            this, OperationState, QStringLiteral("Searching for ") + FileSpecComboBox->text());
-        SearchRun run(*this, *operation);
-        m_search = &run;
-        const auto forget = qScopeGuard([this] { m_search = nullptr; });
+            this, Operations, QStringLiteral("Searching for ") + FileSpecComboBox->text());
+        brindle::SearchRun run(*this, *operation);
+        Operations.search = &run;
+        const auto forget = qScopeGuard([this] { Operations.search = nullptr; });
         const int count = ListBox1->count();
         for (int i = 0; i < count; ++i) {
             // The list may have lost entries while events ran inside the walk.
@@ -171,9 +171,9 @@ void TMainForm::SearchButtonClick()
     } // the cancel dialog goes here, however the walk ended
 
     // With the main window closed there is nobody left to tell.
-    if (brindle::applicationTerminating())
+    if (Operations.terminating)
         return;
-    setStatusText(0, QString());
+    setStatusText(brindle::StatusPanel::Activity, QString());
     ListView1->setFocus();
     UpdateButtons();
     if (ListView1Items->rowCount() == 0)
@@ -184,14 +184,14 @@ void TMainForm::SearchButtonClick()
 
 void TMainForm::FindFiles(const QByteArray &Path)
 {
-    if (m_search)
-        brindle::findFiles(Path, *m_search);
+    if (Operations.search)
+        brindle::findFiles(Path, *Operations.search);
 }
 
 void TMainForm::FindDirs(const QByteArray &Path)
 {
-    if (m_search)
-        brindle::findDirs(Path, *m_search);
+    if (Operations.search)
+        brindle::findDirs(Path, *Operations.search);
 }
 
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
@@ -199,8 +199,8 @@ void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &E
 {
     ListView1Items->append(Path, Entry.name, Dates);
     ++FileCount;
-    if (m_search)
-        m_search->countChanged = true;
+    if (Operations.search)
+        Operations.search->countChanged = true;
     else
         showFileCount();
 }

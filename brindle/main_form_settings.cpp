@@ -15,12 +15,22 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+using brindle::ResultColumn;
 using brindle::SettingsReader;
 using brindle::SettingsWriter;
 
 namespace {
 
-enum ResultColumnIndex { NameColumn = 0, CreationColumn, LastAccessColumn, LastWriteColumn };
+// The width of a column of the result list, by the column.
+int widthOf(const QTreeView *list, ResultColumn column)
+{
+    return list->columnWidth(int(column));
+}
+
+void setWidth(QTreeView *list, ResultColumn column, int width)
+{
+    list->setColumnWidth(int(column), width);
+}
 
 // Until a window is first mapped the window system has not reported its frame, so the geometry
 // applied then places and sizes the inside. When the frame becomes known (at the latest by the
@@ -72,16 +82,16 @@ void TMainForm::ReadIni()
     if (frame.isNull())
         new OuterGeometryKeeper(this, QRect(pos(), size()));
 
-    ListView1->setColumnWidth(CreationColumn, ini.readInteger(QStringLiteral("CreationWidth"), 85));
-    ListView1->setColumnWidth(LastAccessColumn, ini.readInteger(QStringLiteral("LastAccessWidth"), 85));
-    ListView1->setColumnWidth(LastWriteColumn, ini.readInteger(QStringLiteral("LastWriteWidth"), 85));
+    setWidth(ListView1, ResultColumn::Creation, ini.readInteger(QStringLiteral("CreationWidth"), 85));
+    setWidth(ListView1, ResultColumn::LastAccess, ini.readInteger(QStringLiteral("LastAccessWidth"), 85));
+    setWidth(ListView1, ResultColumn::LastWrite, ini.readInteger(QStringLiteral("LastWriteWidth"), 85));
     // The result list's page has not been shown yet; lay it out at the size of the page that is,
     // so that the list has the width it will show with.
     if (QWidget *shown = PageControl1->currentWidget(); shown != FilesFoundTabSheet) {
         FilesFoundTabSheet->setGeometry(shown->geometry());
         FilesFoundTabSheet->layout()->setGeometry(FilesFoundTabSheet->rect());
     }
-    ListView1->setColumnWidth(NameColumn, ini.readInteger(QStringLiteral("NameWidth"), ListView1->width() - 261));
+    setWidth(ListView1, ResultColumn::Name, ini.readInteger(QStringLiteral("NameWidth"), ListView1->width() - 261));
     // Bounded as a drag of the splitter is, so a stored width never hides the tree or the pages.
     TreeViewPanel->setFixedWidth(BoundTreeViewWidth(ini.readInteger(QStringLiteral("TreeViewWidth"), 161)));
 
@@ -109,10 +119,10 @@ void TMainForm::WriteIni()
         ini.writeInteger(QStringLiteral("Height"), bounds.height());
         ini.writeInteger(QStringLiteral("Top"), bounds.top());
         ini.writeInteger(QStringLiteral("Left"), bounds.left());
-        ini.writeInteger(QStringLiteral("NameWidth"), ListView1->columnWidth(NameColumn));
-        ini.writeInteger(QStringLiteral("CreationWidth"), ListView1->columnWidth(CreationColumn));
-        ini.writeInteger(QStringLiteral("LastAccessWidth"), ListView1->columnWidth(LastAccessColumn));
-        ini.writeInteger(QStringLiteral("LastWriteWidth"), ListView1->columnWidth(LastWriteColumn));
+        ini.writeInteger(QStringLiteral("NameWidth"), widthOf(ListView1, ResultColumn::Name));
+        ini.writeInteger(QStringLiteral("CreationWidth"), widthOf(ListView1, ResultColumn::Creation));
+        ini.writeInteger(QStringLiteral("LastAccessWidth"), widthOf(ListView1, ResultColumn::LastAccess));
+        ini.writeInteger(QStringLiteral("LastWriteWidth"), widthOf(ListView1, ResultColumn::LastWrite));
     }
     ini.writeInteger(QStringLiteral("TreeViewWidth"), TreeViewPanel->width());
     ini.writeInteger(QStringLiteral("FilterType"), FilterTypeComboBox->currentIndex());

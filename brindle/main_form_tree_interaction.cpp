@@ -1,8 +1,8 @@
 // What the tree does when the user clicks, types, drags and drops on it.
 #include "brindle/main_form.h"
 
+#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
-#include "platform/widgets/event_after.h"
 #include "platform/widgets/guard.h"
 
 #include <QCursor>
@@ -48,8 +48,7 @@ void TMainForm::connectTreeInteraction()
 {
     using platform::connectGuarded;
     // The press works on the selected node, so it runs once the tree has selected the node pressed.
-    platform::hookEventAfter<QMouseEvent>(TreeView1->viewport(), QEvent::MouseButtonPress, this,
-                                          [this](QMouseEvent *e) { TreeView1MouseDown(e); });
+    platform::afterMouse(TreeView1).afterPress([this](QMouseEvent *e) { TreeView1MouseDown(e); });
     platform::hookEvent<QKeyEvent>(TreeView1, QEvent::KeyPress, this,
                                    [this](QKeyEvent *e) { TreeView1KeyDown(e); });
     connectGuarded(TreeView1, &QTreeView::clicked, this, &TMainForm::TreeView1Click);

@@ -1,7 +1,5 @@
 #include "platform/dir_listing.h"
 
-#include "platform/wildcard.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,21 +156,6 @@ bool DirReader::readDetails(DirEntry &entry)
                              ? 0
                              : fileTimeToDosLocal(entry.lastWriteTime);
     return true;
-}
-
-QList<DirEntry> listDirectory(const QByteArray &path, const QByteArray &pattern)
-{
-    QList<DirEntry> entries;
-    const WildcardPattern match(pattern);
-    DirReader reader(path);
-    while (reader.next()) {
-        if (!match.matches(reader.name(), reader.nameLength()))
-            continue;
-        DirEntry entry;
-        if (reader.readDetails(entry))
-            entries.append(std::move(entry));
-    }
-    return entries;
 }
 
 } // namespace platform

@@ -80,8 +80,4 @@ private:
     gid_t m_gid;
 };
 
-// Every entry of a directory whose name matches `pattern` (see WildcardPattern), with details,
-// in enumeration order. A directory that cannot be listed gives no entries.
-QList<DirEntry> listDirectory(const QByteArray &path, const QByteArray &pattern = "*.*");
-
 } // namespace platform

@@ -19,22 +19,6 @@ bool copyRangeUnsupported(int error)
         || error == EBADF;
 }
 
-int writeAllAt(int out, const char *data, ssize_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t written = ::pwrite(out, data, size_t(size), offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= written;
-        offset += written;
-    }
-    return 0;
-}
-
 // Moves the bytes of one file to the same offsets of another, a piece at a time. The kernel's
 // copy path first, which can share or offload the data; plain reads and writes once it is
 // refused, or gives zero before the source's known size, as some file systems do for data they
@@ -135,6 +119,22 @@ private:
 };
 
 } // namespace
+
+int writeAllAt(int out, const char *data, ssize_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(out, data, size_t(size), offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return 0;
+}
 
 int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices)
 {

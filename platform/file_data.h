@@ -16,6 +16,10 @@ using SliceCallback = std::function<bool()>;
 // every second.
 constexpr off_t CopySliceBytes = off_t(8) << 20;
 
+// Writes all `size` bytes of `data` to `out` at `offset`, going on after short writes and
+// interruptions. Gives 0 or the error number.
+int writeAllAt(int out, const char *data, ssize_t size, off_t offset);
+
 // Copies the data of the regular file `in`, described by `st` when it was opened, into the new
 // empty file `out` at the same offsets, leaving its holes as holes, and sets `out`'s length to
 // where the source's data ended. `betweenSlices` (may be empty) runs after every CopySliceBytes;

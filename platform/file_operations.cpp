@@ -79,56 +79,6 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-// A new file created exclusively under a hidden name of its own in a folder, so that it can
-// replace nothing and a copy cut short, even by a kill, never bears a real name. It is removed
-// when destroyed unless it was published under its final name first, and only while its name
-// still holds this very file.
-class StagedFile {
-public:
-    explicit StagedFile(const QByteArray &folder)
-    {
-        const QByteArray prefix = folder + (folder.endsWith('/') ? ".brindle-" : "/.brindle-");
-        for (int attempt = 0; attempt < 64; ++attempt) {
-            const QByteArray path =
-                prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-            if (create(path) || errno != EEXIST)
-                break;
-        }
-        if (!m_fd.isOpen())
-            m_error = errno;
-    }
-    ~StagedFile()
-    {
-        if (m_fd.isOpen() && !m_path.isEmpty()) {
-            struct stat own, named;
-            if (::fstat(m_fd.get(), &own) == 0 && ::lstat(m_path.constData(), &named) == 0
-                && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
-                ::unlink(m_path.constData());
-        }
-    }
-    StagedFile(const StagedFile &) = delete;
-    StagedFile &operator=(const StagedFile &) = delete;
-
-    int fd() const { return m_fd.get(); }
-    int error() const { return m_error; } // why it could not be created, else 0
-    const QByteArray &path() const { return m_path; }
-    void published() { m_path.clear(); }
-
-private:
-    bool create(const QByteArray &path)
-    {
-        m_fd.reset(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!m_fd.isOpen())
-            return false;
-        m_path = path;
-        return true;
-    }
-
-    UniqueFd m_fd;
-    int m_error = 0;
-    QByteArray m_path;
-};
-
 bool refusedCall(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
@@ -164,6 +114,71 @@ int renameNoReplace(const char *from, const char *to)
     }
     return 0;
 }
+
+// A new file created exclusively under a hidden name of its own in a folder, so that it can
+// replace nothing and a copy, a move or a save cut short, even by a kill, never bears a real
+// name. publish() gives it its final name, the one way each of them does; it is removed when
+// destroyed unless published first, and only while its name still holds this very file.
+class StagedFile {
+public:
+    explicit StagedFile(const QByteArray &folder)
+    {
+        const QByteArray prefix = folder + (folder.endsWith('/') ? ".brindle-" : "/.brindle-");
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const QByteArray path =
+                prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+            if (create(path) || errno != EEXIST)
+                break;
+        }
+        if (!m_fd.isOpen())
+            m_error = errno;
+    }
+    ~StagedFile()
+    {
+        if (m_fd.isOpen() && !m_path.isEmpty()) {
+            struct stat own, named;
+            if (::fstat(m_fd.get(), &own) == 0 && ::lstat(m_path.constData(), &named) == 0
+                && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+                ::unlink(m_path.constData());
+        }
+    }
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    int fd() const { return m_fd.get(); }
+    int error() const { return m_error; } // why it could not be created, else 0
+
+    // What goes to disk before the complete file takes its name: nothing (a new file, whose loss
+    // in a crash loses nothing), its data (it replaces a file, which must not give way to an
+    // empty one), or its data and details (a move's source, or a save, goes once it is there).
+    enum class Flush { None, Data, All };
+    // Gives the complete file the name `target` after the flush: replacing an entry of that name
+    // when `replace`, else never (EEXIST). Gives 0 or the error number.
+    int publish(const QByteArray &target, bool replace, Flush flush)
+    {
+        if ((flush == Flush::Data && ::fdatasync(m_fd.get()) != 0) || (flush == Flush::All && ::fsync(m_fd.get()) != 0))
+            return errno;
+        const int error = replace ? (::rename(m_path.constData(), target.constData()) == 0 ? 0 : errno)
+                                  : renameNoReplace(m_path.constData(), target.constData());
+        if (error == 0)
+            m_path.clear(); // the name is the target's now
+        return error;
+    }
+
+private:
+    bool create(const QByteArray &path)
+    {
+        m_fd.reset(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!m_fd.isOpen())
+            return false;
+        m_path = path;
+        return true;
+    }
+
+    UniqueFd m_fd;
+    int m_error = 0;
+    QByteArray m_path;
+};
 
 // Opens a regular file for reading without ever blocking or taking a terminal: special files are
 // refused by their type before the open, and the open descriptor is checked again.
@@ -320,11 +335,8 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target, const 
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source)))
         return FileResult::failure(error);
     // The copy must be on disk before the source may go.
-    if (::fsync(staged.fd()) != 0)
-        return FileResult::failure(errno);
-    if ((error = renameNoReplace(staged.path().constData(), target.constData())))
+    if ((error = staged.publish(target, false, StagedFile::Flush::All)))
         return FileResult::failure(error);
-    staged.published();
     return removeMovedSource(source, target);
 }
 
@@ -380,22 +392,29 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier)))
         return FileResult::failure(error);
     if (!replacing) {
-        error = renameNoReplace(staged.path().constData(), target.constData());
-        if (error == 0) {
-            staged.published();
-            return FileResult::success();
-        }
+        error = staged.publish(target, false, StagedFile::Flush::None);
         if (error != EEXIST)
-            return FileResult::failure(error);
+            return fromErrno(error);
     }
     // The target is there, perhaps only since the look: it is replaced only where the caller
-    // could write it, and an old file must not be replaced by an empty one should the machine
-    // stop right after the rename; a new file needs no flush.
-    if ((error = writableByCaller(target)) || ::fdatasync(staged.fd()) != 0)
-        return FileResult::failure(error ? error : errno);
-    if (::rename(staged.path().constData(), target.constData()) != 0)
-        return FileResult::failure(errno);
-    staged.published();
+    // could write it.
+    if ((error = writableByCaller(target)) || (error = staged.publish(target, true, StagedFile::Flush::Data)))
+        return FileResult::failure(error);
+    return FileResult::success();
+}
+
+FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes)
+{
+    if (!isUsable(target))
+        return FileResult::failure(EINVAL);
+    const QByteArray folder = folderOf(target);
+    StagedFile staged(folder);
+    if (staged.fd() < 0)
+        return FileResult::failure(staged.error());
+    int error = writeAllAt(staged.fd(), bytes.constData(), bytes.size(), 0);
+    if (error || (error = staged.publish(target, true, StagedFile::Flush::All)))
+        return FileResult::failure(error);
+    syncFolder(folder); // the new name on disk too; the file is whole either way
     return FileResult::success();
 }
 

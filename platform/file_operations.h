@@ -55,6 +55,12 @@ FileResult moveFile(const QByteArray &source, const QByteArray &target,
 FileResult copyFile(const QByteArray &source, const QByteArray &target,
                     const SliceCallback &betweenSlices = {});
 
+// Writes `bytes` into a new file of the folder of `target` (mode 0600), puts it on disk and
+// renames it over `target` (a new file where there is none), then flushes the folder: `target`
+// is at every moment either the old file or the new one, complete, and a failure leaves no
+// temporary file. A link at `target` is replaced itself; pass the end of the chain to keep it.
+FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes);
+
 // Tests: the file operations behave as on a file system that refuses these calls, as some FUSE
 // and network file systems do.
 struct FileSystemRefusals {

@@ -1,5 +1,6 @@
 #include "platform/registry_file.h"
 
+#include "platform/file_operations.h"
 #include "platform/unique_fd.h"
 
 #include <QDir>
@@ -54,21 +55,6 @@ RegistryHive parseFile(const QString &file, const QByteArray &text)
     }
 }
 
-void writeAll(int fd, const QByteArray &bytes, const QString &file)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw RegistryError(systemError(QStringLiteral("Cannot write"), file));
-        p += n;
-        left -= n;
-    }
-}
-
 // The file a save replaces: file itself, or the end of the chain of symbolic links it starts,
 // so that a link kept in place of the file stays a link.
 QString replacedFile(const QString &file)
@@ -101,35 +87,16 @@ void checkWritable(const QString &file)
     }
 }
 
-// Writes bytes to a fresh file beside file, flushes it and renames it over file, then flushes the
-// folder, so that the file is at every moment either the old one or the new one, complete.
+// Replaces file by a new one holding bytes, so that the file is at every moment either the old
+// one or the new one, complete.
 void replaceFile(const QString &file, const QByteArray &bytes)
 {
     checkWritable(file);
-    const QByteArray target = QFile::encodeName(file);
-    QByteArray temp = target + ".XXXXXX";
-    UniqueFd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0)
-        throw RegistryError(systemError(QStringLiteral("Cannot create a file beside"), file));
-    const QString tempName = QFile::decodeName(temp);
-    try {
-        if (::fchmod(fd.get(), 0600) != 0)
-            throw RegistryError(systemError(QStringLiteral("Cannot set the mode of"), tempName));
-        writeAll(fd.get(), bytes, tempName);
-        if (::fsync(fd.get()) != 0)
-            throw RegistryError(systemError(QStringLiteral("Cannot flush"), tempName));
-        if (::close(fd.release()) != 0)
-            throw RegistryError(systemError(QStringLiteral("Cannot write"), tempName));
-        if (::rename(temp.constData(), target.constData()) != 0)
-            throw RegistryError(systemError(QStringLiteral("Cannot replace"), file));
-    } catch (...) {
-        ::unlink(temp.constData());
-        throw;
+    const FileResult written = replaceFileContents(QFile::encodeName(file), bytes);
+    if (!written) {
+        errno = written.error();
+        throw RegistryError(systemError(QStringLiteral("Cannot replace"), file));
     }
-    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
-    UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
 }
 
 } // namespace

@@ -46,13 +46,6 @@ platform::DateTime LocalFileDateTime(platform::FileTime fileTime, platform::DosD
                                  : platform::dosDateTimeToLocal(dosTime));
 }
 
-FileDates localFileDates(const platform::DirEntry &entry)
-{
-    return {LocalFileDateTime(entry.creationTime, entry.dosLastWrite),
-            LocalFileDateTime(entry.lastAccessTime, entry.dosLastWrite),
-            LocalFileDateTime(entry.lastWriteTime, entry.dosLastWrite)};
-}
-
 platform::DateTime LocalTimeConverter::LocalFileDateTime(platform::FileTime fileTime,
                                                          platform::DosDateTime dosTime)
 {

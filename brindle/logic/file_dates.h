@@ -17,15 +17,13 @@ enum class DateComparison { All, Less, Greater, LessOrEqual, GreaterOrEqual, Equ
 // the DOS-form local last write (to 2 s) stands in. NaN when neither gives a calendar date.
 platform::DateTime LocalFileDateTime(platform::FileTime fileTime, platform::DosDateTime dosTime);
 
-// The entry's three times as local date-time values, each with the last-write fallback.
-FileDates localFileDates(const platform::DirEntry &entry);
-
 // LocalFileDateTime for many files in a row, with the same results, faster: the offset from UTC
 // of each hour met is remembered (when it is the same at both ends of the hour), so most times
 // need no time-zone lookup. Make one per walk: it does not see a change of time zone.
 class LocalTimeConverter {
 public:
     platform::DateTime LocalFileDateTime(platform::FileTime fileTime, platform::DosDateTime dosTime);
+    // The entry's three times as local date-time values, each with the last-write fallback.
     FileDates localFileDates(const platform::DirEntry &entry);
 
 private:

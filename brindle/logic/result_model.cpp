@@ -345,14 +345,6 @@ void ResultModel::reorder(const std::vector<int> &order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ResultModel::refreshDates()
-{
-    m_dayTexts.clear();
-    if (m_shown > 0)
-        emit dataChanged(index(0, int(ResultColumn::Creation)),
-                         index(m_shown - 1, int(ResultColumn::LastWrite)), {Qt::DisplayRole});
-}
-
 QString ResultModel::dayText(platform::DateTime value) const
 {
     if (!std::isfinite(value) || std::fabs(value) > MaxShownDay)

@@ -128,9 +128,6 @@ public:
     // a reorder, a clear); removing rows leaves an order as it is.
     quint64 orderVersion() const { return m_orderVersion; }
 
-    // Forgets the date texts made so far, after a change of the date format.
-    void refreshDates();
-
     // How long the buffer waits before the view learns of new rows: one display frame, plus a
     // millisecond per 1,000 rows shown, at most half a second. The tree view lays out every row
     // again when rows arrive (about 25 ns a row), so that work stays below a fortieth of the

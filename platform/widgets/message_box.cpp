@@ -93,15 +93,17 @@ MessageButton escapeButton(MessageButtons buttons)
     return MessageButton::None;
 }
 
-MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons)
+MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons, const QString &detail)
 {
     const QString title = messageTitle(kind);
     if (g_script)
-        return g_script->take({kind, title, text, buttons});
+        return g_script->take({kind, title, text, buttons, detail});
 
     QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, owner());
     // Texts carry file names; a name like "<b>x" must show as written, never as markup.
     box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty())
+        box.setInformativeText(detail);
     const MessageButton enter = defaultButton(buttons);
     const MessageButton escape = escapeButton(buttons);
     QList<std::pair<QAbstractButton *, MessageButton>> made;
@@ -129,15 +131,14 @@ void showErrorBox(const QString &text)
 }
 
 ScriptedMessageBoxes::ScriptedMessageBoxes(QList<MessageButton> answers)
-    : m_answers(std::move(answers))
+    : m_answers(std::move(answers)), m_outer(std::exchange(g_script, this))
 {
-    Q_ASSERT(!g_script);
-    g_script = this;
 }
 
 ScriptedMessageBoxes::~ScriptedMessageBoxes()
 {
-    g_script = nullptr;
+    Q_ASSERT(g_script == this);
+    g_script = m_outer;
 }
 
 QStringList ScriptedMessageBoxes::texts() const

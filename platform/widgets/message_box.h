@@ -41,8 +41,10 @@ Q_DECLARE_FLAGS(MessageButtons, MessageButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MessageButtons)
 
 // Shows a modal box and returns the button pressed. Closing the box by its frame counts as
-// Escape; a box without an Escape button cannot be closed that way.
-MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons);
+// Escape; a box without an Escape button cannot be closed that way. A `detail` shows in smaller
+// type below the text: why a file operation failed, say.
+MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons,
+                         const QString &detail = {});
 
 // Shows `text` in the error box: titled with the application name, stop icon, OK.
 void showErrorBox(const QString &text);
@@ -59,10 +61,13 @@ struct AskedMessage {
     QString title;
     QString text;
     MessageButtons buttons;
+    QString detail;
 };
 
 // While alive, answers boxes from a script instead of showing them. When the script runs out,
-// a box is answered as Enter would answer it. Not nestable.
+// a box is answered as Enter would answer it. A script made while another lives (in an event
+// handler that runs inside a test's step) takes over until it ends, then the outer one answers
+// again; scripts end in the reverse order they began.
 class ScriptedMessageBoxes {
 public:
     explicit ScriptedMessageBoxes(QList<MessageButton> answers = {});
@@ -82,6 +87,7 @@ public:
 private:
     QList<MessageButton> m_answers;
     QList<AskedMessage> m_asked;
+    ScriptedMessageBoxes *m_outer; // the script this one took over from, if any
 };
 
 } // namespace platform

@@ -64,21 +64,23 @@ TEST(CancelDlg, EscapeAndCancelAskForTheStopAndTheDialogStays)
 TEST(LongOperation, OneAtATimeWithItsDialogForItsLifetime)
 {
     QWidget owner;
-    qint32 state = 0;
+    LongOperationState state;
     QPointer<TCancelDlg> dialog;
     {
         auto operation = LongOperation::begin(&owner, state, "Searching for *.txt");
         ASSERT_TRUE(operation);
-        dialog = operation->dialog();
+        dialog = owner.findChild<TCancelDlg *>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->windowTitle(), "Searching for *.txt");
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(state, OperationRunning);
-        EXPECT_TRUE(LongOperation::isRunning());
+        EXPECT_EQ(state.OperationState, OperationRunning);
+        EXPECT_TRUE(state.running);
 
-        qint32 otherState = 7;
-        EXPECT_FALSE(LongOperation::begin(&owner, otherState, "Deleting"));
-        EXPECT_EQ(otherState, 7) << "a refused operation changes nothing";
+        state.OperationState = 7;
+        EXPECT_FALSE(LongOperation::begin(&owner, state, "Deleting"));
+        EXPECT_EQ(state.OperationState, 7) << "a refused operation changes nothing";
+        EXPECT_EQ(owner.findChildren<TCancelDlg *>().size(), 1);
+        state.OperationState = OperationRunning;
 
         EXPECT_FALSE(operation->shouldStop());
         dialog->Button1->click();
@@ -86,16 +88,15 @@ TEST(LongOperation, OneAtATimeWithItsDialogForItsLifetime)
         EXPECT_TRUE(dialog) << "the dialog stays until the operation ends";
     }
     EXPECT_FALSE(dialog);
-    EXPECT_FALSE(LongOperation::isRunning());
-    EXPECT_EQ(state, OperationCancelled) << "the state is never set back";
+    EXPECT_FALSE(state.running);
+    EXPECT_EQ(state.OperationState, OperationCancelled) << "the state is never set back";
 
     auto next = LongOperation::begin(&owner, state, "Copying");
     ASSERT_TRUE(next);
-    EXPECT_EQ(state, OperationRunning);
+    EXPECT_EQ(state.OperationState, OperationRunning);
     EXPECT_FALSE(next->stopRequested());
-    setApplicationTerminating(true);
+    state.terminating = true;
     EXPECT_TRUE(next->stopRequested());
-    setApplicationTerminating(false);
 }
 
 TEST(EventPump, RunsPendingEventsOnlyOnceTheIntervalHasPassed)

@@ -36,6 +36,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -261,7 +263,7 @@ TEST_F(CopyMoveTest, CopyThenPasteCopiesIntoTheFolderAndKeepsTheListForASecondPa
     write("src/b", "beta");
     addRows({"src/a", "other", "src/b"});
     TMainForm &f = form();
-    f.setStatusText(1, QStringLiteral(" Files: 3"));
+    f.setStatusText(brindle::StatusPanel::FileCount, QStringLiteral(" Files: 3"));
     select({0, 2});
     EXPECT_FALSE(f.PasteButton->isEnabled());
     f.CopyButton->click();
@@ -308,7 +310,7 @@ TEST_F(CopyMoveTest, CopyThenPasteCopiesIntoTheFolderAndKeepsTheListForASecondPa
     EXPECT_EQ(rows(), QList<QByteArray>({"src/a", "other", "src/b"}));
     EXPECT_EQ(copyList(), QList<QByteArray>({"src/a", "src/b"}));
     EXPECT_EQ(f.FileCount, 3);
-    EXPECT_EQ(f.statusText(1), " Files: 3");
+    EXPECT_EQ(f.statusText(brindle::StatusPanel::FileCount), " Files: 3");
 }
 
 TEST_F(CopyMoveTest, QuestionAndDialogNameTheFolderAsTheTreeGivesItAndASingleFileByItsPath)
@@ -350,7 +352,7 @@ TEST_F(CopyMoveTest, MoveByDropTakesTheMovedRowsOutAndEmptiesTheCopyList)
         write("src/" + QByteArray(name), name);
     addRows({"src/a", "src/b", "src/c"});
     TMainForm &f = form();
-    f.setStatusText(1, QStringLiteral(" Files: 3"));
+    f.setStatusText(brindle::StatusPanel::FileCount, QStringLiteral(" Files: 3"));
     select({1});
     f.Copy1Click();
     select({0, 2});
@@ -368,7 +370,7 @@ TEST_F(CopyMoveTest, MoveByDropTakesTheMovedRowsOutAndEmptiesTheCopyList)
     EXPECT_TRUE(copyList().isEmpty());
     EXPECT_FALSE(f.PasteButton->isEnabled());
     EXPECT_EQ(f.FileCount, 3);
-    EXPECT_EQ(f.statusText(1), " Files: 3");
+    EXPECT_EQ(f.statusText(brindle::StatusPanel::FileCount), " Files: 3");
 }
 
 TEST_F(CopyMoveTest, SameNamesInTheTarget)
@@ -530,6 +532,7 @@ TEST_F(CopyMoveTest, AbortStopsTheWalkAndOkGoesOn)
     drop("dst", form().CopyToHere1);
     EXPECT_EQ(boxes.texts().mid(1), QStringList({"Couldn't copy " + at("src/missing-c"),
                                                  "Couldn't copy " + at("src/missing-b")}));
+    EXPECT_EQ(boxes.asked().at(1).detail, QString::fromLocal8Bit(std::strerror(ENOENT))) << "the box says why";
     EXPECT_EQ(read("dst/d"), "d");
     EXPECT_FALSE(read("dst/a")) << "Abort ends the walk before the rows above";
 }
@@ -618,8 +621,8 @@ TEST_F(CopyMoveTest, TheWalkWorksOnTheConfirmedRowsWhateverNestedEventsDo)
         f.ListView1Items->removeRows(3, 1);
         select({0, 1});
         f.ListView1Items->reorder({2, 1, 0});
-        f.CopyMove(QStringLiteral("copy"));
-        f.CopyPaste(QStringLiteral("move"));
+        f.CopyMove(brindle::Transfer::Copy);
+        f.CopyPaste(brindle::Transfer::Move);
     });
     drop("dst", f.MoveToHere1);
     EXPECT_EQ(boxes.texts().size(), 1) << "only the first walk asked";

@@ -77,7 +77,6 @@ void runBesideDeadShare(const QByteArray &mountPoint)
     platform::ScriptedMessageBoxes boxes;
     {
         TMainForm form;
-        MainForm = &form;
         form.show();
         QTreeWidgetItem *share = driveNode(form, mountPoint);
         ASSERT_NE(share, nullptr);
@@ -95,14 +94,13 @@ void runBesideDeadShare(const QByteArray &mountPoint)
                     dialog->Button1->click();
         });
         form.SearchButtonClick();
-        EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+        EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
         EXPECT_EQ(form.ListView1Items->rowCount(), 0);
 
         QTimer::singleShot(0, &form, [&] { form.close(); });
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         QCoreApplication::exec();
-        EXPECT_TRUE(brindle::applicationTerminating());
-        MainForm = nullptr;
+        EXPECT_TRUE(form.Operations.terminating);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
-#include "form_fixture.h"
+#include "result_list_fixture.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
 #include "support/stuck_calls.h"
@@ -26,96 +26,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <utility>
 
 using platform::MessageButton;
 using platform::MessageKind;
 
-namespace {
-
-bool exists(const QByteArray &path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
-QByteArray contentOf(const QByteArray &path)
-{
-    QByteArray data;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        data.append(buffer, n);
-    ::close(fd);
-    return data;
-}
-
-// Runs `action` at the next pump of events, or at the pump `later` pumps after it, as a user's
-// click during a long operation would. The fixture pumps at every poll of a walk.
-void atPump(std::function<void()> action, int later = 0)
-{
-    QTimer::singleShot(0, qApp, [action = std::move(action), later] {
-        if (later == 0)
-            action();
-        else
-            atPump(action, later - 1);
-    });
-}
-
-TCancelDlg *cancelDialog()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
-            return dialog;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-class DeleteRenameTest : public FormFixture {
+class DeleteRenameTest : public ResultListFixture {
 protected:
-    DeleteRenameTest() { brindle::EventPump::setPumpOnEveryPollForTesting(true); }
-    ~DeleteRenameTest() override { brindle::EventPump::setPumpOnEveryPollForTesting(false); }
-
-    TMainForm &form()
-    {
-        TMainForm &f = showFilesFound();
-        if (!std::exchange(m_activated, true)) {
-            f.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
-        }
-        return f;
-    }
-
-    QByteArray path(const QByteArray &name) const { return root() + "/dir/" + name; }
-
-    // Makes the files `names` in one folder, each holding its own name, and one row for each.
-    void addRows(const QList<QByteArray> &names)
-    {
-        TMainForm &f = form();
-        mkdir("dir");
-        for (const QByteArray &name : names) {
-            const int fd = ::open(path(name).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::write(fd, name.constData(), name.size()), name.size());
-            ::close(fd);
-            f.ListView1Items->append(path(name), {1.0, 2.0, 3.0});
-        }
-        f.ListView1Items->flush();
-    }
-
-    void select(std::initializer_list<int> rows)
-    {
-        TMainForm &f = form();
-        for (const int row : rows)
-            f.ListView1->selectionModel()->select(f.ListView1Items->index(row, 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
     QStringList captions()
     {
         QStringList result;
@@ -124,20 +44,12 @@ protected:
         return result;
     }
 
-    QLineEdit *editor()
-    {
-        TMainForm &f = form();
-        return qobject_cast<QLineEdit *>(f.ListView1->indexWidget(f.ListView1->currentIndex()));
-    }
-
     // Lets the events of a closed editor run, among them the rename it confirmed.
     static void settle()
     {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
-
-    bool m_activated = false;
 };
 
 TEST_F(DeleteRenameTest, DeleteAsksOnceAndRemovesTheSelectedFilesOnly)
@@ -187,7 +99,7 @@ TEST_F(DeleteRenameTest, DeleteAsksOnceAndRemovesTheSelectedFilesOnly)
         }
         EXPECT_EQ(captions(), left);
         EXPECT_EQ(f.FileCount, c.rows - c.selected.size());
-        EXPECT_EQ(f.statusText(1), " Files: " + QString::number(c.rows - c.selected.size()));
+        EXPECT_EQ(f.statusText(brindle::StatusPanel::FileCount), " Files: " + QString::number(c.rows - c.selected.size()));
         EXPECT_TRUE(f.CopyList.isEmpty());
         EXPECT_FALSE(f.DeleteButton->isEnabled()) << "the buttons follow: nothing is selected now";
     }
@@ -200,7 +112,7 @@ TEST_F(DeleteRenameTest, NoDeletesNothingButRefreshesTheCountAndTheButtons)
     select({1});
     f.CopyList = {path("a")};
     f.DeleteButton->setEnabled(false);
-    f.setStatusText(1, "stale");
+    f.setStatusText(brindle::StatusPanel::FileCount, "stale");
 
     platform::ScriptedMessageBoxes boxes({MessageButton::No});
     f.DeleteButtonClick();
@@ -208,7 +120,7 @@ TEST_F(DeleteRenameTest, NoDeletesNothingButRefreshesTheCountAndTheButtons)
     EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
     EXPECT_TRUE(exists(path("b")));
     EXPECT_EQ(f.ListView1Items->rowCount(), 3);
-    EXPECT_EQ(f.statusText(1), " Files: 3");
+    EXPECT_EQ(f.statusText(brindle::StatusPanel::FileCount), " Files: 3");
     EXPECT_EQ(f.CopyList, QList<QByteArray>{path("a")}) << "only a confirmed delete empties it";
     EXPECT_TRUE(f.DeleteButton->isEnabled());
 }
@@ -218,7 +130,7 @@ TEST_F(DeleteRenameTest, NothingSelectedSaysSoWhateverStartsTheCommand)
     TMainForm &f = form();
     addRows({"a"});
     f.CopyList = {path("a")};
-    f.setStatusText(1, " Files: 9");
+    f.setStatusText(brindle::StatusPanel::FileCount, " Files: 9");
     const std::pair<const char *, std::function<void()>> ways[] = {
         {"the button", [&] { f.DeleteButton->click(); }},
         {"the Delete key", [&] { QTest::keyClick(f.ListView1, Qt::Key_Delete); }},
@@ -231,7 +143,7 @@ TEST_F(DeleteRenameTest, NothingSelectedSaysSoWhateverStartsTheCommand)
         EXPECT_EQ(boxes.texts(), QStringList{"Nothing selected"}) << way;
         EXPECT_EQ(boxes.asked().value(0).kind, MessageKind::Information) << way;
         EXPECT_TRUE(exists(path("a"))) << way;
-        EXPECT_EQ(f.statusText(1), " Files: 9") << way;
+        EXPECT_EQ(f.statusText(brindle::StatusPanel::FileCount), " Files: 9") << way;
         EXPECT_EQ(f.CopyList.size(), 1) << way;
     }
 }
@@ -300,7 +212,7 @@ TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
     EXPECT_EQ(f.selectedResultCount(), 3) << "the rows not visited stay selected";
     EXPECT_TRUE(f.CopyList.isEmpty());
     EXPECT_FALSE(f.PasteButton->isEnabled());
-    EXPECT_EQ(f.statusText(1), " Files: 3");
+    EXPECT_EQ(f.statusText(brindle::StatusPanel::FileCount), " Files: 3");
 }
 
 TEST_F(DeleteRenameTest, CancelWhileADeleteDoesNotAnswerEndsTheDeleteAtOnce)
@@ -372,6 +284,7 @@ TEST_F(DeleteRenameTest, AFileThatCannotBeDeletedIsNamedAndOkGoesOnWhileAbortSto
         ASSERT_EQ(boxes.asked().size(), 2);
         EXPECT_EQ(boxes.asked()[1].text, "Couldn't delete " + QString::fromUtf8(path("c")));
         EXPECT_EQ(boxes.asked()[1].buttons, MessageButton::Ok | MessageButton::Abort);
+        EXPECT_EQ(boxes.asked()[1].detail, QString::fromLocal8Bit(std::strerror(EISDIR))) << "the box says why";
         QStringList expected;
         for (const QString &name : c.left)
             expected << QString::fromUtf8(path(name.toUtf8()));

@@ -5,7 +5,7 @@
 #include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
-#include "form_fixture.h"
+#include "result_list_fixture.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
 
@@ -36,12 +36,6 @@ using platform::MessageKind;
 
 namespace {
 
-bool exists(const QByteArray &path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 QString text(const QByteArray &path)
 {
     return QString::fromUtf8(path);
@@ -49,11 +43,10 @@ QString text(const QByteArray &path)
 
 } // namespace
 
-class DesktopCommandsTest : public FormFixture {
+class DesktopCommandsTest : public ResultListFixture {
 protected:
     DesktopCommandsTest()
     {
-        brindle::EventPump::setPumpOnEveryPollForTesting(true);
         // The launcher records what would have started; no program starts.
         brindle::setDesktopLauncherForTesting(brindle::DesktopLauncher{
             .openUrl = [this](const QUrl &url) {
@@ -70,58 +63,19 @@ protected:
     ~DesktopCommandsTest() override
     {
         brindle::setDesktopLauncherForTesting(std::nullopt);
-        brindle::EventPump::setPumpOnEveryPollForTesting(false);
     }
 
-    TMainForm &form()
-    {
-        TMainForm &f = showFilesFound();
-        if (!std::exchange(m_activated, true)) {
-            f.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
-        }
-        return f;
-    }
-
-    QByteArray path(const QByteArray &name) const { return root() + "/dir/" + name; }
     QByteArray url(const QByteArray &name) const { return "file://" + path(name).toPercentEncoding("/"); }
-
-    // Makes the files `names` in one folder and a row for each.
-    void addRows(const QList<QByteArray> &names)
-    {
-        TMainForm &f = form();
-        mkdir("dir");
-        for (const QByteArray &name : names) {
-            touch("dir/" + name);
-            f.ListView1Items->append(path(name), {1.0, 2.0, 3.0});
-        }
-        f.ListView1Items->flush();
-    }
-
-    void select(std::initializer_list<int> rows)
-    {
-        TMainForm &f = form();
-        for (const int row : rows)
-            f.ListView1->selectionModel()->select(f.ListView1Items->index(row, 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
 
     QPoint rowCentre(int row)
     {
         return form().ListView1->visualRect(form().ListView1Items->index(row, 0)).center();
     }
 
-    QLineEdit *editor()
-    {
-        TMainForm &f = form();
-        return qobject_cast<QLineEdit *>(f.ListView1->indexWidget(f.ListView1->currentIndex()));
-    }
-
     QList<QByteArray> m_opened;
     QList<QStringList> m_shown;
     bool m_openSucceeds = true;
     bool m_fileManagerAnswers = true;
-    bool m_activated = false;
 };
 
 TEST_F(DesktopCommandsTest, OpenHandsEachSelectedFileToTheDesktopFromTheTop)
@@ -360,7 +314,7 @@ TEST_F(TrashTest, MoveToTrashAsksOnceAndMovesTheSelectedFilesToTheTrash)
     EXPECT_TRUE(exists(path("b")));
     EXPECT_EQ(f.ListView1Items->rowCount(), 1);
     EXPECT_EQ(f.ListView1Items->rowAt(0).path, path("b"));
-    EXPECT_EQ(f.statusText(1), " Files: 1");
+    EXPECT_EQ(f.statusText(brindle::StatusPanel::FileCount), " Files: 1");
     EXPECT_TRUE(f.CopyList.isEmpty());
 }
 

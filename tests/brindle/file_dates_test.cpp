@@ -56,7 +56,7 @@ TEST(LocalFileDateTime, FallsBackToTheDosLastWriteForAZeroTime)
     entry.lastAccessTime = fileTimeAtLocal(QDate(2010, 5, 6), QTime(7, 8));
     entry.lastWriteTime = fileTimeAtLocal(QDate(2009, 1, 1), QTime(12, 0));
     entry.dosLastWrite = dos(2009, 1, 1, 12, 0, 0);
-    const FileDates dates = localFileDates(entry);
+    const FileDates dates = brindle::LocalTimeConverter().localFileDates(entry);
     EXPECT_EQ(std::trunc(dates[0]), day(2009, 1, 1)) << "creation unknown: last write stands in";
     EXPECT_EQ(std::trunc(dates[1]), day(2010, 5, 6));
     EXPECT_EQ(std::trunc(dates[2]), day(2009, 1, 1));

@@ -46,9 +46,26 @@ struct FilterDlgTest : ::testing::Test {
     TFilterDlg dialog;
 };
 
+// Every control lies inside the client area and none covers another.
+void expectControlsApart(const TFilterDlg &dialog, const char *font)
+{
+    const QList<const QWidget *> controls = {
+        dialog.FilterDate, dialog.SpeedButton4, dialog.Label3,         dialog.UpDown1,
+        dialog.Label2,     dialog.UpDown2,      dialog.Label4,         dialog.UpDown3,
+        dialog.FilterCalendar, dialog.Button1,  dialog.Button2,        dialog.Button3,
+    };
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QRect placed = controls[i]->geometry();
+        EXPECT_FALSE(placed.isEmpty()) << font << ": control " << i;
+        EXPECT_TRUE(dialog.rect().contains(placed)) << font << ": control " << i;
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(placed.intersects(controls[j]->geometry())) << font << ": controls " << i << " and " << j;
+    }
+}
+
 } // namespace
 
-TEST_F(FilterDlgTest, ControlsStandWhereTheFormPlacesThem)
+TEST_F(FilterDlgTest, ControlsStandApartInsideTheDialogAlsoUnderAWiderFace)
 {
     EXPECT_EQ(dialog.windowTitle(), "Filter Date");
     EXPECT_EQ(dialog.size(), QSize(294, 251));
@@ -56,31 +73,17 @@ TEST_F(FilterDlgTest, ControlsStandWhereTheFormPlacesThem)
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(dialog.font().family(), "Arial");
     EXPECT_EQ(dialog.font().pixelSize(), 13);
+    expectControlsApart(dialog, "the form font");
 
-    struct Case {
-        const char *name;
-        QWidget *control;
-        QRect geometry; // an empty size: a label sized to its text
-    } cases[] = {
-        {"FilterDate", dialog.FilterDate, {19, 14, 0, 0}},
-        {"SpeedButton4", dialog.SpeedButton4, {21, 40, 25, 25}},
-        {"Label3", dialog.Label3, {69, 45, 0, 0}},
-        {"UpDown1", dialog.UpDown1, {103, 40, 16, 24}},
-        {"Label2", dialog.Label2, {136, 45, 0, 0}},
-        {"UpDown2", dialog.UpDown2, {183, 40, 16, 24}},
-        {"Label4", dialog.Label4, {216, 45, 0, 0}},
-        {"UpDown3", dialog.UpDown3, {254, 40, 16, 24}},
-        {"FilterCalendar", dialog.FilterCalendar, {19, 71, 255, 122}},
-        {"Button1", dialog.Button1, {22, 208, 75, 25}},
-        {"Button2", dialog.Button2, {110, 208, 75, 25}},
-        {"Button3", dialog.Button3, {198, 208, 75, 25}},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(c.control->pos(), c.geometry.topLeft()) << c.name;
-        if (!c.geometry.isEmpty()) {
-            EXPECT_EQ(c.control->size(), c.geometry.size()) << c.name;
-        }
-    }
+    // A wider face of the same size (a fixed-pitch one), the labels sized to their text in it as
+    // the form sizes them.
+    QFont wider(QStringLiteral("Liberation Mono"));
+    wider.setPixelSize(13);
+    dialog.setFont(wider);
+    for (QLabel *label : {dialog.FilterDate, dialog.Label3, dialog.Label2, dialog.Label4})
+        label->adjustSize();
+    expectControlsApart(dialog, "a wider face");
+
     EXPECT_EQ(dialog.Label3->text(), "Day");
     EXPECT_EQ(dialog.Label2->text(), "Month");
     EXPECT_EQ(dialog.Label4->text(), "Year");

@@ -9,10 +9,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -35,7 +31,6 @@ FormFixture::~FormFixture()
 {
     m_resultsTester.reset();
     m_form.reset();
-    MainForm = nullptr;
     platform::setDriveListForTesting({});
     qputenv("XDG_CONFIG_HOME", m_previousConfig);
 }
@@ -45,28 +40,10 @@ QString FormFixture::registryFile() const
     return m_config.path() + QStringLiteral("/registry/user.reg");
 }
 
-void FormFixture::mkdir(const QByteArray &relative) const
-{
-    // Built byte by byte, so that names that are not UTF-8 are made exactly.
-    QByteArray path = root();
-    for (const QByteArray &part : relative.split('/')) {
-        path += '/' + part;
-        ::mkdir(path.constData(), 0755);
-    }
-}
-
-void FormFixture::touch(const QByteArray &relative) const
-{
-    const int fd = ::open((root() + '/' + relative).constData(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0) << relative.constData();
-    ::close(fd);
-}
-
 TMainForm &FormFixture::showForm()
 {
     if (!m_form) {
         m_form = std::make_unique<TMainForm>();
-        MainForm = m_form.get();
         m_form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }

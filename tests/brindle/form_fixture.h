@@ -17,8 +17,8 @@
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons);
 
 // A main window over a temporary folder standing in for the machine's one drive, so tests never
-// list the real file system. Files and folders are made with mkdir/touch below it; the folder is
-// removed by its bytes afterwards, names that are not UTF-8 included.
+// list the real file system. Files and folders are made with mkdir, touch and writeFile below
+// it; the folder is removed by its bytes afterwards, names that are not UTF-8 included.
 class FormFixture : public ::testing::Test {
 protected:
     FormFixture();
@@ -27,9 +27,11 @@ protected:
     // The drive's mount point (the temporary folder), without a trailing "/".
     QByteArray root() const { return m_drive.root().chopped(1); }
     // Creates the folder `relative` (with its parents) under the drive.
-    void mkdir(const QByteArray &relative) const;
+    void mkdir(const QByteArray &relative) const { m_drive.mkpath(relative); }
     // Creates an empty file `relative` under the drive.
-    void touch(const QByteArray &relative) const;
+    void touch(const QByteArray &relative) const { m_drive.createFile(relative); }
+    // Creates (or replaces) the file `relative` under the drive, holding `data`.
+    void writeFile(const QByteArray &relative, const QByteArray &data) const { m_drive.createFile(relative, data); }
 
     // The window, created on first use and shown.
     TMainForm &showForm();

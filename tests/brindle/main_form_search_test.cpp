@@ -96,7 +96,7 @@ TEST_F(SearchTest, RefusesAnEmptyDirectoryList)
     EXPECT_EQ(boxes.asked()[0].buttons, platform::MessageButtons(MessageButton::Ok));
     EXPECT_EQ(form.PageControl1->currentIndex(), 0) << "nothing else happens";
     EXPECT_EQ(form.FileSpecComboBox->text(), "");
-    EXPECT_EQ(form.OperationState, 0);
+    EXPECT_EQ(form.Operations.OperationState, 0);
 }
 
 TEST_F(SearchTest, ListsMatchingFilesWithOneSeparatorAndTheirDates)
@@ -114,7 +114,7 @@ TEST_F(SearchTest, ListsMatchingFilesWithOneSeparatorAndTheirDates)
     list(tree.path("other/")); // with it
     form.FileSpecComboBox->setText("*.txt");
     form.CopyList = {"/somewhere/copied"};
-    form.setStatusText(1, " Files: 99");
+    form.setStatusText(brindle::StatusPanel::FileCount, " Files: 99");
 
     ScriptedMessageBoxes boxes;
     form.SearchButtonClick();
@@ -125,12 +125,12 @@ TEST_F(SearchTest, ListsMatchingFilesWithOneSeparatorAndTheirDates)
     const QList<QByteArray> expected = {tree.path("docs/B.TXT"), tree.path("docs/a.txt"), tree.path("other/o.txt")};
     EXPECT_EQ(found, expected) << "without subdirectories, only the listed folders' own files";
     EXPECT_EQ(form.FileCount, 3);
-    EXPECT_EQ(form.statusText(0), "");
-    EXPECT_EQ(form.statusText(1), " Files: 3");
+    EXPECT_EQ(form.statusText(brindle::StatusPanel::Activity), "");
+    EXPECT_EQ(form.statusText(brindle::StatusPanel::FileCount), " Files: 3");
     EXPECT_EQ(form.PageControl1->currentIndex(), 1);
     EXPECT_EQ(form.PathsLabel->text(), "Copy/Move destination:");
     EXPECT_TRUE(form.CopyList.isEmpty());
-    EXPECT_EQ(form.OperationState, brindle::OperationRunning);
+    EXPECT_EQ(form.Operations.OperationState, brindle::OperationRunning);
     EXPECT_EQ(cancelDialog(), nullptr) << "the cancel dialog is gone";
     EXPECT_EQ(form.focusWidget(), form.ListView1);
 
@@ -192,12 +192,12 @@ TEST_F(SearchTest, ReportsNothingFoundWithThePattern)
     list(tree.path(""));
     list(tree.path("gone"));
     form.FileSpecComboBox->setText("*.pdf");
-    form.setStatusText(1, " Files: 7");
+    form.setStatusText(brindle::StatusPanel::FileCount, " Files: 7");
     ScriptedMessageBoxes boxes;
     form.SearchButtonClick();
     EXPECT_EQ(boxes.texts(), QStringList{"Could not find *.pdf"});
     EXPECT_EQ(boxes.asked()[0].kind, platform::MessageKind::Information);
-    EXPECT_EQ(form.statusText(1), " Files: 7") << "a search that lists nothing leaves the count";
+    EXPECT_EQ(form.statusText(brindle::StatusPanel::FileCount), " Files: 7") << "a search that lists nothing leaves the count";
 }
 
 TEST_F(SearchTest, DateFilterUsesTheChosenTimeAndComparison)
@@ -256,8 +256,8 @@ TEST_F(SearchTest, PagePauseAsksAfterEachFullPage)
     EXPECT_EQ(boxes.asked()[0].kind, platform::MessageKind::Confirmation);
     EXPECT_EQ(boxes.asked()[0].buttons, MessageButton::Ok | MessageButton::Cancel);
     EXPECT_EQ(form.ListView1Items->rowCount(), 2 * page) << "the rows so far stay";
-    EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
-    EXPECT_EQ(form.statusText(1), QString(" Files: %1").arg(2 * page));
+    EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
+    EXPECT_EQ(form.statusText(brindle::StatusPanel::FileCount), QString(" Files: %1").arg(2 * page));
 }
 
 TEST_F(SearchTest, WithoutPagePauseTheListStillFollowsItsEnd)
@@ -309,7 +309,7 @@ TEST_F(SearchTest, CancelButtonAndEscapeStopTheSearchAtTheNextEntry)
         form.SearchButtonClick();
         EXPECT_TRUE(clicked);
         EXPECT_EQ(form.ListView1Items->rowCount(), 0) << (byEscape ? "Escape" : "Cancel");
-        EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+        EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
         EXPECT_EQ(boxes.texts(), QStringList{"Could not find *.*"}) << "a cancelled search that found nothing says so";
         EXPECT_EQ(cancelDialog(), nullptr);
     }
@@ -324,7 +324,7 @@ TEST_F(SearchTest, CancelKeepsTheRowsFoundSoFar)
     ScriptedMessageBoxes boxes;
     form.SearchButtonClick();
     EXPECT_EQ(form.ListView1Items->rowCount(), 9) << "the entry after the click is not handled";
-    EXPECT_EQ(form.statusText(1), " Files: 9");
+    EXPECT_EQ(form.statusText(brindle::StatusPanel::FileCount), " Files: 9");
     EXPECT_TRUE(boxes.asked().isEmpty());
 }
 
@@ -350,11 +350,11 @@ TEST_F(SearchTest, ClosingTheWindowStopsTheSearchQuietly)
     for (int i = 0; i < 20; ++i)
         tree.createFile("f" + QByteArray::number(i));
     list(tree.path(""));
-    form.setStatusText(0, "before");
+    form.setStatusText(brindle::StatusPanel::Activity, "before");
     atFirstPump([&] { form.close(); });
     ScriptedMessageBoxes boxes;
     form.SearchButtonClick();
-    EXPECT_TRUE(brindle::applicationTerminating());
+    EXPECT_TRUE(form.Operations.terminating);
     EXPECT_EQ(form.ListView1Items->rowCount() + form.ListView1Items->pendingCount(), 0);
     EXPECT_TRUE(boxes.asked().isEmpty()) << "nobody is left to tell";
     EXPECT_EQ(cancelDialog(), nullptr);
@@ -377,9 +377,9 @@ TEST_F(SearchTest, CancelWhileAFolderDoesNotAnswerEndsTheSearchAtOnce)
         ScriptedMessageBoxes boxes;
         form.SearchButtonClick();
         EXPECT_EQ(stuck.held(), 1) << "the search did not wait for the folder";
-        EXPECT_EQ(form.OperationState, brindle::OperationCancelled);
+        EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
         EXPECT_EQ(cancelDialog(), nullptr);
-        EXPECT_EQ(form.statusText(0), "");
+        EXPECT_EQ(form.statusText(brindle::StatusPanel::Activity), "");
         if (withRows) {
             EXPECT_EQ(rows(), QList<QByteArray>{tree.path("well/found.txt")});
             EXPECT_TRUE(boxes.asked().isEmpty());
@@ -402,7 +402,7 @@ TEST_F(SearchTest, ClosingTheWindowWhileAFolderDoesNotAnswerEndsTheSearchQuietly
     ScriptedMessageBoxes boxes;
     form.SearchButtonClick();
     EXPECT_EQ(stuck.held(), 1);
-    EXPECT_TRUE(brindle::applicationTerminating());
+    EXPECT_TRUE(form.Operations.terminating);
     EXPECT_TRUE(boxes.asked().isEmpty());
     EXPECT_EQ(cancelDialog(), nullptr);
 }

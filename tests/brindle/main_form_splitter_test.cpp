@@ -187,10 +187,8 @@ TEST_F(SplitterTest, TheDraggedWidthIsSavedAndComesBackAtTheNextStart)
     releaseAt(250);
     ASSERT_TRUE(f.close());
     TMainForm next;
-    MainForm = &next;
     next.show();
     EXPECT_EQ(next.TreeViewPanel->width(), 250);
-    MainForm = &f;
 }
 
 TEST_F(SplitterTest, AStoredWidthIsHeldByTheSameBounds)
@@ -208,7 +206,6 @@ TEST_F(SplitterTest, AStoredWidthIsHeldByTheSameBounds)
                    "\"Width\"=\"640\"\n\"TreeViewWidth\"=\"" + QByteArray(c.stored) + "\"\n");
         file.close();
         TMainForm f;
-        MainForm = &f;
         f.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(f.frameGeometry().width(), 640) << c.stored;
@@ -217,7 +214,6 @@ TEST_F(SplitterTest, AStoredWidthIsHeldByTheSameBounds)
         }
         EXPECT_GE(f.PageControl1->width(), std::max(kMinPaneSize, f.PageControl1->minimumSizeHint().width()))
             << c.stored;
-        MainForm = nullptr;
     }
 }
 

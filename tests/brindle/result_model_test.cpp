@@ -76,7 +76,8 @@ TEST(ResultModel, DatesFollowTheUserShortDateFormat)
     platform::setCurrentDateLocale(locale);
     ResultModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.append("/x", {*platform::tryEncodeDateTime({1997, 3, 7}, {23, 59, 0, 0}), 0, std::nan("")});
+    const ResultModel::Dates dates = {*platform::tryEncodeDateTime({1997, 3, 7}, {23, 59, 0, 0}), 0, std::nan("")};
+    model.append("/x", dates);
     model.flush();
     EXPECT_EQ(model.dateText(0, 0), "07.03.1997");
     EXPECT_EQ(model.dateText(0, 1), "30.12.1899");
@@ -85,8 +86,10 @@ TEST(ResultModel, DatesFollowTheUserShortDateFormat)
     locale.shortDateFormat = "m/d/yy";
     locale.dateSeparator = u'/';
     platform::setCurrentDateLocale(locale);
-    model.refreshDates();
-    EXPECT_EQ(model.dateText(0, 0), "3/7/97");
+    ResultModel next;
+    next.append("/x", dates);
+    next.flush();
+    EXPECT_EQ(next.dateText(0, 0), "3/7/97");
     platform::setCurrentDateLocale(platform::DateLocale{});
 }
 

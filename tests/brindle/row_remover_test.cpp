@@ -22,7 +22,7 @@ TEST(RowRemover, RemovesTheRowsHandedOverInRunsWhereverTheyLie)
     } cases[] = {
         {"a run from the bottom up", {7, 6, 5, 4}, "abcdij", 1},
         {"two runs", {8, 7, 3, 2}, "abefgj", 2},
-        {"a row below the run", {5, 4, 6}, "abcdhij", 2}, // 6 is "h" while e and f are pending
+        {"a row below the run", {5, 4, 6}, "abcdhij", 2}, // 6 is "g", right below the pending e and f
         {"single rows", {9, 0}, "bcdefghi", 2},
         {"nothing", {}, "abcdefghij", 0},
     };

@@ -4,6 +4,7 @@
 #include "support/stuck_calls.h"
 
 #include "platform/dir_listing.h"
+#include "platform/wildcard.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,20 @@ struct RecordingSink : brindle::SearchWalkSink {
         return !onFile || onFile(path);
     }
 };
+
+// Every entry of `dir` whose name matches `pattern`, with details, in enumeration order.
+QList<platform::DirEntry> listDirectory(const QByteArray &dir, const QByteArray &pattern = "*.*")
+{
+    QList<platform::DirEntry> entries;
+    const platform::WildcardPattern match(pattern);
+    platform::DirReader reader(dir);
+    while (reader.next()) {
+        platform::DirEntry entry;
+        if (match.matches(reader.name(), reader.nameLength()) && reader.readDetails(entry))
+            entries.append(std::move(entry));
+    }
+    return entries;
+}
 
 // What the walk must report, built by plain recursion over the listing in enumeration order:
 // a directory's own files first, then each visible subdirectory with its whole subtree.

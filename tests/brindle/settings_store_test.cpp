@@ -277,5 +277,5 @@ TEST_F(SettingsStoreTest, FailedSaveNamesTheSectionOrTheFirstValue)
     const QByteArray before = contents();
     EXPECT_EQ(commitLimited(writer), "Failed to set data for 'Width'");
     EXPECT_EQ(contents(), before);
-    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files), QStringList({"user.reg", "user.reg.lock"}));
+    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg", "user.reg.lock"}));
 }

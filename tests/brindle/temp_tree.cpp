@@ -31,6 +31,18 @@ void TempTree::mkdir(const QByteArray &relative) const
     ASSERT_EQ(::mkdir(path(relative).constData(), 0755), 0) << relative.constData();
 }
 
+void TempTree::mkpath(const QByteArray &relative) const
+{
+    // Built byte by byte, so that names that are not UTF-8 are made exactly.
+    QByteArray made = m_root.chopped(1);
+    for (const QByteArray &part : relative.split('/')) {
+        made += '/' + part;
+        ::mkdir(made.constData(), 0755);
+    }
+    struct stat st;
+    ASSERT_TRUE(::stat(made.constData(), &st) == 0 && S_ISDIR(st.st_mode)) << relative.constData();
+}
+
 void TempTree::createFile(const QByteArray &relative, const QByteArray &data,
                           std::optional<qint64> mtimeSecs) const
 {

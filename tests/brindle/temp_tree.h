@@ -26,6 +26,8 @@ public:
     QByteArray path(const QByteArray &relative) const { return m_root + relative; }
 
     void mkdir(const QByteArray &relative) const;
+    // Creates the folder `relative` with its parents; those that exist already are kept.
+    void mkpath(const QByteArray &relative) const;
     // Creates (or replaces) a file; with `mtimeSecs`, its last access and last write are set to
     // that many seconds after the Unix epoch.
     void createFile(const QByteArray &relative, const QByteArray &data = {},

@@ -54,9 +54,27 @@ TEST(MessageBox, ScriptAnswersInOrderThenAsEnterWould)
               MessageButton::No);
     EXPECT_EQ(platform::messageBox(MessageKind::Confirmation, "Go on?", MessageButton::Ok | MessageButton::Cancel),
               MessageButton::Ok);
-    ASSERT_EQ(boxes.asked().size(), 2);
+    EXPECT_EQ(platform::messageBox(MessageKind::Information, "Couldn't delete x", MessageButton::Ok, "No room"),
+              MessageButton::Ok);
+    ASSERT_EQ(boxes.asked().size(), 3);
     EXPECT_EQ(boxes.asked()[0].title, "Warning");
-    EXPECT_EQ(boxes.texts(), QStringList({"Delete?", "Go on?"}));
+    EXPECT_EQ(boxes.asked()[0].detail, "");
+    EXPECT_EQ(boxes.asked()[2].detail, "No room");
+    EXPECT_EQ(boxes.texts(), QStringList({"Delete?", "Go on?", "Couldn't delete x"}));
+}
+
+TEST(MessageBox, ANestedScriptAnswersWhileItLivesThenTheOuterOneAgain)
+{
+    platform::ScriptedMessageBoxes outer({MessageButton::No, MessageButton::Abort});
+    {
+        platform::ScriptedMessageBoxes inner({MessageButton::Yes});
+        EXPECT_EQ(platform::messageBox(MessageKind::Warning, "inner", MessageButton::Yes | MessageButton::No),
+                  MessageButton::Yes);
+        EXPECT_EQ(inner.texts(), QStringList({"inner"}));
+    }
+    EXPECT_EQ(platform::messageBox(MessageKind::Warning, "outer", MessageButton::Yes | MessageButton::No),
+              MessageButton::No);
+    EXPECT_EQ(outer.texts(), QStringList({"outer"}));
 }
 
 // The real box: its captions, and what Enter and Escape press in it.

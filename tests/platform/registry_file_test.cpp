@@ -89,7 +89,7 @@ TEST_F(RegistryFileTest, MissingFileHasNoKeysAndCreatingOneWritesAPrivateFile)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const QStringList left = QDir(m_dir.path() + "/registry").entryList(QDir::Files);
+    const QStringList left = QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList({"user.reg", "user.reg.lock"})) << left.join(' ').toStdString();
 
     const auto setup = RegistryKey::open("SOFTWARE\\corvale\\Brindle\\1.0\\setup", file());
@@ -347,7 +347,7 @@ TEST_F(RegistryFileTest, OpeningAKeyNeverWrites)
     EXPECT_FALSE(RegistryKey::open("Software\\Corvale\\Brindle\\1.0", file()));
     EXPECT_EQ(contents(), OtherPrograms);
     EXPECT_EQ(QFileInfo(file()).lastModified(), modified);
-    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files), QStringList({"user.reg"}));
+    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg"}));
 }
 
 TEST_F(RegistryFileTest, SymbolicLinkIsWrittenThroughToItsTarget)
@@ -377,11 +377,11 @@ TEST_F(RegistryFileTest, SymbolicLinkIsWrittenThroughToItsTarget)
                     || written.endsWith("[HKEY_CURRENT_USER\\Software\\T]\r\n\"Width\"=\"640\"\r\n"))
             << c.name << ": " << written.toStdString();
         EXPECT_EQ(written.startsWith(OtherPrograms), c.targetExists) << c.name;
-        EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::System),
+        EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::System | QDir::Hidden),
                   QStringList({"user.reg", "user.reg.lock"}))
             << c.name;
     }
-    EXPECT_EQ(QDir(m_dir.path() + "/dotfiles").entryList(QDir::Files), QStringList({"new.reg", "real.reg"}));
+    EXPECT_EQ(QDir(m_dir.path() + "/dotfiles").entryList(QDir::Files | QDir::Hidden), QStringList({"new.reg", "real.reg"}));
 }
 
 TEST_F(RegistryFileTest, FileWithoutWritePermissionIsNotReplaced)
@@ -398,5 +398,5 @@ TEST_F(RegistryFileTest, FileWithoutWritePermissionIsNotReplaced)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
-    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files), QStringList({"user.reg", "user.reg.lock"}));
+    EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg", "user.reg.lock"}));
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace brindle {
+
+enum OperationStateValue : qint32 {
+    OperationIdle = 0,
+    OperationRunning = 1,
+    OperationCancelled = 2,
+};
+
+struct SearchRun;
+
+// The facts about the long operations of one window, owned by it.
+struct LongOperationState {
+    // The cancel protocol: 0 before the first long operation, 1 from the moment a cancel dialog
+    // is created, 2 once a stop is asked for (the dialog's Cancel or Escape, or the operation
+    // itself, as the search's page pause does). It is never set back to 0, and keeps 1 or 2
+    // after the operation until the next one begins.
+    qint32 OperationState = OperationIdle;
+    // A long operation runs. Only one runs at a time: another would share the cancel state and
+    // the rows the first one is working on.
+    bool running = false;
+    // The window has closed: every long loop stops at its next poll and the handler then ends
+    // quietly, showing nothing more.
+    bool terminating = false;
+    // The search running now, if any.
+    SearchRun *search = nullptr;
+};
+
+} // namespace brindle
