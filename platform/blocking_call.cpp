@@ -19,6 +19,22 @@ inline void pause()
 
 constexpr std::chrono::nanoseconds SpinBeforeSleep = std::chrono::microseconds(100);
 
+// Spins while `waiting` holds, for at most `limit`; the clock is read once in a while, as reading
+// it costs more than a look at a flag. True when the wait ended before the limit.
+template <typename Waiting>
+bool spinWhile(Waiting waiting, std::chrono::nanoseconds limit = SpinBeforeSleep)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 64; ++i) {
+            if (!waiting())
+                return true;
+            pause();
+        }
+    }
+    return false;
+}
+
 // Worker threads that wait for calls. They are detached and the pool is never destroyed: a
 // worker stuck in a call that never returns must not keep the program from exiting, and no exit
 // step may wait for it or pull its state away from under it.
@@ -42,6 +58,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(states));
+        m_queued.store(m_queue.size(), std::memory_order_release);
         if (m_queue.size() > m_idle)
             std::thread([this] { work(); }).detach();
         else
@@ -49,20 +66,39 @@ public:
     }
 
 private:
+    // A worker counts itself idle before its last call is marked done: the thread waiting for
+    // that call hands its next one over at once (a delete walks file by file), and must find
+    // this worker ready for it rather than start a thread of its own. The worker looks for the
+    // next call for a moment before it sleeps, as a sleep and a wake-up cost more than the call.
     void work()
     {
+        std::unique_lock lock(m_mutex);
+        ++m_idle;
         for (;;) {
-            std::vector<std::shared_ptr<detail::CallState>> states;
-            {
-                std::unique_lock lock(m_mutex);
-                ++m_idle;
-                m_callWaiting.wait(lock, [this] { return !m_queue.empty(); });
-                --m_idle;
-                states = std::move(m_queue.front());
-                m_queue.pop_front();
+            if (m_queue.empty()) {
+                lock.unlock();
+                spinWhile([this] { return m_queued.load(std::memory_order_acquire) == 0; });
+                lock.lock();
             }
-            for (const std::shared_ptr<detail::CallState> &state : states)
-                state->execute();
+            m_callWaiting.wait(lock, [this] { return !m_queue.empty(); });
+            --m_idle;
+            const std::vector<std::shared_ptr<detail::CallState>> states = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queued.store(m_queue.size(), std::memory_order_release);
+            lock.unlock();
+            if (states.empty()) {
+                lock.lock();
+                ++m_idle;
+                continue;
+            }
+            for (std::size_t i = 0; i + 1 < states.size(); ++i)
+                states[i]->execute();
+            states.back()->call();
+            lock.lock();
+            ++m_idle;
+            lock.unlock();
+            states.back()->markDone();
+            lock.lock();
         }
     }
 
@@ -70,6 +106,7 @@ private:
     std::condition_variable m_callWaiting;
     std::deque<std::vector<std::shared_ptr<detail::CallState>>> m_queue;
     std::size_t m_idle = 0;
+    std::atomic<std::size_t> m_queued{0}; // the queue's size, for a worker that looks without the lock
     std::shared_ptr<const Hook> m_hook;
 };
 
@@ -83,7 +120,7 @@ WorkerPool &pool()
 
 namespace detail {
 
-void CallState::execute()
+void CallState::call()
 {
     if (const auto hook = pool().hook())
         (*hook)(m_subject);
@@ -94,6 +131,10 @@ void CallState::execute()
     }
     if (!abandoned)
         run();
+}
+
+void CallState::markDone()
+{
     std::lock_guard lock(m_mutex);
     m_done.store(true, std::memory_order_release);
     m_doneChanged.notify_all();
@@ -103,17 +144,8 @@ bool CallState::waitFor(std::chrono::nanoseconds timeout)
 {
     // A call that is about to return (a local folder read ahead) is looked at for a moment
     // before the thread goes to sleep: a sleep and a wake-up cost more than such a call.
-    if (m_done.load(std::memory_order_acquire))
+    if (spinWhile([this] { return !m_done.load(std::memory_order_acquire); }, std::min(timeout, SpinBeforeSleep)))
         return true;
-    const auto spinUntil = std::chrono::steady_clock::now() + std::min(timeout, SpinBeforeSleep);
-    while (std::chrono::steady_clock::now() < spinUntil) {
-        // The clock is read once in a while: reading it costs more than a look at the flag.
-        for (int i = 0; i < 64; ++i) {
-            if (m_done.load(std::memory_order_acquire))
-                return true;
-            pause();
-        }
-    }
     std::unique_lock lock(m_mutex);
     return m_doneChanged.wait_for(lock, timeout, [this] { return m_done.load(); });
 }

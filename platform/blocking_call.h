@@ -35,7 +35,14 @@ public:
     virtual ~CallState() = default;
 
     // On the worker: the test hook, then the call unless it was abandoned meanwhile, then done.
-    void execute();
+    void execute()
+    {
+        call();
+        markDone();
+    }
+    // The two halves of execute(), for a worker that counts itself idle in between.
+    void call();
+    void markDone();
     // Waits up to `timeout` for the call to be done; true once it is.
     bool waitFor(std::chrono::nanoseconds timeout);
     // Nobody waits for the result any more; a call not started yet is never started.
