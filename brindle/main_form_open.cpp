@@ -5,6 +5,7 @@
 #include "brindle/desktop_launcher.h"
 #include "brindle/logic/file_commands.h"
 #include "brindle/logic/result_model.h"
+#include "brindle/long_operation.h"
 #include "platform/desktop_files.h"
 #include "platform/paths.h"
 #include "platform/widgets/control_drag.h"
@@ -41,6 +42,13 @@ bool reportFailure(const QString &text)
 {
     return platform::messageBox(MessageKind::Information, text, MessageButton::Ok | MessageButton::Abort)
            == MessageButton::Abort;
+}
+
+// Whether the file is still there, asked off the interface thread, as it may lie on a mount that
+// never answers; nothing when the window closed while it waited.
+std::optional<bool> stillThere(const brindle::LongOperationState &state, const QByteArray &path)
+{
+    return brindle::awaitCall(state, path, [path] { return platform::fileExists(path); });
 }
 
 QString goneText(const QString &verb, const QByteArray &path)
@@ -133,7 +141,10 @@ void TMainForm::Open1Click()
     if (paths.size() > MaxOpenedWithoutAsking && !confirmOpening(brindle::subjectText(paths.size(), {})))
         return;
     for (const QByteArray &path : paths) {
-        if (!platform::fileExists(path)) {
+        const std::optional<bool> there = stillThere(Operations, path);
+        if (!there)
+            return;
+        if (!*there) {
             if (reportFailure(goneText(QStringLiteral("open"), path)))
                 return;
         } else if (!brindle::desktopLauncher().openUrl(platform::fileUrl(path))) {
@@ -150,7 +161,10 @@ void TMainForm::OpenContainingFolder1Click()
     QStringList uris;
     QList<QByteArray> folders;
     for (const QByteArray &path : selectedResultPaths()) {
-        if (!platform::fileExists(path)) {
+        const std::optional<bool> there = stillThere(Operations, path);
+        if (!there)
+            return;
+        if (!*there) {
             if (reportFailure(goneText(QStringLiteral("show"), path)))
                 return;
             continue;
