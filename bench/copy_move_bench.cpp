@@ -5,7 +5,9 @@
 // -delete, and copies a sparse file of 2 GiB holding 3 MiB of data beside cp. Prints each side's
 // minimum and median, the median of the paired ratios, and the disk space of the sparse copies.
 //
-//     copy_move_bench [DIR]   DIR: where to make the files (default: a temporary folder, removed after)
+//     copy_move_bench [DIR [PART]]   DIR: where to make the files (default: a temporary folder,
+//                                    removed after); PART: only "copy" (copies and moves), "delete"
+//                                    or "sparse"
 #include "brindle/logic/result_model.h"
 #include "bench_stats.h"
 #include "bench_window.h"
@@ -238,6 +240,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path()) + "/files";
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const auto runs = [&](const char *part) { return only.isEmpty() || only == part; };
     ::mkdir(base.constData(), 0755);
     TMainForm form;
     bench::showWindow(form);
@@ -246,6 +250,8 @@ int main(int argc, char **argv)
     const FileSet sets[] = {{"10,000 files of 4 KiB", 10'000, 4096}, {"20 files of 50 MiB", 20, 50 << 20}};
     bool met = true;
     for (const FileSet &set : sets) {
+        if (!runs("copy"))
+            break;
         const QByteArray src = base + "/src", a = base + "/a", b = base + "/b";
         const QList<QByteArray> sources = makeFiles(src, set);
         std::printf("%s\n", set.name);
@@ -290,8 +296,10 @@ int main(int argc, char **argv)
         for (const QByteArray &folder : {src, a, b})
             removeFolder(folder);
     }
-    met = deleteMany(form, base) && met;
-    met = sparseCopy(form, base) && met;
+    if (runs("delete"))
+        met = deleteMany(form, base) && met;
+    if (runs("sparse"))
+        met = sparseCopy(form, base) && met;
     std::printf("goals %s\n", met ? "met" : "MISSED");
 
     if (argc <= 1)

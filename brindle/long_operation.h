@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class QWidget;
 class TCancelDlg;
@@ -87,14 +88,34 @@ public:
     std::optional<std::invoke_result_t<Call>> await(const QByteArray &subject, Call call,
                                                     const std::function<void()> &beforePump = {})
     {
-        return platform::BlockingCall(subject, std::move(call)).await([&] {
-            if (beforePump && pumpDue())
-                beforePump();
-            return shouldStop();
-        });
+        return platform::BlockingCall(subject, std::move(call)).await(pollWhileWaiting(beforePump));
+    }
+
+    // Runs `call` for each of `subjects` in order off the interface thread in one hand-over (see
+    // platform::awaitRun), waiting with the poll of an item as await does. The run ends after a
+    // failed call, before any further call once events are due, and on a stop. Gives the
+    // results of the calls that returned, in order; fewer than the subjects when it ended early.
+    template <typename Call>
+    auto awaitRun(std::vector<QByteArray> subjects, Call call, const std::function<void()> &beforePump = {})
+    {
+        using Result = std::invoke_result_t<Call, const QByteArray &>;
+        return platform::awaitRun<Result>(std::move(subjects), std::move(call),
+                                          [](const Result &result) { return !result; }, m_pump.dueAt(),
+                                          pollWhileWaiting(beforePump));
     }
 
 private:
+    // The poll of an item while a call is waited for: `beforePump` when events are due, then
+    // shouldStop().
+    std::function<bool()> pollWhileWaiting(const std::function<void()> &beforePump)
+    {
+        return [this, &beforePump] {
+            if (beforePump && pumpDue())
+                beforePump();
+            return shouldStop();
+        };
+    }
+
     LongOperation(QWidget *owner, LongOperationState &state, const QString &caption);
 
     LongOperationState &m_state;

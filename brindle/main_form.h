@@ -61,6 +61,7 @@ class QTreeWidgetItem;
 class TSplitControl;
 
 namespace brindle {
+class LongOperation;
 class ResultModel;
 struct CaptionEdit;
 class TreeReads;
@@ -382,6 +383,9 @@ private:
     // remove, reorder or reselect rows while a walk runs, and a walk never touches a file the
     // user did not confirm.
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
+    // The walk of a confirmed delete or trash: each file whose row is still selected, the
+    // failure question, and the rows of removed files gone.
+    void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
     // item is gone) into CurrentPath, after each move the removal of the row movedRow() names

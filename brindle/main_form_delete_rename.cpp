@@ -203,43 +203,60 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
-        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption)) {
-            brindle::RowRemover deleted(*ListView1Items);
-            for (const ConfirmedRow &item : confirmed) {
-                if (operation->pumpDue())
-                    deleted.flushIfDue();
-                if (operation->shouldStop())
-                    break;
-                int row = confirmedRowNow(item);
-                if (row < 0)
-                    continue;
-                const QByteArray path = ListView1Items->pathAt(row);
-                const auto done = operation->await(path, [path, trash] {
-                    return trash ? platform::moveToTrash(path) : platform::deleteFile(path);
-                }, [&] { deleted.flushIfDue(); });
-                if (!done)
-                    break; // cancelled, or closing, before the file system answered
-                row = ListView1Items->rowOfId(item.id, row); // events ran while it waited
-                if (*done) {
-                    if (row >= 0)
-                        deleted.add(row);
-                    continue;
-                }
-                if (row < 0)
-                    continue;
-                const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
-                                              : "Couldn't delete " + ListView1Items->caption(row);
-                deleted.flush();
-                if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
-                                         done->reason())
-                    == MessageButton::Abort)
-                    break;
-            }
-        }
+        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption))
+            removeConfirmedFiles(*operation, confirmed, trash);
     }
     FileCount = ListView1Items->rowCount();
     showFileCount();
     UpdateButtons();
+}
+
+void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed,
+                                     bool trash)
+{
+    // The files go to the file system in runs of up to RunLength, each in one hand-over; a run
+    // ends before events run, so the rows it takes are still selected when each file goes.
+    constexpr qsizetype RunLength = 256;
+    brindle::RowRemover deleted(*ListView1Items);
+    qsizetype next = 0;
+    while (next < confirmed.size()) {
+        if (operation.pumpDue())
+            deleted.flushIfDue();
+        if (operation.shouldStop())
+            return;
+        QList<qsizetype> taken; // indexes into `confirmed`
+        std::vector<QByteArray> paths;
+        for (; next < confirmed.size() && taken.size() < RunLength; ++next) {
+            if (const int row = confirmedRowNow(confirmed[next]); row >= 0) {
+                taken.append(next);
+                paths.push_back(ListView1Items->pathAt(row));
+            }
+        }
+        const auto results = operation.awaitRun(std::move(paths), [trash](const QByteArray &path) {
+            return trash ? platform::moveToTrash(path) : platform::deleteFile(path);
+        }, [&] { deleted.flushIfDue(); });
+        if (results.size() < std::size_t(taken.size()))
+            next = taken[qsizetype(results.size())]; // the first file the run did not take
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const ConfirmedRow &item = confirmed[taken[qsizetype(i)]];
+            const int row = ListView1Items->rowOfId(item.id, item.hint); // events ran while it waited
+            if (row < 0)
+                continue;
+            if (results[i]) {
+                deleted.add(row);
+                continue;
+            }
+            const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
+                                          : "Couldn't delete " + ListView1Items->caption(row);
+            deleted.flush();
+            if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
+                                     results[i].reason())
+                == MessageButton::Abort)
+                return;
+        }
+        if (results.size() < std::size_t(taken.size()) && operation.stopRequested())
+            return; // cancelled, or closing, before the file system answered
+    }
 }
 
 void TMainForm::DeleteButtonDragDrop(QWidget *, QWidget *, QPoint)

@@ -23,6 +23,14 @@ bool EventPump::isDue() const
     return s_pumpOnEveryPoll || m_sinceLastPump.nsecsElapsed() >= m_waitNs;
 }
 
+std::chrono::steady_clock::time_point EventPump::dueAt() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (s_pumpOnEveryPoll)
+        return now;
+    return now + std::chrono::nanoseconds(m_waitNs - m_sinceLastPump.nsecsElapsed());
+}
+
 bool EventPump::pumpIfDue()
 {
     if (!isDue())
