@@ -135,10 +135,13 @@ void showRows(TMainForm &form, const QList<QByteArray> &paths)
     form.CopyList = paths;
 }
 
+// The window's boxes, answered by the scripts of the walks.
+platform::MessageBoxScripts windowBoxes;
+
 // One walk of the window: copy or move the rows (or the copy list) into `folder`.
 void walk(TMainForm &form, bool fromCopyList, const char *verb, const QByteArray &folder)
 {
-    platform::ScriptedMessageBoxes boxes({platform::MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(windowBoxes, {platform::MessageButton::Yes});
     const auto transfer = std::strcmp(verb, "move") == 0 ? brindle::Transfer::Move : brindle::Transfer::Copy;
     form.CurrentPath = folder;
     if (fromCopyList)
@@ -218,7 +221,7 @@ bool deleteMany(TMainForm &form, const QByteArray &base)
         removeFolder(src);
         showRows(form, makeFiles(src, set, true));
         const double ours = timed([&] {
-            platform::ScriptedMessageBoxes boxes({platform::MessageButton::Yes});
+            platform::ScriptedMessageBoxes boxes(windowBoxes, {platform::MessageButton::Yes});
             form.DeleteButtonClick();
             QCoreApplication::processEvents();
         });
@@ -243,7 +246,9 @@ int main(int argc, char **argv)
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     const auto runs = [&](const char *part) { return only.isEmpty() || only == part; };
     ::mkdir(base.constData(), 0755);
-    TMainForm form;
+    brindle::Services services;
+    services.messageBoxes = &windowBoxes;
+    TMainForm form(services);
     bench::showWindow(form);
 
     std::printf("load %.2f\n", bench::loadAverage());

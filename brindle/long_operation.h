@@ -49,7 +49,7 @@ template <typename Call>
 std::optional<std::invoke_result_t<Call>> awaitCall(const LongOperationState &state, const QByteArray &subject,
                                                     Call call)
 {
-    EventPump pump;
+    EventPump pump(state.pumpPolicy);
     return platform::BlockingCall(subject, std::move(call)).await([&] {
         pump.pumpIfDue();
         return state.terminating;

@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(brindle::programIcon());
     platform::setHelpFile(QStringLiteral("Brindle.hlp"));
 
-    TMainForm form;
+    TMainForm form(brindle::Services{});
     form.addStartFolders(start.folders);
     form.show();
     return app.exec();

@@ -26,6 +26,7 @@
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
 #include "brindle/long_operation_state.h"
+#include "brindle/services.h"
 #include "platform/date_time.h"
 
 #include <QByteArray>
@@ -83,7 +84,8 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    // The window takes its clock, drives, message boxes and the other services from `services`.
+    explicit TMainForm(brindle::Services services = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     // Controls, named as the window's design names them. The window owns them all.
@@ -330,6 +332,9 @@ public:
     QList<int> selectedResultRows() const;
     bool isResultRowSelected(int row) const;
 
+    // The boxes this window and everything in it show (its services').
+    platform::MessageBoxes &boxes() const { return *m_services.messageBoxes; }
+
     // Sets and reads the text of a status bar panel.
     void setStatusText(brindle::StatusPanel panel, const QString &text);
     QString statusText(brindle::StatusPanel panel) const;
@@ -395,6 +400,7 @@ private:
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
                      const std::function<int(qsizetype, const QByteArray &)> &movedRow);
 
+    brindle::Services m_services;
     QLabel *m_statusPanels[2] = {nullptr, nullptr}; // by brindle::StatusPanel
     QPersistentModelIndex m_dropTarget;
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1

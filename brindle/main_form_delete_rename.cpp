@@ -50,7 +50,7 @@ public:
                           const QModelIndex &index) const override
     {
         bool allowEdit = true;
-        platform::runGuarded([&] { m_form->ListView1Editing(index, allowEdit); });
+        platform::runGuarded(m_form, [&] { m_form->ListView1Editing(index, allowEdit); });
         if (!allowEdit)
             return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -85,7 +85,7 @@ public:
         if (!line || !m_edits.contains(editor))
             return;
         QTimer::singleShot(0, m_form, [form = m_form, edit = m_edits.value(editor), text = line->text()] {
-            platform::runGuarded([&] {
+            platform::runGuarded(form, [&] {
                 QString edited = text;
                 form->ListView1Edited(edit, edited);
             });
@@ -177,7 +177,7 @@ bool TMainForm::NothingSelected()
 {
     if (ListView1->selectionModel()->hasSelection())
         return false;
-    platform::messageBox(MessageKind::Information, QStringLiteral("Nothing selected"), MessageButton::Ok);
+    boxes().messageBox(MessageKind::Information, QStringLiteral("Nothing selected"), MessageButton::Ok);
     return true;
 }
 
@@ -197,7 +197,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         selected.size(), selected.size() == 1 ? ListView1Items->pathAt(selected.first()) : QByteArray());
     const QString question = trash ? "Do you wish to move " + subject + " to the trash ?"
                                    : "Do you wish to delete " + subject + " ?";
-    if (platform::messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
+    if (boxes().messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
         == MessageButton::Yes) {
         // The confirmation covers the rows selected at the answer.
         const QList<ConfirmedRow> confirmed = confirmedRows();
@@ -249,8 +249,8 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
             const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
                                           : "Couldn't delete " + ListView1Items->caption(row);
             deleted.flush();
-            if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
-                                     results[i].reason())
+            if (boxes().messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
+                                   results[i].reason())
                 == MessageButton::Abort)
                 return;
         }
@@ -321,6 +321,6 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
         return;
     }
     // The caption was never changed, so it still shows the old path.
-    platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
-                         MessageButton::Ok, renamed->reason());
+    boxes().messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
+                       MessageButton::Ok, renamed->reason());
 }

@@ -3,7 +3,6 @@
 
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/results_export.h"
-#include "brindle/save_dialog.h"
 #include "platform/widgets/message_box.h"
 
 #include <QSaveFile>
@@ -27,8 +26,8 @@ bool writeAll(QSaveFile &file, const QByteArray &data)
 
 void TMainForm::ExportResults1Click()
 {
-    const QString name = brindle::chooseSaveFile(this, QStringLiteral("Export Results"),
-                                                 QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+    const QString name = m_services.chooseSaveFile(this, QStringLiteral("Export Results"),
+                                                   QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
     if (name.isEmpty())
         return;
     // Rows a running search found but not yet showed are exported with the others.
@@ -40,7 +39,7 @@ void TMainForm::ExportResults1Click()
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, csv) && file.commit())
         return;
-    platform::messageBox(platform::MessageKind::Information,
-                         "Couldn't export the results to " + name + ": " + file.errorString(),
-                         platform::MessageButton::Ok);
+    boxes().messageBox(platform::MessageKind::Information,
+                       "Couldn't export the results to " + name + ": " + file.errorString(),
+                       platform::MessageButton::Ok);
 }

@@ -6,27 +6,21 @@
 
 namespace brindle {
 
-namespace {
-
-bool s_pumpOnEveryPoll = false;
-
-} // namespace
-
-EventPump::EventPump(std::chrono::milliseconds interval)
-    : m_intervalNs(std::chrono::nanoseconds(interval).count()), m_waitNs(m_intervalNs)
+EventPump::EventPump(PumpPolicy policy, std::chrono::milliseconds interval)
+    : m_policy(policy), m_intervalNs(std::chrono::nanoseconds(interval).count()), m_waitNs(m_intervalNs)
 {
     m_sinceLastPump.start();
 }
 
 bool EventPump::isDue() const
 {
-    return s_pumpOnEveryPoll || m_sinceLastPump.nsecsElapsed() >= m_waitNs;
+    return m_policy == PumpPolicy::EveryPoll || m_sinceLastPump.nsecsElapsed() >= m_waitNs;
 }
 
 std::chrono::steady_clock::time_point EventPump::dueAt() const
 {
     const auto now = std::chrono::steady_clock::now();
-    if (s_pumpOnEveryPoll)
+    if (m_policy == PumpPolicy::EveryPoll)
         return now;
     return now + std::chrono::nanoseconds(m_waitNs - m_sinceLastPump.nsecsElapsed());
 }
@@ -48,11 +42,6 @@ void EventPump::pumpNow()
     const qint64 cap = std::max(m_intervalNs, qint64(std::chrono::nanoseconds(MaxInterval).count()));
     m_waitNs = std::clamp(4 * spent, m_intervalNs, cap);
     m_sinceLastPump.restart();
-}
-
-void EventPump::setPumpOnEveryPollForTesting(bool everyPoll)
-{
-    s_pumpOnEveryPoll = everyPoll;
 }
 
 } // namespace brindle

@@ -290,7 +290,7 @@ TEST_F(CopyMoveTest, CopyThenPasteCopiesIntoTheFolderAndKeepsTheListForASecondPa
     f.PopupMenu2->hide();
 
     {
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         CancelDialogWatch watch;
         f.CopyToHere1->trigger();
         EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to copy 2 selected files to " + at("dst") + " ?"}));
@@ -302,7 +302,7 @@ TEST_F(CopyMoveTest, CopyThenPasteCopiesIntoTheFolderAndKeepsTheListForASecondPa
     EXPECT_EQ(read("dst/b"), "beta");
     EXPECT_EQ(read("src/a"), "alpha") << "a copy keeps its source";
 
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     paste("dst2", f.CopyToHere1);
     EXPECT_EQ(read("dst2/a"), "alpha");
     EXPECT_EQ(read("dst2/b"), "beta");
@@ -333,7 +333,7 @@ TEST_F(CopyMoveTest, QuestionAndDialogNameTheFolderAsTheTreeGivesItAndASingleFil
     };
     for (const auto &c : cases) {
         ::unlink(at(c.folder + (c.folder.isEmpty() ? "f" : "/f")).constData());
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         CancelDialogWatch watch;
         transfer(c.way, c.folder, form().CopyToHere1);
         EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to copy " + at("src/f") + " to " + c.folderText + " ?"}))
@@ -357,7 +357,7 @@ TEST_F(CopyMoveTest, MoveByDropTakesTheMovedRowsOutAndEmptiesTheCopyList)
     f.Copy1Click();
     select({0, 2});
 
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     drop("dst", f.MoveToHere1);
     EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move 2 selected files to " + at("dst") + " ?"}));
     EXPECT_EQ(read("dst/a"), "a");
@@ -412,7 +412,7 @@ TEST_F(CopyMoveTest, SameNamesInTheTarget)
             addRows({row});
         select({0, 1});
 
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         transfer(c.way, c.folder, QByteArray(c.entry) == "move" ? form().MoveToHere1 : form().CopyToHere1);
         EXPECT_EQ(boxes.texts().mid(1), c.failures);
         for (const platform::AskedMessage &failure : boxes.asked().mid(1)) {
@@ -480,7 +480,7 @@ TEST_F(CopyMoveTest, FaultsAreReportedPerFileAndTheWalkGoesOn)
         select({0, 1});
         form().Copy1Click();
 
-        platform::ScriptedMessageBoxes boxes({Yes, Ok, Ok});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes, Ok, Ok});
         form().TreeView1->setCurrentItem(node(c.folder));
         form().Paste1Click();
         form().PopupMenu2->hide();
@@ -528,7 +528,7 @@ TEST_F(CopyMoveTest, AbortStopsTheWalkAndOkGoesOn)
     addRows({"src/a", "src/missing-b", "src/missing-c", "src/d"});
     select({0, 1, 2, 3});
 
-    platform::ScriptedMessageBoxes boxes({Yes, Ok, Abort});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes, Ok, Abort});
     drop("dst", form().CopyToHere1);
     EXPECT_EQ(boxes.texts().mid(1), QStringList({"Couldn't copy " + at("src/missing-c"),
                                                  "Couldn't copy " + at("src/missing-b")}));
@@ -552,7 +552,7 @@ TEST_F(CopyMoveTest, CancelWhileAMoveDoesNotAnswerEndsTheWalkAtOnce)
                 dialog->Button1->click();
     });
 
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     drop("dst", form().MoveToHere1);
     EXPECT_EQ(stuck.held(), 1) << "the move did not wait for the file system";
     EXPECT_EQ(boxes.texts().size(), 1) << "no failure is reported for the file that did not answer";
@@ -574,7 +574,7 @@ TEST_F(CopyMoveTest, NoAndCancelLeaveTheFilesAloneAndStillRefreshTheButtons)
     // The answer No: nothing moves, the copy list stays, the buttons are recomputed.
     f.PasteButton->setEnabled(false);
     {
-        platform::ScriptedMessageBoxes boxes({No});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {No});
         paste("dst", f.MoveToHere1);
     }
     EXPECT_EQ(read("src/a"), "a");
@@ -585,7 +585,7 @@ TEST_F(CopyMoveTest, NoAndCancelLeaveTheFilesAloneAndStillRefreshTheButtons)
     // Cancel before the first file: nothing moves, yet a move's copy list is emptied.
     for (Way way : {&CopyMoveTest::drop, &CopyMoveTest::paste}) {
         f.Copy1Click();
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         CancelDialogWatch watch([](TCancelDlg *dialog) { dialog->Button1->click(); });
         (this->*way)("dst", f.MoveToHere1);
         EXPECT_EQ(watch.captions.size(), 1);
@@ -598,7 +598,7 @@ TEST_F(CopyMoveTest, NoAndCancelLeaveTheFilesAloneAndStillRefreshTheButtons)
 
     // "Cancel" in the drop menu does nothing at all.
     f.Copy1Click();
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     paste("dst", f.Cancel1);
     EXPECT_TRUE(boxes.asked().isEmpty());
     EXPECT_EQ(copyList(), QList<QByteArray>({"src/a"}));
@@ -616,7 +616,7 @@ TEST_F(CopyMoveTest, TheWalkWorksOnTheConfirmedRowsWhateverNestedEventsDo)
 
     // While the walk runs: the row of d goes, b is selected too, c no longer, and the rows are
     // reversed. A second copy or move asked for meanwhile does not start.
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     CancelDialogWatch watch([&](TCancelDlg *) {
         f.ListView1Items->removeRows(3, 1);
         select({0, 1});
@@ -650,7 +650,7 @@ TEST_F(CopyMoveTest, MoveFromTheCopyListRemovesTheFirstRowOfExactlyThatPath)
     f.ListView1Items->setPath(2, at("src/r2"));
 
     // The rows are sorted in reverse while the walk runs, so the other row of "src/a" is first.
-    platform::ScriptedMessageBoxes boxes({Yes, Ok});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes, Ok});
     CancelDialogWatch watch([&](TCancelDlg *) { f.ListView1Items->reorder({3, 2, 1, 0}); });
     paste("dst", f.MoveToHere1);
     EXPECT_EQ(boxes.texts().mid(1), QStringList({"Couldn't move " + at("src/r")}));
@@ -680,7 +680,7 @@ TEST_F(CopyMoveTest, ASearchEmptiesTheCopyListEvenWhenItFindsTheSameFiles)
     f.FilterColumnComboBox->setCurrentIndex(2);
     f.FilterTypeComboBox->setCurrentIndex(0); // "All"
     f.PagePauseCheckBox->setChecked(false);
-    platform::ScriptedMessageBoxes boxes; // a box here would be a fault, not a wait
+    platform::ScriptedMessageBoxes boxes(messageBoxes()); // a box here would be a fault, not a wait
     f.SearchButtonClick();
     ASSERT_EQ(rows(), QList<QByteArray>({"src/a"}));
     select({0});
@@ -699,12 +699,9 @@ TEST_F(CopyMoveTest, CancelDuringABigFileStopsItThereAndLeavesTheOldTarget)
     // The file goes in slices with the pump between them, so Cancel counts during the file. The
     // copy is staged under a hidden name here (as where the file system has no unnamed files),
     // which shows the test when the copy is under way.
-    brindle::EventPump::setPumpOnEveryPollForTesting(true);
+    services().pumpPolicy = brindle::PumpPolicy::EveryPoll;
     platform::setFileSystemRefusalsForTesting({.unnamedFiles = true});
-    const auto restore = qScopeGuard([] {
-        brindle::EventPump::setPumpOnEveryPollForTesting(false);
-        platform::setFileSystemRefusalsForTesting({});
-    });
+    const auto restore = qScopeGuard([] { platform::setFileSystemRefusalsForTesting({}); });
     mkdir("src");
     mkdir("dst");
     write("src/small", "small");
@@ -728,7 +725,7 @@ TEST_F(CopyMoveTest, CancelDuringABigFileStopsItThereAndLeavesTheOldTarget)
         dialog = shown;
         poll.start();
     });
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     drop("dst", f.CopyToHere1);
 
     EXPECT_FALSE(poll.isActive()) << "Cancel was clicked while the big file was copied";

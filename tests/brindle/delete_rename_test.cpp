@@ -82,7 +82,7 @@ TEST_F(DeleteRenameTest, DeleteAsksOnceAndRemovesTheSelectedFilesOnly)
             if (TCancelDlg *dialog = cancelDialog())
                 dialogCaption = dialog->windowTitle();
         });
-        platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
         f.DeleteButtonClick();
 
         ASSERT_EQ(boxes.asked().size(), 1);
@@ -114,7 +114,7 @@ TEST_F(DeleteRenameTest, NoDeletesNothingButRefreshesTheCountAndTheButtons)
     f.DeleteButton->setEnabled(false);
     f.setStatusText(brindle::StatusPanel::FileCount, "stale");
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::No});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
     f.DeleteButtonClick();
 
     EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
@@ -138,7 +138,7 @@ TEST_F(DeleteRenameTest, NothingSelectedSaysSoWhateverStartsTheCommand)
     };
     for (const auto &[way, start] : ways) {
         f.DeleteButton->setEnabled(true); // as the buttons may still show an earlier selection
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         start();
         EXPECT_EQ(boxes.texts(), QStringList{"Nothing selected"}) << way;
         EXPECT_EQ(boxes.asked().value(0).kind, MessageKind::Information) << way;
@@ -158,7 +158,7 @@ TEST_F(DeleteRenameTest, TheDeleteKeyAndADropAskTheSameQuestion)
         {"a drop on the button", [&] { f.DeleteButtonDragDrop(f.DeleteButton, f.ListView1, {}); }},
     };
     for (const auto &[way, start] : ways) {
-        platform::ScriptedMessageBoxes boxes({MessageButton::No});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
         start();
         EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("a")) + " ?"}) << way;
     }
@@ -176,7 +176,7 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
     addRows({"a", "b"});
     const QPoint onRow = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
     for (QPushButton *button : {f.DeleteButton, f.RenameButton}) {
-        platform::ScriptedMessageBoxes boxes({MessageButton::No});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
         sendMouse(f.ListView1->viewport(), QEvent::MouseButtonPress, onRow, Qt::LeftButton);
         EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
         sendMouse(button, QEvent::MouseMove, button->rect().center(), Qt::LeftButton);
@@ -203,7 +203,7 @@ TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
     f.CopyList = {path("a")};
     atPump([] { cancelDialog()->Button1->click(); });
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
 
     for (const char *name : {"a", "b", "c"})
@@ -223,7 +223,7 @@ TEST_F(DeleteRenameTest, CancelWhileADeleteDoesNotAnswerEndsTheDeleteAtOnce)
     StuckCalls stuck("/dir/stuck");
     const auto cancel = stuck.whenHeld([] { cancelDialog()->Button1->click(); });
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
     EXPECT_EQ(stuck.held(), 1) << "the delete did not wait for the file system";
     EXPECT_EQ(cancelDialog(), nullptr);
@@ -247,7 +247,7 @@ TEST_F(DeleteRenameTest, ARenameWaitsForTheFileSystemWithTheWindowUsable)
         ranMeanwhile = true;
         stuck.reset();
     });
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.Rename1Click();
     editor()->setText(QString::fromUtf8(path("renamed")));
     QTest::keyClick(editor(), Qt::Key_Return);
@@ -278,7 +278,7 @@ TEST_F(DeleteRenameTest, AFileThatCannotBeDeletedIsNamedAndOkGoesOnWhileAbortSto
         ASSERT_EQ(::unlink(path("c").constData()), 0);
         ASSERT_EQ(::mkdir(path("c").constData(), 0755), 0);
 
-        platform::ScriptedMessageBoxes boxes({MessageButton::Yes, c.answer});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, c.answer});
         f.DeleteButtonClick();
 
         ASSERT_EQ(boxes.asked().size(), 2);
@@ -321,7 +321,7 @@ TEST_F(DeleteRenameTest, OnlyConfirmedRowsStillSelectedAreDeletedWhateverNestedE
         changed = true;
     }, 2);
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
 
     EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete 5 selected files ?"});
@@ -340,11 +340,11 @@ TEST_F(DeleteRenameTest, ASecondDeleteDoesNotStartWhileOneRuns)
     select({0, 1});
     int questions = 0;
     atPump([&] {
-        platform::ScriptedMessageBoxes nested({MessageButton::Yes});
+        platform::ScriptedMessageBoxes nested(messageBoxes(), {MessageButton::Yes});
         f.DeleteButtonClick();
         questions = int(nested.asked().size());
     });
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(f.ListView1Items->rowCount(), 0);
@@ -358,7 +358,7 @@ TEST_F(DeleteRenameTest, DeleteOfALinkRowRemovesTheLinkAndKeepsItsTarget)
     f.ListView1Items->append(path("link"), {1.0, 2.0, 3.0});
     f.ListView1Items->flush();
     select({1});
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
     EXPECT_FALSE(exists(path("link")));
     EXPECT_EQ(contentOf(path("target")), "target");
@@ -373,7 +373,7 @@ TEST_F(DeleteRenameTest, TheDeleteKeyInTheEditorEditsTheTextAndDeletesNoFile)
     QLineEdit *line = editor();
     ASSERT_NE(line, nullptr);
     line->setCursorPosition(0);
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     QTest::keyClick(line, Qt::Key_Delete);
     EXPECT_EQ(line->text(), QString::fromUtf8(path("a")).mid(1));
     EXPECT_TRUE(boxes.asked().isEmpty());
@@ -414,7 +414,7 @@ TEST_F(DeleteRenameTest, RenameByEditingTheCaption)
         select({1});
         f.CopyList = {path("a")};
 
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         f.Rename1Click();
         EXPECT_EQ(f.OldName, path("a"));
         QLineEdit *line = editor();
@@ -470,7 +470,7 @@ TEST_F(DeleteRenameTest, KeysTypedAheadRenameTheFileWhoseEditWasConfirmed)
         QLineEdit *line = editor();
         ASSERT_NE(line, nullptr);
         line->setText(QString::fromUtf8(renamed));
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         c.confirm(f, line);
         settle();
 
@@ -500,7 +500,7 @@ TEST_F(DeleteRenameTest, ANameThatIsNotUtf8IsRenamedAsItself)
     f.ListView1Items->flush();
     select({0});
 
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.RenameButtonDragDrop(f.RenameButton, f.ListView1, {});
     QLineEdit *line = editor();
     ASSERT_NE(line, nullptr);
@@ -531,7 +531,7 @@ TEST_F(DeleteRenameTest, NamesThatCouldMisleadShowEscapedAndKeepTheirBytes)
 
     select({1});
     {
-        platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
         f.DeleteButtonClick();
         EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + folder + "two\\nlines ?"});
     }
@@ -545,7 +545,7 @@ TEST_F(DeleteRenameTest, NamesThatCouldMisleadShowEscapedAndKeepTheirBytes)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), folder + "\\u202Etxt.exe");
     line->setText(QString::fromUtf8(root() + "/other/") + "\\u202Etxt.exe");
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     QTest::keyClick(line, Qt::Key_Return);
     settle();
     EXPECT_TRUE(boxes.asked().isEmpty());
@@ -580,7 +580,7 @@ TEST_F(DeleteRenameTest, ASlowSecondClickOnTheOneSelectedRowOpensTheEditor)
     click(1);
     ASSERT_TRUE(waitForEditor(25));
     EXPECT_EQ(f.OldName, path("b"));
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     QTest::keyClick(editor(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(boxes.asked().isEmpty());

@@ -1,8 +1,6 @@
 // Found files handed to the desktop: Open, Open Containing Folder, Copy Path, the drag out of the
 // window, Move to Trash, and the menu entries and keys of these commands.
 #include "brindle/cancel_dlg.h"
-#include "brindle/desktop_launcher.h"
-#include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "result_list_fixture.h"
@@ -48,7 +46,7 @@ protected:
     DesktopCommandsTest()
     {
         // The launcher records what would have started; no program starts.
-        brindle::setDesktopLauncherForTesting(brindle::DesktopLauncher{
+        services().launcher = {
             .openUrl = [this](const QUrl &url) {
                 m_opened.append(url.toEncoded());
                 return m_openSucceeds;
@@ -58,11 +56,7 @@ protected:
                 if (!m_fileManagerAnswers)
                     noAnswer();
             },
-        });
-    }
-    ~DesktopCommandsTest() override
-    {
-        brindle::setDesktopLauncherForTesting(std::nullopt);
+        };
     }
 
     QByteArray url(const QByteArray &name) const { return "file://" + path(name).toPercentEncoding("/"); }
@@ -83,7 +77,7 @@ TEST_F(DesktopCommandsTest, OpenHandsEachSelectedFileToTheDesktopFromTheTop)
     TMainForm &f = form();
     addRows({"a.txt", "caf\xe9.txt", "c d.txt"});
     select({2, 1});
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.Open1Click();
     EXPECT_TRUE(boxes.asked().isEmpty());
     // A name that is not UTF-8 keeps its byte in the URL.
@@ -102,7 +96,7 @@ TEST_F(DesktopCommandsTest, OpenAsksFirstAboveTenFiles)
     for (int i = 0; i < 10; ++i)
         select({i});
     {
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         f.Open1Click();
         EXPECT_TRUE(boxes.asked().isEmpty()) << "ten open without a question";
         EXPECT_EQ(m_opened.size(), 10);
@@ -110,7 +104,7 @@ TEST_F(DesktopCommandsTest, OpenAsksFirstAboveTenFiles)
     select({10});
     for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
         m_opened.clear();
-        platform::ScriptedMessageBoxes boxes({answer});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {answer});
         f.Open1Click();
         ASSERT_EQ(boxes.asked().size(), 1);
         EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Confirmation);
@@ -127,7 +121,7 @@ TEST_F(DesktopCommandsTest, AVanishedFileIsNamedAndNothingChanges)
     ::unlink(path("gone").constData());
     select({0, 1, 2});
     {
-        platform::ScriptedMessageBoxes boxes({MessageButton::Ok});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Ok});
         f.Open1Click();
         EXPECT_EQ(boxes.texts(), QStringList({"Couldn't open " + text(path("gone")) + ", the file no longer exists"}));
         EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Information);
@@ -136,7 +130,7 @@ TEST_F(DesktopCommandsTest, AVanishedFileIsNamedAndNothingChanges)
     }
     {
         m_opened.clear();
-        platform::ScriptedMessageBoxes boxes({MessageButton::Abort});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Abort});
         f.Open1Click();
         EXPECT_EQ(m_opened, QList<QByteArray>({url("a")})) << "Abort opens no more";
     }
@@ -147,7 +141,7 @@ TEST_F(DesktopCommandsTest, AVanishedFileIsNamedAndNothingChanges)
     m_openSucceeds = false;
     f.ListView1->clearSelection();
     select({0});
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.Open1Click();
     EXPECT_EQ(boxes.texts(), QStringList({"Couldn't open " + text(path("a"))})) << "no application took it";
 }
@@ -200,7 +194,7 @@ TEST_F(DesktopCommandsTest, OpenContainingFolderAsksTheFileManagerAndFallsBackTo
     const QString a = QString::fromLatin1(url("a")), cafe = QString::fromLatin1(url("caf\xe9"));
     const QString x = QString::fromLatin1("file://" + (root() + "/other/x").toPercentEncoding("/"));
 
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.OpenContainingFolder1Click();
     EXPECT_EQ(m_shown, QList<QStringList>({{a, cafe, x}}));
     EXPECT_TRUE(m_opened.isEmpty()) << "the file manager answered";
@@ -297,7 +291,7 @@ TEST_F(TrashTest, MoveToTrashAsksOnceAndMovesTheSelectedFilesToTheTrash)
                 dialogCaption = dialog->windowTitle();
         }
     });
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.MoveToTrash1Click();
     ASSERT_EQ(boxes.asked().size(), 1);
     EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Warning);
@@ -327,7 +321,7 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
     mkdir("dir/gone");
     select({0});
     {
-        platform::ScriptedMessageBoxes boxes({MessageButton::No});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
         f.MoveToTrash1Click();
         EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move " + text(path("a")) + " to the trash ?"}));
         EXPECT_TRUE(exists(path("a")));
@@ -336,7 +330,7 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
     // Bottom row first; OK goes on. A name the toolkit's trash cannot hold as text stays.
     select({1, 2});
     const QString cafe = QString::fromUtf8(path("caf\xe9")); // as the list shows it
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes, MessageButton::Ok, MessageButton::Ok});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, MessageButton::Ok, MessageButton::Ok});
     f.MoveToTrash1Click();
     EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move 3 selected files to the trash ?",
                                           "Couldn't move " + text(path("gone")) + " to the trash",
