@@ -95,14 +95,18 @@ public:
     // platform::awaitRun), waiting with the poll of an item as await does. The run ends after a
     // failed call, before any further call once events are due, and on a stop. Gives the
     // results of the calls that returned, in order; fewer than the subjects when it ended early.
+    // `meanwhile` runs once the worker has the run, before any event can run.
     template <typename Call>
-    auto awaitRun(std::vector<QByteArray> subjects, Call call, const std::function<void()> &beforePump = {})
+    auto awaitRun(std::vector<QByteArray> subjects, Call call, const std::function<void()> &beforePump,
+                  const std::function<void()> &meanwhile)
     {
         using Result = std::invoke_result_t<Call, const QByteArray &>;
         return platform::awaitRun<Result>(std::move(subjects), std::move(call),
                                           [](const Result &result) { return !result; }, m_pump.dueAt(),
-                                          pollWhileWaiting(beforePump));
+                                          pollWhileWaiting(beforePump), meanwhile);
     }
+    // How many times pending events have run: what was chosen before they ran may have changed.
+    int pumpCount() const { return m_pump.pumpCount(); }
 
 private:
     // The poll of an item while a call is waited for: `beforePump` when events are due, then

@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -391,6 +392,14 @@ private:
     // The walk of a confirmed delete or trash: each file whose row is still selected, the
     // failure question, and the rows of removed files gone.
     void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
+    // The files of one run of that walk: the confirmed rows from index `from` on that are still
+    // selected (their indexes in `confirmed`, and their paths), and where the next run begins.
+    struct FileRun {
+        QList<qsizetype> taken;
+        std::vector<QByteArray> paths;
+        qsizetype end = 0;
+    };
+    FileRun nextFileRun(const QList<ConfirmedRow> &confirmed, qsizetype from) const;
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
     // item is gone) into CurrentPath, after each move the removal of the row movedRow() names

@@ -211,34 +211,50 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
     UpdateButtons();
 }
 
+TMainForm::FileRun TMainForm::nextFileRun(const QList<ConfirmedRow> &confirmed, qsizetype from) const
+{
+    // Long enough that a hand-over costs nothing beside its files, short enough that choosing
+    // files a run does not reach before events are due wastes little.
+    constexpr qsizetype RunLength = 256;
+    FileRun run;
+    for (run.end = from; run.end < confirmed.size() && run.taken.size() < RunLength; ++run.end) {
+        if (const int row = confirmedRowNow(confirmed[run.end]); row >= 0) {
+            run.taken.append(run.end);
+            run.paths.push_back(ListView1Items->pathAt(row));
+        }
+    }
+    return run;
+}
+
 void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed,
                                      bool trash)
 {
-    // The files go to the file system in runs of up to RunLength, each in one hand-over; a run
-    // ends before events run, so the rows it takes are still selected when each file goes.
-    constexpr qsizetype RunLength = 256;
+    // The files go to the file system in runs, each in one hand-over; a run ends before events
+    // run, so the rows it takes are still selected when each file goes. While one run is under
+    // way the next is chosen, which stands as long as no events ran meanwhile.
     brindle::RowRemover deleted(*ListView1Items);
+    std::optional<FileRun> ahead;
     qsizetype next = 0;
     while (next < confirmed.size()) {
         if (operation.pumpDue())
             deleted.flushIfDue();
+        const int pumps = operation.pumpCount();
         if (operation.shouldStop())
             return;
-        QList<qsizetype> taken; // indexes into `confirmed`
-        std::vector<QByteArray> paths;
-        for (; next < confirmed.size() && taken.size() < RunLength; ++next) {
-            if (const int row = confirmedRowNow(confirmed[next]); row >= 0) {
-                taken.append(next);
-                paths.push_back(ListView1Items->pathAt(row));
-            }
-        }
-        const auto results = operation.awaitRun(std::move(paths), [trash](const QByteArray &path) {
-            return trash ? platform::moveToTrash(path) : platform::deleteFile(path);
-        }, [&] { deleted.flushIfDue(); });
-        if (results.size() < std::size_t(taken.size()))
-            next = taken[qsizetype(results.size())]; // the first file the run did not take
+        FileRun run = ahead && operation.pumpCount() == pumps ? std::move(*ahead) : nextFileRun(confirmed, next);
+        ahead.reset();
+        next = run.end;
+        const int pumpsBefore = operation.pumpCount();
+        const auto results = operation.awaitRun(
+            std::move(run.paths),
+            [trash](const QByteArray &path) { return trash ? platform::moveToTrash(path) : platform::deleteFile(path); },
+            [&] { deleted.flushIfDue(); }, [&] { ahead = nextFileRun(confirmed, run.end); });
+        if (results.size() < std::size_t(run.taken.size()))
+            next = run.taken[qsizetype(results.size())]; // the first file the run did not take
+        if (results.size() < std::size_t(run.taken.size()) || operation.pumpCount() != pumpsBefore)
+            ahead.reset();
         for (std::size_t i = 0; i < results.size(); ++i) {
-            const ConfirmedRow &item = confirmed[taken[qsizetype(i)]];
+            const ConfirmedRow &item = confirmed[run.taken[qsizetype(i)]];
             const int row = ListView1Items->rowOfId(item.id, item.hint); // events ran while it waited
             if (row < 0)
                 continue;
@@ -246,6 +262,7 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
                 deleted.add(row);
                 continue;
             }
+            ahead.reset(); // the question runs events
             const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
                                           : "Couldn't delete " + ListView1Items->caption(row);
             deleted.flush();
@@ -254,7 +271,7 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
                 == MessageButton::Abort)
                 return;
         }
-        if (results.size() < std::size_t(taken.size()) && operation.stopRequested())
+        if (results.size() < std::size_t(run.taken.size()) && operation.stopRequested())
             return; // cancelled, or closing, before the file system answered
     }
 }

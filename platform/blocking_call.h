@@ -200,12 +200,14 @@ void blockingCallTouches(const QByteArray &subject);
 // does before each of its stop tests, since that test may run events that change what the calls
 // were chosen by (a row leaves the selection): a call that has begun runs on, none begins after.
 // The run also ends after the call whose result `endsRun` accepts (a failure the user is asked
-// about first). Waits as BlockingCall::await does and gives the results of the calls that
+// about first). `meanwhile` runs here once the worker has the run, before the first wait (the
+// caller's own work for later, off the run's way). Waits as BlockingCall::await does and gives the results of the calls that
 // returned, in order: all of them, or fewer when the run ended early, its claims were stopped,
 // or `stop` gave true (then the call under way, if any, is abandoned).
 template <typename Result, typename Call, typename EndsRun>
 std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRun endsRun,
-                             std::chrono::steady_clock::time_point until, const std::function<bool()> &stop)
+                             std::chrono::steady_clock::time_point until, const std::function<bool()> &stop,
+                             const std::function<void()> &meanwhile = {})
 {
     struct Run {
         std::vector<QByteArray> subjects;
@@ -248,6 +250,8 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
         }
         return true;
     });
+    if (meanwhile)
+        meanwhile();
     const bool returned = worker.await([&] {
         run->stopClaims();
         return stop();

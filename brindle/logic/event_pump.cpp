@@ -38,6 +38,7 @@ void EventPump::pumpNow()
     QElapsedTimer cost;
     cost.start();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ++m_pumps;
     const qint64 spent = cost.nsecsElapsed();
     const qint64 cap = std::max(m_intervalNs, qint64(std::chrono::nanoseconds(MaxInterval).count()));
     m_waitNs = std::clamp(4 * spent, m_intervalNs, cap);

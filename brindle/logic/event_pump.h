@@ -32,12 +32,15 @@ public:
     bool pumpIfDue();
     // Runs the pending events now.
     void pumpNow();
+    // How many times the pending events have run.
+    int pumpCount() const { return m_pumps; }
 
 private:
     PumpPolicy m_policy;
     QElapsedTimer m_sinceLastPump;
     qint64 m_intervalNs;
     qint64 m_waitNs;
+    int m_pumps = 0;
 };
 
 } // namespace brindle

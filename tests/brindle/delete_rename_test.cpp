@@ -333,6 +333,46 @@ TEST_F(DeleteRenameTest, OnlyConfirmedRowsStillSelectedAreDeletedWhateverNestedE
     EXPECT_EQ(captions(), QStringList({QString::fromUtf8(path("unconfirmed")), QString::fromUtf8(path("b"))}));
 }
 
+TEST_F(DeleteRenameTest, RowsLeftOutOfTheSelectionWhileAFileWaitsAreNotDeletedThoughChosenAhead)
+{
+    // With the pump as in use, files go in runs and the next run is chosen while one is under
+    // way. Events run only while a file waits for the file system (here: does not answer for a
+    // while); the user takes the top rows out of the selection then. Wherever the waiting file
+    // falls in its run, the files of those rows stay.
+    services().pumpPolicy = brindle::PumpPolicy::WhenDue;
+    constexpr int Rows = 600;
+    for (const int stuckRow : {88, 87, 89, 200, 344, 343}) {
+        SCOPED_TRACE(stuckRow);
+        TMainForm &f = form();
+        f.ListView1Items->clear();
+        QList<QByteArray> names;
+        for (int row = 0; row < Rows; ++row)
+            names.append((row == stuckRow ? "stuck-" : "f-") + QByteArray::number(row));
+        addRows(names);
+        f.ListView1->selectAll();
+        StuckCalls stuck("/dir/stuck-");
+        const auto deselect = stuck.whenHeld([&] {
+            f.ListView1->selectionModel()->select(
+                QItemSelection(f.ListView1Items->index(0, 0), f.ListView1Items->index(9, 0)),
+                QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            stuck.release();
+        });
+
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
+        f.DeleteButtonClick();
+
+        EXPECT_EQ(boxes.asked().size(), 1);
+        QStringList left;
+        for (int row = 0; row < 10; ++row)
+            left << QString::fromUtf8(path(names[row]));
+        EXPECT_EQ(captions(), left);
+        for (int row = 0; row < Rows; ++row)
+            ASSERT_EQ(exists(path(names[row])), row < 10) << names[row].constData();
+        for (int row = 0; row < 10; ++row)
+            ::unlink(path(names[row]).constData());
+    }
+}
+
 TEST_F(DeleteRenameTest, ASecondDeleteDoesNotStartWhileOneRuns)
 {
     TMainForm &f = form();
