@@ -6,6 +6,7 @@
 #include "form_fixture.h"
 #include "platform/widgets/message_box.h"
 #include "support/file_size_limit.h"
+#include "support/stuck_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +102,24 @@ TEST_F(ExportTest, ExportWritesTheRowsInTheirOrderToTheChosenFile)
     m_answer.clear();
     f.ExportResults1Click();
     EXPECT_FALSE(QFile::exists(QString::fromUtf8(root()) + "/results.csv"));
+}
+
+TEST_F(ExportTest, TheWindowAnswersWhileTheChosenFileSystemDoesNot)
+{
+    TMainForm &f = formWithRows();
+    mkdir("stuck");
+    m_answer = QString::fromUtf8(root()) + "/stuck/results.csv";
+    StuckCalls stuck("/stuck/");
+    bool ranMeanwhile = false;
+    const auto answer = stuck.whenHeld([&] {
+        ranMeanwhile = true;
+        stuck.release();
+    });
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
+    f.ExportResults1Click();
+    EXPECT_TRUE(ranMeanwhile) << "events ran while the file was saved";
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_EQ(readAll(m_answer), brindle::resultsCsv(f.ListView1Items->rows()));
 }
 
 TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialFile)
