@@ -4,11 +4,12 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "result_list_fixture.h"
-#include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
+#include "support/scripted_drag.h"
 #include "support/stuck_calls.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -174,16 +175,27 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
 {
     TMainForm &f = form();
     addRows({"a", "b"});
+    QWidget *rows = f.ListView1->viewport();
+    const QPoint onA = f.ListView1->visualRect(f.ListView1Items->index(0, 0)).center();
     const QPoint onRow = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
+    // The buttons follow a click, not a press: a button still off takes no drop.
+    platform::ScriptedMessageBoxes none;
+    ASSERT_TRUE(testsupport::dragFrom(rows, onA, [&](testsupport::ScriptedDrag &drag) {
+        EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
+        EXPECT_FALSE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+        drag.release();
+    }));
+    EXPECT_TRUE(none.asked().isEmpty());
+
+    sendMouse(rows, QEvent::MouseButtonPress, onRow, Qt::LeftButton);
+    sendMouse(rows, QEvent::MouseButtonRelease, onRow, Qt::NoButton);
     for (QPushButton *button : {f.DeleteButton, f.RenameButton}) {
         platform::ScriptedMessageBoxes boxes({MessageButton::No});
-        sendMouse(f.ListView1->viewport(), QEvent::MouseButtonPress, onRow, Qt::LeftButton);
-        EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
-        sendMouse(button, QEvent::MouseMove, button->rect().center(), Qt::LeftButton);
-        ASSERT_TRUE(platform::isDragging());
-        EXPECT_EQ(platform::dragSource(), f.ListView1);
-        sendMouse(button, QEvent::MouseButtonRelease, button->rect().center(), Qt::NoButton);
-        EXPECT_FALSE(platform::isDragging());
+        ASSERT_TRUE(testsupport::dragFrom(rows, onRow, [&](testsupport::ScriptedDrag &drag) {
+            EXPECT_EQ(drag.drag()->source(), f.ListView1);
+            ASSERT_TRUE(drag.moveTo(button, button->rect().center()));
+            drag.release();
+        }));
         if (button == f.DeleteButton) {
             EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
         } else {
