@@ -206,7 +206,7 @@ protected:
     {
         switch (event->type()) {
         case QEvent::MouseMove:
-            return !m_dragEnded && mouseMove(static_cast<QMouseEvent *>(event));
+            return !m_dragEnded && mouseMove(watched, static_cast<QMouseEvent *>(event));
         case QEvent::MouseButtonRelease: {
             // The window itself still sees it, so that it knows the button is up.
             const bool dragEnded = m_dragEnded;
@@ -225,14 +225,16 @@ protected:
     }
 
 private:
-    bool mouseMove(const QMouseEvent *move)
+    bool mouseMove(const QObject *watched, const QMouseEvent *move)
     {
         if (!m_source || !(move->buttons() & Qt::LeftButton)) {
             disarm();
             return false;
         }
+        // The controls do not see the moves of an armed drag: an item view would begin to
+        // select by dragging, and stay so, as the release that ends the drag is not theirs.
         if ((move->globalPosition().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-            return false;
+            return watched->isWidgetType();
         QWidget *source = m_source;
         m_source = nullptr;
         m_dragEnded = true;

@@ -207,6 +207,29 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
     }
 }
 
+TEST_F(DeleteRenameTest, AfterADragOfTheSelectedRowAClickSelectsAsBefore)
+{
+    TMainForm &f = form();
+    addRows({"a", "b"});
+    QWidget *rows = f.ListView1->viewport();
+    const auto click = [&](int row) {
+        const QPoint on = f.ListView1->visualRect(f.ListView1Items->index(row, 0)).center();
+        sendMouse(rows, QEvent::MouseButtonPress, on, Qt::LeftButton);
+        sendMouse(rows, QEvent::MouseButtonRelease, on, Qt::NoButton);
+    };
+    click(1);
+    platform::ScriptedMessageBoxes boxes({MessageButton::No});
+    ASSERT_TRUE(testsupport::dragFrom(rows, f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center(),
+                                      [&](testsupport::ScriptedDrag &drag) {
+                                          ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+                                          drag.release();
+                                      }));
+    ASSERT_EQ(boxes.asked().size(), 1);
+    click(0);
+    EXPECT_EQ(f.selectedResultRows(), QList<int>({0}));
+    EXPECT_EQ(editor(), nullptr);
+}
+
 TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
 {
     TMainForm &f = form();

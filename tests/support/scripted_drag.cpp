@@ -94,6 +94,7 @@ bool dragFrom(QWidget *widget, QPoint pos, const std::function<void(ScriptedDrag
         return scripted.result();
     });
     sendButton(widget, QEvent::MouseButtonPress, pos, button, button);
+    sendButton(widget, QEvent::MouseMove, pos + QPoint(1, 1), Qt::NoButton, button);
     sendButton(widget, QEvent::MouseMove, moved, Qt::NoButton, button);
     sendButton(widget, QEvent::MouseButtonRelease, moved, button, Qt::NoButton);
     platform::setDragExecForTesting({});

@@ -49,8 +49,8 @@ private:
     Qt::DropAction m_result = Qt::IgnoreAction;
 };
 
-// Presses `button` over `widget` at `pos`, moves the pointer past the drag distance with it held
-// and releases it, as a user starts a drag; a drag that begins runs `script` (the button is still
+// Presses `button` over `widget` at `pos`, moves the pointer a little and then past the drag
+// distance with it held, and releases it, as a user starts a drag; a drag that begins runs `script` (the button is still
 // held meanwhile, and the drag is over `widget` where it began). Gives whether a drag began.
 bool dragFrom(QWidget *widget, QPoint pos, const std::function<void(ScriptedDrag &)> &script,
               Qt::MouseButton button = Qt::LeftButton);
