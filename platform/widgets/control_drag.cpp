@@ -71,6 +71,7 @@ QWidget *sourceOf(const QDropEvent *event, const QWidget *target)
         return nullptr;
     QObject *source = event->source();
     const State &s = state();
+    // A drag the test hook runs has no platform drag behind it to name the source.
     if (!source && s.execForTesting && s.running && data == s.running->mimeData())
         source = s.running->source();
     auto *widget = qobject_cast<QWidget *>(source);
