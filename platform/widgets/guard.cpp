@@ -26,11 +26,6 @@ void runGuarded(const QObject *context, const std::function<void()> &body)
     }
 }
 
-void runGuarded(const std::function<void()> &body)
-{
-    runGuarded(nullptr, body);
-}
-
 namespace detail {
 
 EventHook::EventHook(QObject *target, QEvent::Type type, QObject *context,

@@ -37,9 +37,9 @@
 namespace platform {
 
 // Runs `body`; an exception escaping it is shown in the error box of the window `context` belongs
-// to and goes no further. Without a context, the box is the window's that it would stand above.
+// to and goes no further. Without a context (null), the box is the window's that it would stand
+// above.
 void runGuarded(const QObject *context, const std::function<void()> &body);
-void runGuarded(const std::function<void()> &body);
 
 // The error box's text for an exception: its message followed by ".".
 QString errorBoxText(const std::exception_ptr &error);

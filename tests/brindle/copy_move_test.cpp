@@ -8,7 +8,7 @@
 #include "brindle/main_form.h"
 #include "form_fixture.h"
 #include "platform/file_operations.h"
-#include "platform/widgets/control_drag.h"
+#include "support/scripted_drag.h"
 #include "platform/widgets/message_box.h"
 #include "support/stuck_calls.h"
 #include "temp_tree.h"
@@ -226,21 +226,15 @@ public: // the tables of the tests name the helpers
         f.PopupMenu2->hide();
         entry->trigger();
     }
-    // Drags the result rows onto `target` and releases them at `pos` there.
+    // Drags the selected result rows onto `target` and releases them at `pos` there.
     void dragAndDrop(QWidget *target, QPoint pos)
     {
         TMainForm &f = form();
-        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-        };
-        platform::beginDrag(f.ListView1, f.ListView1->viewport()->mapToGlobal(QPoint(5, 5)));
-        send(QEvent::MouseMove, pos + QPoint(0, 1), Qt::LeftButton);
-        send(QEvent::MouseMove, pos, Qt::LeftButton);
-        ASSERT_TRUE(platform::isDragging());
-        send(QEvent::MouseButtonRelease, pos, Qt::NoButton);
-        EXPECT_FALSE(platform::isDragging());
+        const QPoint start = f.ListView1->visualRect(f.ListView1->selectionModel()->selectedRows().constFirst()).center();
+        ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), start, [&](testsupport::ScriptedDrag &drag) {
+            ASSERT_TRUE(drag.moveTo(target, pos));
+            EXPECT_EQ(drag.release(), Qt::CopyAction);
+        }));
     }
     // Carries out one way of copying or moving the selected rows into `relative`.
     using Way = void (CopyMoveTest::*)(const QByteArray &relative, QAction *entry);

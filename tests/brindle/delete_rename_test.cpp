@@ -4,11 +4,12 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "result_list_fixture.h"
-#include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
+#include "support/scripted_drag.h"
 #include "support/stuck_calls.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -174,16 +175,27 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
 {
     TMainForm &f = form();
     addRows({"a", "b"});
+    QWidget *rows = f.ListView1->viewport();
+    const QPoint onA = f.ListView1->visualRect(f.ListView1Items->index(0, 0)).center();
     const QPoint onRow = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
+    // The buttons follow a click, not a press: a button still off takes no drop.
+    platform::ScriptedMessageBoxes none(messageBoxes());
+    ASSERT_TRUE(testsupport::dragFrom(rows, onA, [&](testsupport::ScriptedDrag &drag) {
+        EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
+        EXPECT_FALSE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+        drag.release();
+    }));
+    EXPECT_TRUE(none.asked().isEmpty());
+
+    sendMouse(rows, QEvent::MouseButtonPress, onRow, Qt::LeftButton);
+    sendMouse(rows, QEvent::MouseButtonRelease, onRow, Qt::NoButton);
     for (QPushButton *button : {f.DeleteButton, f.RenameButton}) {
         platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
-        sendMouse(f.ListView1->viewport(), QEvent::MouseButtonPress, onRow, Qt::LeftButton);
-        EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
-        sendMouse(button, QEvent::MouseMove, button->rect().center(), Qt::LeftButton);
-        ASSERT_TRUE(platform::isDragging());
-        EXPECT_EQ(platform::dragSource(), f.ListView1);
-        sendMouse(button, QEvent::MouseButtonRelease, button->rect().center(), Qt::NoButton);
-        EXPECT_FALSE(platform::isDragging());
+        ASSERT_TRUE(testsupport::dragFrom(rows, onRow, [&](testsupport::ScriptedDrag &drag) {
+            EXPECT_EQ(drag.drag()->source(), f.ListView1);
+            ASSERT_TRUE(drag.moveTo(button, button->rect().center()));
+            drag.release();
+        }));
         if (button == f.DeleteButton) {
             EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
         } else {
@@ -193,6 +205,29 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
             settle();
         }
     }
+}
+
+TEST_F(DeleteRenameTest, AfterADragOfTheSelectedRowAClickSelectsAsBefore)
+{
+    TMainForm &f = form();
+    addRows({"a", "b"});
+    QWidget *rows = f.ListView1->viewport();
+    const auto click = [&](int row) {
+        const QPoint on = f.ListView1->visualRect(f.ListView1Items->index(row, 0)).center();
+        sendMouse(rows, QEvent::MouseButtonPress, on, Qt::LeftButton);
+        sendMouse(rows, QEvent::MouseButtonRelease, on, Qt::NoButton);
+    };
+    click(1);
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
+    ASSERT_TRUE(testsupport::dragFrom(rows, f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center(),
+                                      [&](testsupport::ScriptedDrag &drag) {
+                                          ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+                                          drag.release();
+                                      }));
+    ASSERT_EQ(boxes.asked().size(), 1);
+    click(0);
+    EXPECT_EQ(f.selectedResultRows(), QList<int>({0}));
+    EXPECT_EQ(editor(), nullptr);
 }
 
 TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)

@@ -4,11 +4,12 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "result_list_fixture.h"
-#include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
+#include "support/scripted_drag.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -240,25 +241,33 @@ TEST_F(DesktopCommandsTest, ADragOutOfTheWindowCarriesFileUrlsAndPaths)
     EXPECT_TRUE(data->data("text/uri-list").contains("/dir/caf%E9\r\n"));
     EXPECT_EQ(data->text(), text(path("a b")) + '\n' + QString::fromUtf8(path("caf\xe9")));
 
-    // A press on a row and a move past the drag distance drag within the window; leaving it hands
-    // the drag to the system with the same data.
-    QList<QByteArray> handed;
-    platform::setSystemDragForTesting([&](QWidget *source, QMimeData *dragged) {
-        EXPECT_EQ(source, f.ListView1);
-        handed.append(dragged->data("text/uri-list"));
-        delete dragged;
-    });
-    QWidget *viewport = f.ListView1->viewport();
-    const QPoint start = rowCentre(0);
-    sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseMove, start + QPoint(0, 30), Qt::LeftButton);
-    EXPECT_TRUE(platform::isDragging());
-    EXPECT_TRUE(handed.isEmpty());
-    sendMouse(viewport, QEvent::MouseMove, viewport->mapFromGlobal(f.frameGeometry().topLeft() - QPoint(40, 40)),
-              Qt::LeftButton);
-    EXPECT_FALSE(platform::isDragging());
-    EXPECT_EQ(handed, QList<QByteArray>({data->data("text/uri-list")}));
-    platform::setSystemDragForTesting({});
+    // A press on a row and a move past the drag distance begin the drag, which carries the same
+    // data out of the window; another program's drop changes nothing here.
+    ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
+        EXPECT_EQ(drag.drag()->source(), f.ListView1);
+        const QMimeData *dragged = drag.drag()->mimeData();
+        EXPECT_EQ(dragged->data("text/uri-list"), data->data("text/uri-list"));
+        EXPECT_EQ(dragged->text(), data->text());
+        drag.leaveWindow();
+        EXPECT_EQ(drag.release(Qt::CopyAction), Qt::CopyAction);
+    }));
+    EXPECT_EQ(f.ListView1Items->rowCount(), 2);
+    EXPECT_EQ(f.selectedResultCount(), 2);
+}
+
+TEST_F(DesktopCommandsTest, RowsDraggedOutAndBackInDropAsInsideTheWindow)
+{
+    TMainForm &f = form();
+    addRows({"a"});
+    select({0});
+    f.UpdateButtons(); // as the click that made the selection would
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
+    ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
+        drag.leaveWindow();
+        ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+        drag.release();
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("a")) + " ?"});
 }
 
 class TrashTest : public DesktopCommandsTest {

@@ -340,7 +340,8 @@ TEST_F(SearchTest, NoSecondSearchStartsInsideTheFirst)
     int nestedRows = -1;
     atFirstPump([&] {
         form.SearchButtonClick();
-        nestedRows = form.ListView1Items->rowCount() + form.ListView1Items->pendingCount();
+        form.ListView1Items->flush();
+        nestedRows = form.ListView1Items->rowCount();
     });
     ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
@@ -359,7 +360,8 @@ TEST_F(SearchTest, ClosingTheWindowStopsTheSearchQuietly)
     ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_TRUE(form.Operations.terminating);
-    EXPECT_EQ(form.ListView1Items->rowCount() + form.ListView1Items->pendingCount(), 0);
+    form.ListView1Items->flush();
+    EXPECT_EQ(form.ListView1Items->rowCount(), 0);
     EXPECT_TRUE(boxes.asked().isEmpty()) << "nobody is left to tell";
     EXPECT_EQ(cancelDialog(), nullptr);
 }

@@ -168,8 +168,8 @@ TEST(Guard, ConnectedHandlersDropSignalArgumentsTheyDoNotTake)
     EXPECT_EQ(boxes.texts(), QStringList({"Disk full.", "Disk full."}));
 }
 
-// A handler that names no window (a drag's) reports into the boxes of the window it would
-// stand above.
+// A failure that belongs to no window (an event of an object outside every window) reports into
+// the boxes of the window it would stand above.
 TEST(Guard, WithoutAContextTheErrorBoxIsThatOfTheShownWindow)
 {
     QMainWindow window;
@@ -178,7 +178,7 @@ TEST(Guard, WithoutAContextTheErrorBoxIsThatOfTheShownWindow)
     platform::ScriptedMessageBoxes boxes(scripts);
     window.show();
     QCoreApplication::processEvents();
-    platform::runGuarded([] { throw std::runtime_error("Drop failed"); });
+    platform::runGuarded(nullptr, [] { throw std::runtime_error("Drop failed"); });
     EXPECT_EQ(boxes.texts(), QStringList({"Drop failed."}));
 }
 
