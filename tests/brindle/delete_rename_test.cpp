@@ -207,6 +207,29 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
     }
 }
 
+TEST_F(DeleteRenameTest, APressOnASelectedRowDragsTheWholeSelectionWhileAClickSelectsItsRowAlone)
+{
+    TMainForm &f = form();
+    addRows({"a", "b", "c", "d"});
+    select({0, 1, 2});
+    f.UpdateButtons();
+    QWidget *rows = f.ListView1->viewport();
+    const QPoint onB = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
+    ASSERT_TRUE(testsupport::dragFrom(rows, onB, [&](testsupport::ScriptedDrag &drag) {
+        EXPECT_EQ(f.selectedResultCount(), 3) << "the press left the selection as it was";
+        ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+        drag.release();
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete 3 selected files ?"});
+
+    sendMouse(rows, QEvent::MouseButtonPress, onB, Qt::LeftButton);
+    EXPECT_EQ(f.selectedResultCount(), 3);
+    sendMouse(rows, QEvent::MouseButtonRelease, onB, Qt::NoButton);
+    EXPECT_EQ(f.selectedResultCount(), 1) << "a click selects its row alone";
+    EXPECT_TRUE(f.isResultRowSelected(1));
+}
+
 TEST_F(DeleteRenameTest, AfterADragOfTheSelectedRowAClickSelectsAsBefore)
 {
     TMainForm &f = form();
