@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -118,7 +119,7 @@ void TMainForm::connectDeleteRename()
     platform::afterMouse(ListView1).afterPress([this](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton && ListView1->indexAt(e->position().toPoint()).isValid()
             && selectedResultCount() > 0)
-            platform::beginDrag(ListView1, e->globalPosition().toPoint());
+            platform::beginDrag(ListView1, e->globalPosition().toPoint(), style()->standardIcon(QStyle::SP_FileIcon));
     });
 
     connectGuarded(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -132,5 +133,5 @@ void TMainForm::ListBox1MouseDown(QMouseEvent *event)
 {
     // Only a press on an entry, not on the empty area below the last one, can drag entries out.
     if (event->button() == Qt::LeftButton && ListBox1->itemAt(event->position().toPoint()))
-        platform::beginDrag(ListBox1, event->globalPosition().toPoint());
+        platform::beginDrag(ListBox1, event->globalPosition().toPoint(), style()->standardIcon(QStyle::SP_DirIcon));
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
@@ -101,7 +102,7 @@ void TMainForm::TreeView1MouseDown(QMouseEvent *event)
     MakePath(node);
     // A folder already listed cannot be dragged into the list again.
     if (!isInDirectoryList(CurrentPath))
-        platform::beginDrag(TreeView1, event->globalPosition().toPoint());
+        platform::beginDrag(TreeView1, event->globalPosition().toPoint(), node->icon(0));
 }
 
 bool TMainForm::TreeView1DragOver(QWidget *Sender, QWidget *Source, QPoint Pos)

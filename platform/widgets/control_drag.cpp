@@ -6,10 +6,12 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHash>
+#include <QIcon>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 
 #include <utility>
 
@@ -161,8 +163,8 @@ private:
     DropTarget m_handlers;
 };
 
-// Runs the drag of `source`, then the drop it ended in.
-void runDrag(QWidget *source)
+// Runs the drag of `source`, carrying `image` beside the pointer, then the drop it ended in.
+void runDrag(QWidget *source, const QIcon &image)
 {
     State &s = state();
     const auto dragOut = s.dragOuts.constFind(source);
@@ -170,6 +172,10 @@ void runDrag(QWidget *source)
     data->setData(SourceType, sourceId(source));
     auto *drag = new QDrag(source);
     drag->setMimeData(data);
+    if (!image.isNull()) {
+        const int size = source->style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, source);
+        drag->setPixmap(image.pixmap(QSize(size, size), source->devicePixelRatioF()));
+    }
     s.running = drag;
     s.drop = {};
     if (s.execForTesting) {
@@ -187,10 +193,11 @@ void runDrag(QWidget *source)
 // The release that ended a drag is the drag's, not a click of the control under it.
 class DragStarter : public QObject {
 public:
-    void arm(QWidget *source, QPoint pressPos)
+    void arm(QWidget *source, QPoint pressPos, QIcon image)
     {
         m_source = source;
         m_pressPos = pressPos;
+        m_image = std::move(image);
         m_dragEnded = false;
         qApp->installEventFilter(this);
     }
@@ -239,12 +246,13 @@ private:
         QWidget *source = m_source;
         m_source = nullptr;
         m_dragEnded = true;
-        runGuarded(source, [source] { runDrag(source); });
+        runGuarded(source, [source, image = m_image] { runDrag(source, image); });
         return true;
     }
 
     QPointer<QWidget> m_source;
     QPoint m_pressPos;
+    QIcon m_image;
     bool m_dragEnded = false;
 };
 
@@ -262,9 +270,9 @@ void addDropTarget(QWidget *target, QObject *context, DropTarget handlers)
     QObject::connect(context, &QObject::destroyed, filter, [filter] { delete filter; });
 }
 
-void beginDrag(QWidget *source, QPoint pressPos)
+void beginDrag(QWidget *source, QPoint pressPos, QIcon image)
 {
-    starter().arm(source, pressPos);
+    starter().arm(source, pressPos, std::move(image));
 }
 
 void allowDragOut(QWidget *source, std::function<QMimeData *()> data)

@@ -26,6 +26,7 @@
 // The callbacks run inside the handler guard. `leave` (optional) is called when the pointer
 // leaves the target or the drag ends there, so a target can remove a drop highlight.
 
+#include <QIcon>
 #include <QPoint>
 #include <QWidget>
 
@@ -45,9 +46,9 @@ struct DropTarget {
 // Makes `target` a drop target while both it and `context` live.
 void addDropTarget(QWidget *target, QObject *context, DropTarget handlers);
 
-// Arms a drag of `source` pressed at the global point `pressPos`. Replaces an armed drag that
-// has not begun.
-void beginDrag(QWidget *source, QPoint pressPos);
+// Arms a drag of `source` pressed at the global point `pressPos`, which shows `image` beside the
+// pointer (an icon of what is dragged). Replaces an armed drag that has not begun.
+void beginDrag(QWidget *source, QPoint pressPos, QIcon image = {});
 
 // Lets a drag of `source` leave the window for other programs, offering to copy what `data`
 // gives (the drag owns it) besides the private type.

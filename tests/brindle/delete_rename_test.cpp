@@ -218,6 +218,7 @@ TEST_F(DeleteRenameTest, APressOnASelectedRowDragsTheWholeSelectionWhileAClickSe
     platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
     ASSERT_TRUE(testsupport::dragFrom(rows, onB, [&](testsupport::ScriptedDrag &drag) {
         EXPECT_EQ(f.selectedResultCount(), 3) << "the press left the selection as it was";
+        EXPECT_FALSE(drag.drag()->pixmap().isNull()) << "an icon goes with the pointer";
         ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
         drag.release();
     }));
