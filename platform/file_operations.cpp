@@ -115,6 +115,14 @@ int renameNoReplace(const char *from, const char *to)
     return 0;
 }
 
+// Whether a copy is still wanted as it is about to take its name: a copy given up while it ran
+// (its caller stopped waiting for it) never replaces or makes a file. A check, then the rename:
+// a copy given up between the two still takes its name.
+bool stillWanted(const SliceCallback &goOn)
+{
+    return !goOn || goOn();
+}
+
 // A new file created exclusively under a hidden name of its own in a folder, so that it can
 // replace nothing and a copy, a move or a save cut short, even by a kill, never bears a real
 // name. publish() gives it its final name, the one way each of them does; it is removed when
@@ -153,11 +161,14 @@ public:
     // empty one), or its data and details (a move's source, or a save, goes once it is there).
     enum class Flush { None, Data, All };
     // Gives the complete file the name `target` after the flush: replacing an entry of that name
-    // when `replace`, else never (EEXIST). Gives 0 or the error number.
-    int publish(const QByteArray &target, bool replace, Flush flush)
+    // when `replace`, else never (EEXIST). `goOn`, when given, is asked right before the rename;
+    // false leaves the file unnamed (ECANCELED). Gives 0 or the error number.
+    int publish(const QByteArray &target, bool replace, Flush flush, const SliceCallback &goOn = {})
     {
         if ((flush == Flush::Data && ::fdatasync(m_fd.get()) != 0) || (flush == Flush::All && ::fsync(m_fd.get()) != 0))
             return errno;
+        if (!stillWanted(goOn))
+            return ECANCELED;
         const int error = replace ? (::rename(m_path.constData(), target.constData()) == 0 ? 0 : errno)
                                   : renameNoReplace(m_path.constData(), target.constData());
         if (error == 0)
@@ -259,6 +270,8 @@ int copyToNewName(int in, const struct stat &st, const QByteArray &target, const
         return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
     if (const int error = fillCopy(in, st, out.get(), betweenSlices, Owner::Copier))
         return error;
+    if (!stillWanted(betweenSlices))
+        return ECANCELED;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
         return errno;
@@ -335,7 +348,7 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target, const 
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source)))
         return FileResult::failure(error);
     // The copy must be on disk before the source may go.
-    if ((error = staged.publish(target, false, StagedFile::Flush::All)))
+    if ((error = staged.publish(target, false, StagedFile::Flush::All, betweenSlices)))
         return FileResult::failure(error);
     return removeMovedSource(source, target);
 }
@@ -392,13 +405,13 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier)))
         return FileResult::failure(error);
     if (!replacing) {
-        error = staged.publish(target, false, StagedFile::Flush::None);
+        error = staged.publish(target, false, StagedFile::Flush::None, betweenSlices);
         if (error != EEXIST)
             return fromErrno(error);
     }
     // The target is there, perhaps only since the look: it is replaced only where the caller
     // could write it.
-    if ((error = writableByCaller(target)) || (error = staged.publish(target, true, StagedFile::Flush::Data)))
+    if ((error = writableByCaller(target)) || (error = staged.publish(target, true, StagedFile::Flush::Data, betweenSlices)))
         return FileResult::failure(error);
     return FileResult::success();
 }
