@@ -29,13 +29,24 @@ namespace {
 FileSystemRefusals s_refusals;
 
 // The system calls that some file systems refuse, refused here as well while a test asks so.
-int openUnnamed(const QByteArray &folder)
+int openUnnamed(const QByteArray &folder, mode_t mode)
 {
     if (s_refusals.unnamedFiles) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Names an open file by its descriptor alone, which the kernel lets the file's opener do since
+// Linux 6.10 (before only with CAP_DAC_READ_SEARCH).
+int linkDescriptor(int fd, const char *to)
+{
+    if (s_refusals.descriptorLinks) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
 }
 
 int renameExclusive(const char *from, const char *to)
@@ -253,8 +264,28 @@ int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betwee
         return error;
     if (owner == Owner::Source)
         keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
+    // A change of mode costs a journal entry; a file made with the source's bits already has them.
+    struct stat made;
+    if (::fstat(out, &made) != 0 || (made.st_mode & 07777) != (st.st_mode & 07777)) {
+        if (::fchmod(out, st.st_mode & 07777) != 0)
+            return errno;
+    }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0)
+    if (::futimens(out, times) != 0)
+        return errno;
+    return 0;
+}
+
+// Gives the unnamed file `fd` the name `target`: by its descriptor where the kernel allows that,
+// else through its link in /proc, which costs a walk through /proc. Gives 0 or the error number.
+int nameUnnamed(int fd, const QByteArray &target)
+{
+    if (linkDescriptor(fd, target.constData()) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
         return errno;
     return 0;
 }
@@ -265,17 +296,15 @@ int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betwee
 // appeared meanwhile, EOPNOTSUPP where the file system has no unnamed files, else the error.
 int copyToNewName(int in, const struct stat &st, const QByteArray &target, const SliceCallback &betweenSlices)
 {
-    UniqueFd out(openUnnamed(folderOf(target)));
+    // Made with the source's permission bits (less the umask), as nobody else can open it.
+    UniqueFd out(openUnnamed(folderOf(target), st.st_mode & 0777));
     if (out.get() < 0)
         return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
     if (const int error = fillCopy(in, st, out.get(), betweenSlices, Owner::Copier))
         return error;
     if (!stillWanted(betweenSlices))
         return ECANCELED;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
-        return errno;
-    return 0;
+    return nameUnnamed(out.get(), target);
 }
 
 int syncFolder(const QByteArray &folder)

@@ -70,6 +70,7 @@ struct FileSystemRefusals {
     bool unnamedFiles = false;    // O_TMPFILE
     bool noReplaceRename = false; // RENAME_NOREPLACE
     bool hardLinks = false;       // link
+    bool descriptorLinks = false; // linkat(AT_EMPTY_PATH), refused by kernels before 6.10
 };
 void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals);
 
