@@ -22,8 +22,10 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <semaphore>
 
 using brindle::Transfer;
 using platform::MessageButton;
@@ -54,6 +56,19 @@ bool reportFailure(Transfer transfer, const QByteArray &source, const QString &r
                                 MessageButton::Ok | MessageButton::Abort, reason)
            == MessageButton::Abort;
 }
+
+// What a transfer's walk shares with the file call it handed to a worker: whether the walk gave
+// up waiting for it (its slices then stop and its copy takes no name), and when it has ended.
+struct HandedCall {
+    std::atomic<bool> givenUp{false};
+    std::binary_semaphore ended{0};
+};
+
+// How long a walk cut short by the window's close lets the call it gave up on stop at its next
+// slice and remove its temporary file, before the program's end would cut the call off midway
+// and leave the file behind: about a slice's time on a slow disk. A file system that does not
+// answer holds the exit up no longer than that.
+constexpr std::chrono::seconds CloseGrace{2};
 
 } // namespace
 
@@ -200,17 +215,20 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         // name: an abandoned copy leaves an old target as it was and no temporary file, an
         // abandoned move its source. A call given up between that last look and its rename still
         // completes; its result is dropped like any other.
-        const auto givenUp = std::make_shared<std::atomic<bool>>(false);
+        const auto call = std::make_shared<HandedCall>();
         const std::optional<platform::FileResult> done = operation->await(
             *source,
-            [move, source = *source, target, givenUp] {
+            [move, source = *source, target, call] {
+                const auto ended = qScopeGuard([&call] { call->ended.release(); });
                 platform::blockingCallTouches(target); // the target's folder may be on another mount
-                const platform::SliceCallback goOn = [givenUp] { return !givenUp->load(); };
+                const platform::SliceCallback goOn = [call] { return !call->givenUp.load(); };
                 return move ? platform::moveFile(source, target, goOn) : platform::copyFile(source, target, goOn);
             },
             [&] { moved.flushIfDue(); });
         if (!done) {
-            givenUp->store(true);
+            call->givenUp.store(true);
+            if (Operations.terminating)
+                call->ended.try_acquire_for(CloseGrace);
             break; // cancelled, or closing, before the file system answered
         }
         if (*done) {

@@ -722,6 +722,32 @@ TEST_F(CopyMoveTest, ASearchEmptiesTheCopyListEvenWhenItFindsTheSameFiles)
     EXPECT_TRUE(boxes.asked().isEmpty());
 }
 
+TEST_F(CopyMoveTest, ClosingTheWindowDuringABigCopyLeavesTheOldTargetAndNoTemporaryFile)
+{
+    // The program ends soon after the walk: the copy it gave up on stops at its next slice and
+    // removes its temporary file before the walk returns.
+    mkdir("src");
+    mkdir("dst");
+    write("src/big", QByteArray(4 * platform::CopySliceBytes, 'b'));
+    write("dst/big", "the old target");
+    addRows({"src/big"});
+    select({0});
+    TMainForm &f = form();
+    StuckCalls stuck("dst/big");
+    const auto close = stuck.whenHeld([&] {
+        f.close();
+        stuck.release(); // the copy goes on, with the window closed
+    });
+
+    platform::ScriptedMessageBoxes boxes({Yes});
+    drop("dst", f.CopyToHere1);
+    EXPECT_TRUE(f.Operations.terminating);
+    EXPECT_EQ(boxes.texts().size(), 1) << "a copy cut short by the close is no failure to report";
+    EXPECT_EQ(read("dst/big"), "the old target");
+    EXPECT_EQ(QDir(QFile::decodeName(at("dst"))).entryList(QDir::Files | QDir::Hidden), QStringList{"big"})
+        << "no temporary file is left";
+}
+
 TEST_F(CopyMoveTest, CancelWhileACopyDoesNotAnswerEndsTheWalkAndTheCopyNeverTakesItsName)
 {
     // A copy waits off the interface thread for a file system that does not answer, at its source
