@@ -5,7 +5,9 @@
 // -delete, and copies a sparse file of 2 GiB holding 3 MiB of data beside cp. Prints each side's
 // minimum and median, the median of the paired ratios, and the disk space of the sparse copies.
 //
-//     copy_move_bench [DIR]   DIR: where to make the files (default: a temporary folder, removed after)
+//     copy_move_bench [DIR [PART]]   DIR: where to make the files (default: a temporary folder,
+//                                    removed after); PART: only "copy" (copies and moves), "delete"
+//                                    or "sparse"
 #include "brindle/logic/result_model.h"
 #include "bench_stats.h"
 #include "bench_window.h"
@@ -133,10 +135,13 @@ void showRows(TMainForm &form, const QList<QByteArray> &paths)
     form.CopyList = paths;
 }
 
+// The window's boxes, answered by the scripts of the walks.
+platform::MessageBoxScripts windowBoxes;
+
 // One walk of the window: copy or move the rows (or the copy list) into `folder`.
 void walk(TMainForm &form, bool fromCopyList, const char *verb, const QByteArray &folder)
 {
-    platform::ScriptedMessageBoxes boxes({platform::MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(windowBoxes, {platform::MessageButton::Yes});
     const auto transfer = std::strcmp(verb, "move") == 0 ? brindle::Transfer::Move : brindle::Transfer::Copy;
     form.CurrentPath = folder;
     if (fromCopyList)
@@ -216,7 +221,7 @@ bool deleteMany(TMainForm &form, const QByteArray &base)
         removeFolder(src);
         showRows(form, makeFiles(src, set, true));
         const double ours = timed([&] {
-            platform::ScriptedMessageBoxes boxes({platform::MessageButton::Yes});
+            platform::ScriptedMessageBoxes boxes(windowBoxes, {platform::MessageButton::Yes});
             form.DeleteButtonClick();
             QCoreApplication::processEvents();
         });
@@ -238,14 +243,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QFile::encodeName(scratch.path()) + "/files";
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const auto runs = [&](const char *part) { return only.isEmpty() || only == part; };
     ::mkdir(base.constData(), 0755);
-    TMainForm form;
+    brindle::Services services;
+    services.messageBoxes = &windowBoxes;
+    TMainForm form(services);
     bench::showWindow(form);
 
     std::printf("load %.2f\n", bench::loadAverage());
     const FileSet sets[] = {{"10,000 files of 4 KiB", 10'000, 4096}, {"20 files of 50 MiB", 20, 50 << 20}};
     bool met = true;
     for (const FileSet &set : sets) {
+        if (!runs("copy"))
+            break;
         const QByteArray src = base + "/src", a = base + "/a", b = base + "/b";
         const QList<QByteArray> sources = makeFiles(src, set);
         std::printf("%s\n", set.name);
@@ -290,8 +301,10 @@ int main(int argc, char **argv)
         for (const QByteArray &folder : {src, a, b})
             removeFolder(folder);
     }
-    met = deleteMany(form, base) && met;
-    met = sparseCopy(form, base) && met;
+    if (runs("delete"))
+        met = deleteMany(form, base) && met;
+    if (runs("sparse"))
+        met = sparseCopy(form, base) && met;
     std::printf("goals %s\n", met ? "met" : "MISSED");
 
     if (argc <= 1)

@@ -53,7 +53,7 @@ bool TCancelDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        platform::runGuarded([&] { FormKeyDown(key); });
+        platform::runGuarded(this, [&] { FormKeyDown(key); });
         // Escape has done its work; the button would pass it on to reject().
         if (key == Qt::Key_Escape)
             return true;

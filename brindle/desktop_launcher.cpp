@@ -33,26 +33,14 @@ void showItemsInFileManager(const QStringList &fileUris, std::function<void()> n
                      });
 }
 
-std::optional<DesktopLauncher> &replacement()
-{
-    static std::optional<DesktopLauncher> launcher;
-    return launcher;
-}
-
 } // namespace
 
-const DesktopLauncher &desktopLauncher()
+DesktopLauncher desktopLauncher()
 {
-    static const DesktopLauncher desktop{
+    return {
         .openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); },
         .showItems = showItemsInFileManager,
     };
-    return replacement() ? *replacement() : desktop;
-}
-
-void setDesktopLauncherForTesting(std::optional<DesktopLauncher> launcher)
-{
-    replacement() = std::move(launcher);
 }
 
 } // namespace brindle

@@ -1,14 +1,14 @@
 #pragma once
 
 // What hands found files to other programs: the desktop's default application for a file, and
-// the user's file manager for showing files in their folders. The window asks desktopLauncher();
-// tests put a launcher of their own in place, so no program starts while they run.
+// the user's file manager for showing files in their folders. The window is given one with its
+// services (services.h); tests give it a launcher of their own, so no program starts while they
+// run.
 
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
-#include <optional>
 
 namespace brindle {
 
@@ -20,10 +20,8 @@ struct DesktopLauncher {
     std::function<void(const QStringList &fileUris, std::function<void()> noAnswer)> showItems;
 };
 
-// The launcher in use: the desktop's own (xdg-open through the toolkit, and the freedesktop
-// FileManager1 call on the session bus) unless a test has put another in place.
-const DesktopLauncher &desktopLauncher();
-// Puts `launcher` in place of the desktop's own; std::nullopt puts the desktop's back.
-void setDesktopLauncherForTesting(std::optional<DesktopLauncher> launcher);
+// The desktop's own launcher: xdg-open through the toolkit, and the freedesktop FileManager1 call
+// on the session bus.
+DesktopLauncher desktopLauncher();
 
 } // namespace brindle

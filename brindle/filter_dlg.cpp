@@ -2,7 +2,6 @@
 
 #include "brindle/form_controls.h"
 #include "brindle/month_calendar.h"
-#include "platform/clock.h"
 #include "platform/locale_dates.h"
 #include "platform/widgets/form_font.h"
 #include "platform/widgets/guard.h"
@@ -15,6 +14,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <utility>
 
 using brindle::MonthCalendar;
 using brindle::UpDown;
@@ -47,8 +48,8 @@ QPushButton *makeButton(QWidget *parent, const QString &text, int left)
 
 } // namespace
 
-TFilterDlg::TFilterDlg(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFilterDlg::TFilterDlg(QWidget *parent, brindle::Clock clock)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_clock(std::move(clock))
 {
     initFilterResources();
     setWindowTitle(QStringLiteral("Filter Date"));
@@ -114,7 +115,7 @@ void TFilterDlg::UpdateFilter()
 
 void TFilterDlg::TodayBtnClick()
 {
-    FilterCalendar->setCalendarDate(*platform::fromQDate(platform::currentDateTime().date()));
+    FilterCalendar->setCalendarDate(*platform::fromQDate(m_clock().date()));
     UpdateFilter();
 }
 
@@ -190,7 +191,7 @@ void TFilterDlg::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        platform::runGuarded([this] { FormActivate(); });
+        platform::runGuarded(this, [this] { FormActivate(); });
 }
 
 // Escape does not cancel this dialog; everything else keeps the usual dialog keys.

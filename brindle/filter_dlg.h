@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brindle/services.h"
 #include "brindle/up_down.h"
 
 #include <QDialog>
@@ -23,7 +24,8 @@ public:
     // The dialog's topic in the help file.
     static constexpr int HelpContext = 1;
 
-    explicit TFilterDlg(QWidget *parent = nullptr);
+    // The today button reads `clock`.
+    explicit TFilterDlg(QWidget *parent = nullptr, brindle::Clock clock = brindle::systemTime);
 
     // Shows the calendar's date on the FilterDate label.
     void UpdateFilter();
@@ -54,4 +56,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    brindle::Clock m_clock;
 };

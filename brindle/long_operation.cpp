@@ -13,7 +13,7 @@ std::unique_ptr<LongOperation> LongOperation::begin(QWidget *owner, LongOperatio
 }
 
 LongOperation::LongOperation(QWidget *owner, LongOperationState &state, const QString &caption)
-    : m_state(state), m_dialog(new TCancelDlg(owner, state.OperationState))
+    : m_state(state), m_dialog(new TCancelDlg(owner, state.OperationState)), m_pump(state.pumpPolicy)
 {
     m_state.running = true;
     m_dialog->setWindowTitle(caption);

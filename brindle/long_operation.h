@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class QWidget;
 class TCancelDlg;
@@ -48,7 +49,7 @@ template <typename Call>
 std::optional<std::invoke_result_t<Call>> awaitCall(const LongOperationState &state, const QByteArray &subject,
                                                     Call call)
 {
-    EventPump pump;
+    EventPump pump(state.pumpPolicy);
     return platform::BlockingCall(subject, std::move(call)).await([&] {
         pump.pumpIfDue();
         return state.terminating;
@@ -87,14 +88,38 @@ public:
     std::optional<std::invoke_result_t<Call>> await(const QByteArray &subject, Call call,
                                                     const std::function<void()> &beforePump = {})
     {
-        return platform::BlockingCall(subject, std::move(call)).await([&] {
+        return platform::BlockingCall(subject, std::move(call)).await(pollWhileWaiting(beforePump));
+    }
+
+    // Runs `call` for each of `subjects` in order off the interface thread in one hand-over (see
+    // platform::awaitRun), waiting with the poll of an item as await does. The run ends after a
+    // failed call, before any further call once events are due, and on a stop. Gives the
+    // results of the calls that returned, in order; fewer than the subjects when it ended early.
+    // `meanwhile` runs once the worker has the run, before any event can run.
+    template <typename Call>
+    auto awaitRun(std::vector<QByteArray> subjects, Call call, const std::function<void()> &beforePump,
+                  const std::function<void()> &meanwhile)
+    {
+        using Result = std::invoke_result_t<Call, const QByteArray &>;
+        return platform::awaitRun<Result>(std::move(subjects), std::move(call),
+                                          [](const Result &result) { return !result; }, m_pump.dueAt(),
+                                          pollWhileWaiting(beforePump), meanwhile);
+    }
+    // How many times pending events have run: what was chosen before they ran may have changed.
+    int pumpCount() const { return m_pump.pumpCount(); }
+
+private:
+    // The poll of an item while a call is waited for: `beforePump` when events are due, then
+    // shouldStop().
+    std::function<bool()> pollWhileWaiting(const std::function<void()> &beforePump)
+    {
+        return [this, &beforePump] {
             if (beforePump && pumpDue())
                 beforePump();
             return shouldStop();
-        });
+        };
     }
 
-private:
     LongOperation(QWidget *owner, LongOperationState &state, const QString &caption);
 
     LongOperationState &m_state;

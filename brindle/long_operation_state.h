@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brindle/logic/event_pump.h"
+
 #include <QtGlobal>
 
 namespace brindle {
@@ -27,6 +29,8 @@ struct LongOperationState {
     bool terminating = false;
     // The search running now, if any.
     SearchRun *search = nullptr;
+    // When the loops run pending events; the window's services say.
+    PumpPolicy pumpPolicy = PumpPolicy::WhenDue;
 };
 
 } // namespace brindle

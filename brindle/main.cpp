@@ -36,6 +36,8 @@ int main(int argc, char **argv)
     const brindle::StartFolders start = brindle::resolveStartFolders(line.names, brindle::currentDirectory());
     for (const QByteArray &name : start.rejected)
         print(stderr, brindle::notAFolderMessage(name));
+    for (const QByteArray &name : start.unanswered)
+        print(stderr, brindle::noAnswerMessage(name));
 
     QCoreApplication::setApplicationName(QStringLiteral("Brindle"));
     // The desktop matches the window with its menu entry and icon by this name.
@@ -44,7 +46,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(brindle::programIcon());
     platform::setHelpFile(QStringLiteral("Brindle.hlp"));
 
-    TMainForm form;
+    TMainForm form(brindle::Services{});
     form.addStartFolders(start.folders);
     form.show();
     return app.exec();

@@ -82,7 +82,9 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             // After the paint, not inside it: the box runs an event loop of its own.
-            QTimer::singleShot(0, watched, [text = m_text] { platform::showErrorBox(text); });
+            QTimer::singleShot(0, watched, [watched, text = m_text] {
+                platform::messageBoxesOf(watched).showErrorBox(text);
+            });
             deleteLater();
         }
         return false;
@@ -103,8 +105,11 @@ void keepSelectionVisible(QWidget *control)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(brindle::Services services, QWidget *parent)
+    : QMainWindow(parent), m_services(std::move(services))
 {
+    platform::setMessageBoxes(this, m_services.messageBoxes);
+    Operations.pumpPolicy = m_services.pumpPolicy;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Brindle"));
     setWindowIcon(brindle::programIcon());
@@ -127,7 +132,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connectDeleteRename();
     connectCopyMove();
     connectDesktop();
-    platform::runGuarded([this] { FormCreate(); });
+    platform::runGuarded(this, [this] { FormCreate(); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -388,7 +393,7 @@ void TMainForm::FormClose()
     } catch (...) {
         if (!std::exchange(m_settingsSaveFailed, true))
             throw;
-        platform::showErrorBox(platform::errorBoxText(std::current_exception()));
+        boxes().showErrorBox(platform::errorBoxText(std::current_exception()));
     }
 }
 
@@ -410,7 +415,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // A failure to save ends the handler with the error box, and the window stays open.
     bool closed = false;
-    platform::runGuarded([&] {
+    platform::runGuarded(this, [&] {
         FormClose();
         closed = true;
     });

@@ -26,6 +26,7 @@
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
 #include "brindle/long_operation_state.h"
+#include "brindle/services.h"
 #include "platform/date_time.h"
 
 #include <QByteArray>
@@ -38,6 +39,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -61,6 +63,7 @@ class QTreeWidgetItem;
 class TSplitControl;
 
 namespace brindle {
+class LongOperation;
 class ResultModel;
 struct CaptionEdit;
 class TreeReads;
@@ -82,7 +85,8 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    // The window takes its clock, drives, message boxes and the other services from `services`.
+    explicit TMainForm(brindle::Services services = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     // Controls, named as the window's design names them. The window owns them all.
@@ -329,6 +333,9 @@ public:
     QList<int> selectedResultRows() const;
     bool isResultRowSelected(int row) const;
 
+    // The boxes this window and everything in it show (its services').
+    platform::MessageBoxes &boxes() const { return *m_services.messageBoxes; }
+
     // Sets and reads the text of a status bar panel.
     void setStatusText(brindle::StatusPanel panel, const QString &text);
     QString statusText(brindle::StatusPanel panel) const;
@@ -382,6 +389,17 @@ private:
     // remove, reorder or reselect rows while a walk runs, and a walk never touches a file the
     // user did not confirm.
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
+    // The walk of a confirmed delete or trash: each file whose row is still selected, the
+    // failure question, and the rows of removed files gone.
+    void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
+    // The files of one run of that walk: the confirmed rows from index `from` on that are still
+    // selected (their indexes in `confirmed`, and their paths), and where the next run begins.
+    struct FileRun {
+        QList<qsizetype> taken;
+        std::vector<QByteArray> paths;
+        qsizetype end = 0;
+    };
+    FileRun nextFileRun(const QList<ConfirmedRow> &confirmed, qsizetype from) const;
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
     // item is gone) into CurrentPath, after each move the removal of the row movedRow() names
@@ -391,6 +409,7 @@ private:
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
                      const std::function<int(qsizetype, const QByteArray &)> &movedRow);
 
+    brindle::Services m_services;
     QLabel *m_statusPanels[2] = {nullptr, nullptr}; // by brindle::StatusPanel
     QPersistentModelIndex m_dropTarget;
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1

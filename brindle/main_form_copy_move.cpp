@@ -39,21 +39,22 @@ QString verbOf(Transfer transfer)
 }
 
 // Asks whether to copy or move `subject` into `folder`; true for Yes.
-bool confirmTransfer(Transfer transfer, const QString &subject, const QByteArray &folder)
+bool confirmTransfer(platform::MessageBoxes &boxes, Transfer transfer, const QString &subject,
+                     const QByteArray &folder)
 {
     const QString text = QStringLiteral("Do you wish to ") + verbOf(transfer) + u' ' + subject + QStringLiteral(" to ")
                          + platform::displayPath(folder) + QStringLiteral(" ?");
-    return platform::messageBox(platform::MessageKind::Confirmation, text,
-                                MessageButton::Yes | MessageButton::No)
+    return boxes.messageBox(platform::MessageKind::Confirmation, text, MessageButton::Yes | MessageButton::No)
            == MessageButton::Yes;
 }
 
 // Reports a file that could not be copied or moved, and why; true when the user chose Abort.
-bool reportFailure(Transfer transfer, const QByteArray &source, const QString &reason)
+bool reportFailure(platform::MessageBoxes &boxes, Transfer transfer, const QByteArray &source,
+                   const QString &reason)
 {
-    return platform::messageBox(platform::MessageKind::Information,
-                                QStringLiteral("Couldn't ") + verbOf(transfer) + u' ' + platform::displayPath(source),
-                                MessageButton::Ok | MessageButton::Abort, reason)
+    return boxes.messageBox(platform::MessageKind::Information,
+                            QStringLiteral("Couldn't ") + verbOf(transfer) + u' ' + platform::displayPath(source),
+                            MessageButton::Ok | MessageButton::Abort, reason)
            == MessageButton::Abort;
 }
 
@@ -146,7 +147,7 @@ void TMainForm::CopyMove(Transfer Verb)
     const QList<int> rows = selectedResultRows();
     const QString subject =
         brindle::subjectText(rows.size(), rows.isEmpty() ? QByteArray() : ListView1Items->pathAt(rows.first()));
-    if (confirmTransfer(Verb, subject, CurrentPath)) {
+    if (confirmTransfer(boxes(), Verb, subject, CurrentPath)) {
         // The walk covers the rows selected at the answer, bottom row first.
         const QList<ConfirmedRow> confirmed = confirmedRows();
         runTransfer(Verb, subject, confirmed.size(),
@@ -168,7 +169,7 @@ void TMainForm::CopyPaste(Transfer Verb)
     if (Operations.running)
         return;
     const QString subject = brindle::subjectText(CopyList.size(), CopyList.value(0));
-    if (confirmTransfer(Verb, subject, CurrentPath)) {
+    if (confirmTransfer(boxes(), Verb, subject, CurrentPath)) {
         // The paths at the answer, the last first: a Copy in the nested events refills the list,
         // not this walk.
         const QList<QByteArray> paths(CopyList.crbegin(), CopyList.crend());
@@ -239,7 +240,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         if (operation->stopRequested())
             break; // a file cut short by Cancel or the window's close is no failure to report
         moved.flush();
-        if (reportFailure(transfer, *source, done->reason()))
+        if (reportFailure(boxes(), transfer, *source, done->reason()))
             break;
     }
 }

@@ -50,7 +50,7 @@ public:
                           const QModelIndex &index) const override
     {
         bool allowEdit = true;
-        platform::runGuarded([&] { m_form->ListView1Editing(index, allowEdit); });
+        platform::runGuarded(m_form, [&] { m_form->ListView1Editing(index, allowEdit); });
         if (!allowEdit)
             return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -85,7 +85,7 @@ public:
         if (!line || !m_edits.contains(editor))
             return;
         QTimer::singleShot(0, m_form, [form = m_form, edit = m_edits.value(editor), text = line->text()] {
-            platform::runGuarded([&] {
+            platform::runGuarded(form, [&] {
                 QString edited = text;
                 form->ListView1Edited(edit, edited);
             });
@@ -177,7 +177,7 @@ bool TMainForm::NothingSelected()
 {
     if (ListView1->selectionModel()->hasSelection())
         return false;
-    platform::messageBox(MessageKind::Information, QStringLiteral("Nothing selected"), MessageButton::Ok);
+    boxes().messageBox(MessageKind::Information, QStringLiteral("Nothing selected"), MessageButton::Ok);
     return true;
 }
 
@@ -197,49 +197,83 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         selected.size(), selected.size() == 1 ? ListView1Items->pathAt(selected.first()) : QByteArray());
     const QString question = trash ? "Do you wish to move " + subject + " to the trash ?"
                                    : "Do you wish to delete " + subject + " ?";
-    if (platform::messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
+    if (boxes().messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
         == MessageButton::Yes) {
         // The confirmation covers the rows selected at the answer.
         const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
-        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption)) {
-            brindle::RowRemover deleted(*ListView1Items);
-            for (const ConfirmedRow &item : confirmed) {
-                if (operation->pumpDue())
-                    deleted.flushIfDue();
-                if (operation->shouldStop())
-                    break;
-                int row = confirmedRowNow(item);
-                if (row < 0)
-                    continue;
-                const QByteArray path = ListView1Items->pathAt(row);
-                const auto done = operation->await(path, [path, trash] {
-                    return trash ? platform::moveToTrash(path) : platform::deleteFile(path);
-                }, [&] { deleted.flushIfDue(); });
-                if (!done)
-                    break; // cancelled, or closing, before the file system answered
-                row = ListView1Items->rowOfId(item.id, row); // events ran while it waited
-                if (*done) {
-                    if (row >= 0)
-                        deleted.add(row);
-                    continue;
-                }
-                if (row < 0)
-                    continue;
-                const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
-                                              : "Couldn't delete " + ListView1Items->caption(row);
-                deleted.flush();
-                if (platform::messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
-                                         done->reason())
-                    == MessageButton::Abort)
-                    break;
-            }
-        }
+        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption))
+            removeConfirmedFiles(*operation, confirmed, trash);
     }
     FileCount = ListView1Items->rowCount();
     showFileCount();
     UpdateButtons();
+}
+
+TMainForm::FileRun TMainForm::nextFileRun(const QList<ConfirmedRow> &confirmed, qsizetype from) const
+{
+    // Long enough that a hand-over costs nothing beside its files, short enough that choosing
+    // files a run does not reach before events are due wastes little.
+    constexpr qsizetype RunLength = 256;
+    FileRun run;
+    for (run.end = from; run.end < confirmed.size() && run.taken.size() < RunLength; ++run.end) {
+        if (const int row = confirmedRowNow(confirmed[run.end]); row >= 0) {
+            run.taken.append(run.end);
+            run.paths.push_back(ListView1Items->pathAt(row));
+        }
+    }
+    return run;
+}
+
+void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed,
+                                     bool trash)
+{
+    // The files go to the file system in runs, each in one hand-over; a run ends before events
+    // run, so the rows it takes are still selected when each file goes. While one run is under
+    // way the next is chosen, which stands as long as no events ran meanwhile.
+    brindle::RowRemover deleted(*ListView1Items);
+    std::optional<FileRun> ahead;
+    qsizetype next = 0;
+    while (next < confirmed.size()) {
+        if (operation.pumpDue())
+            deleted.flushIfDue();
+        const int pumps = operation.pumpCount();
+        if (operation.shouldStop())
+            return;
+        FileRun run = ahead && operation.pumpCount() == pumps ? std::move(*ahead) : nextFileRun(confirmed, next);
+        ahead.reset();
+        next = run.end;
+        const int pumpsBefore = operation.pumpCount();
+        const auto results = operation.awaitRun(
+            std::move(run.paths),
+            [trash](const QByteArray &path) { return trash ? platform::moveToTrash(path) : platform::deleteFile(path); },
+            [&] { deleted.flushIfDue(); }, [&] { ahead = nextFileRun(confirmed, run.end); });
+        if (results.size() < std::size_t(run.taken.size()))
+            next = run.taken[qsizetype(results.size())]; // the first file the run did not take
+        if (results.size() < std::size_t(run.taken.size()) || operation.pumpCount() != pumpsBefore)
+            ahead.reset();
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const ConfirmedRow &item = confirmed[run.taken[qsizetype(i)]];
+            const int row = ListView1Items->rowOfId(item.id, item.hint); // events ran while it waited
+            if (row < 0)
+                continue;
+            if (results[i]) {
+                deleted.add(row);
+                continue;
+            }
+            ahead.reset(); // the question runs events
+            const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
+                                          : "Couldn't delete " + ListView1Items->caption(row);
+            deleted.flush();
+            if (boxes().messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
+                                   results[i].reason())
+                == MessageButton::Abort)
+                return;
+        }
+        if (results.size() < std::size_t(run.taken.size()) && operation.stopRequested())
+            return; // cancelled, or closing, before the file system answered
+    }
 }
 
 void TMainForm::DeleteButtonDragDrop(QWidget *, QWidget *, QPoint)
@@ -304,6 +338,6 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
         return;
     }
     // The caption was never changed, so it still shows the old path.
-    platform::messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
-                         MessageButton::Ok, renamed->reason());
+    boxes().messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
+                       MessageButton::Ok, renamed->reason());
 }

@@ -3,10 +3,13 @@
 
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/results_export.h"
-#include "brindle/save_dialog.h"
+#include "brindle/long_operation.h"
 #include "platform/widgets/message_box.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <optional>
 
 namespace {
 
@@ -23,24 +26,34 @@ bool writeAll(QSaveFile &file, const QByteArray &data)
     return true;
 }
 
+// Saves `data` as the file `name`: written to a temporary file beside it and renamed over it once
+// complete, so a failure leaves no partial file under that name and an older file there as it
+// was. Written unbuffered: a buffered write that the disk cuts short is not reported by the
+// commit. Gives the failure's reason, or nothing.
+std::optional<QString> saveFile(const QString &name, const QByteArray &data)
+{
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, data) && file.commit())
+        return std::nullopt;
+    return file.errorString();
+}
+
 } // namespace
 
 void TMainForm::ExportResults1Click()
 {
-    const QString name = brindle::chooseSaveFile(this, QStringLiteral("Export Results"),
-                                                 QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+    const QString name = m_services.chooseSaveFile(this, QStringLiteral("Export Results"),
+                                                   QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
     if (name.isEmpty())
         return;
     // Rows a running search found but not yet showed are exported with the others.
     ListView1Items->flush();
     const QByteArray csv = brindle::resultsCsv(ListView1Items->rows());
-    // Written to a temporary file beside the chosen one and renamed over it once complete, so a
-    // failure leaves no partial file under that name and an older file there as it was. Written
-    // unbuffered: a buffered write that the disk cuts short is not reported by the commit.
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, csv) && file.commit())
-        return;
-    platform::messageBox(platform::MessageKind::Information,
-                         "Couldn't export the results to " + name + ": " + file.errorString(),
-                         platform::MessageButton::Ok);
+    // The file may lie on a network mount that does not answer: events run while it is saved.
+    const auto failure =
+        brindle::awaitCall(Operations, QFile::encodeName(name), [name, csv] { return saveFile(name, csv); });
+    if (!failure || !*failure)
+        return; // the window closed meanwhile, or the file is saved
+    boxes().messageBox(platform::MessageKind::Information, "Couldn't export the results to " + name + ": " + **failure,
+                       platform::MessageButton::Ok);
 }

@@ -35,7 +35,7 @@ void TMainForm::FilterTypeComboBoxChange()
 void TMainForm::FilterDateButtonClick()
 {
     // A fresh dialog for each use, destroyed however the use ends.
-    const auto FilterDlg = std::make_unique<TFilterDlg>(this);
+    const auto FilterDlg = std::make_unique<TFilterDlg>(this, m_services.clock);
     FilterDlg->FilterCalendar->setCalendarDate(FilterDate);
     if (FilterDlg->exec() == QDialog::Accepted) {
         FilterDate = FilterDlg->FilterCalendar->calendarDate();

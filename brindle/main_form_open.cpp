@@ -2,7 +2,6 @@
 // dragged out to other programs, their paths copied, moved to the trash.
 #include "brindle/main_form.h"
 
-#include "brindle/desktop_launcher.h"
 #include "brindle/logic/file_commands.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/long_operation.h"
@@ -30,17 +29,17 @@ namespace {
 // Above this many files or folders, opening them asks first: each may start a program.
 constexpr qsizetype MaxOpenedWithoutAsking = 10;
 
-bool confirmOpening(const QString &what)
+bool confirmOpening(platform::MessageBoxes &boxes, const QString &what)
 {
-    return platform::messageBox(MessageKind::Confirmation, "Do you wish to open " + what + " ?",
-                                MessageButton::Yes | MessageButton::No)
+    return boxes.messageBox(MessageKind::Confirmation, "Do you wish to open " + what + " ?",
+                            MessageButton::Yes | MessageButton::No)
            == MessageButton::Yes;
 }
 
 // Reports a file that could not be handed over; true when the user chose Abort.
-bool reportFailure(const QString &text)
+bool reportFailure(platform::MessageBoxes &boxes, const QString &text)
 {
-    return platform::messageBox(MessageKind::Information, text, MessageButton::Ok | MessageButton::Abort)
+    return boxes.messageBox(MessageKind::Information, text, MessageButton::Ok | MessageButton::Abort)
            == MessageButton::Abort;
 }
 
@@ -138,17 +137,18 @@ void TMainForm::Open1Click()
         return;
     // The files selected now: nested events of the questions below may change the selection.
     const QList<QByteArray> paths = selectedResultPaths();
-    if (paths.size() > MaxOpenedWithoutAsking && !confirmOpening(brindle::subjectText(paths.size(), {})))
+    if (paths.size() > MaxOpenedWithoutAsking
+        && !confirmOpening(boxes(), brindle::subjectText(paths.size(), {})))
         return;
     for (const QByteArray &path : paths) {
         const std::optional<bool> there = stillThere(Operations, path);
         if (!there)
             return;
         if (!*there) {
-            if (reportFailure(goneText(QStringLiteral("open"), path)))
+            if (reportFailure(boxes(), goneText(QStringLiteral("open"), path)))
                 return;
-        } else if (!brindle::desktopLauncher().openUrl(platform::fileUrl(path))) {
-            if (reportFailure("Couldn't open " + platform::displayPath(path)))
+        } else if (!m_services.launcher.openUrl(platform::fileUrl(path))) {
+            if (reportFailure(boxes(), "Couldn't open " + platform::displayPath(path)))
                 return;
         }
     }
@@ -165,7 +165,7 @@ void TMainForm::OpenContainingFolder1Click()
         if (!there)
             return;
         if (!*there) {
-            if (reportFailure(goneText(QStringLiteral("show"), path)))
+            if (reportFailure(boxes(), goneText(QStringLiteral("show"), path)))
                 return;
             continue;
         }
@@ -175,13 +175,15 @@ void TMainForm::OpenContainingFolder1Click()
             folders.append(folder);
     }
     if (uris.isEmpty()
-        || (folders.size() > MaxOpenedWithoutAsking && !confirmOpening(QString::number(folders.size()) + " folders")))
+        || (folders.size() > MaxOpenedWithoutAsking
+            && !confirmOpening(boxes(), QString::number(folders.size()) + " folders")))
         return;
     // Without a file manager to ask, the folders open as the desktop opens folders.
-    brindle::desktopLauncher().showItems(uris, [folders] {
+    // The answer may come after the window has gone, so the folders' opening keeps its own parts.
+    m_services.launcher.showItems(uris, [folders, openUrl = m_services.launcher.openUrl, boxes = &boxes()] {
         for (const QByteArray &folder : folders) {
-            if (!brindle::desktopLauncher().openUrl(platform::fileUrl(folder))
-                && reportFailure("Couldn't open " + platform::displayPath(folder)))
+            if (!openUrl(platform::fileUrl(folder))
+                && reportFailure(*boxes, "Couldn't open " + platform::displayPath(folder)))
                 return;
         }
     });

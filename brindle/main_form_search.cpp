@@ -27,10 +27,11 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     SearchRun(TMainForm &form, brindle::LongOperation &operation) : form(form), operation(operation)
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
-        QObject::connect(&display, &QTimer::timeout, &display, platform::guarded([this] { showStatus(); }));
+        QObject::connect(&display, &QTimer::timeout, &display,
+                         platform::guarded(&form, [this] { showStatus(); }));
         display.start();
         QObject::connect(form.ListView1Items, &QAbstractItemModel::rowsInserted, &display,
-                         platform::guarded([this] { showEnd(); }));
+                         platform::guarded(&form, [this] { showEnd(); }));
     }
 
     bool shouldStop() override { return operation.shouldStop(); }
@@ -62,8 +63,8 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
         if (!form.PagePauseCheckBox->isChecked())
             return true;
         showNow();
-        if (platform::messageBox(platform::MessageKind::Confirmation, QStringLiteral("Continue searching?"),
-                                 platform::MessageButton::Ok | platform::MessageButton::Cancel)
+        if (form.boxes().messageBox(platform::MessageKind::Confirmation, QStringLiteral("Continue searching?"),
+                                    platform::MessageButton::Ok | platform::MessageButton::Cancel)
             == platform::MessageButton::Ok)
             return true;
         form.Operations.OperationState = brindle::OperationCancelled;
@@ -132,8 +133,8 @@ void TMainForm::SearchButtonClick()
     if (Operations.running)
         return;
     if (ListBox1->count() == 0) {
-        platform::messageBox(platform::MessageKind::Information, QStringLiteral("No directories to search"),
-                             platform::MessageButton::Ok);
+        boxes().messageBox(platform::MessageKind::Information, QStringLiteral("No directories to search"),
+                           platform::MessageButton::Ok);
         return;
     }
     if (FileSpecComboBox->text().isEmpty())
@@ -177,9 +178,8 @@ void TMainForm::SearchButtonClick()
     ListView1->setFocus();
     UpdateButtons();
     if (ListView1Items->rowCount() == 0)
-        platform::messageBox(platform::MessageKind::Information,
-                             QStringLiteral("Could not find ") + FileSpecComboBox->text(),
-                             platform::MessageButton::Ok);
+        boxes().messageBox(platform::MessageKind::Information,
+                           QStringLiteral("Could not find ") + FileSpecComboBox->text(), platform::MessageButton::Ok);
 }
 
 void TMainForm::FindFiles(const QByteArray &Path)

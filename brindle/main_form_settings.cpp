@@ -3,7 +3,6 @@
 #include "brindle/main_form.h"
 
 #include "brindle/logic/settings_store.h"
-#include "platform/clock.h"
 #include "platform/error.h"
 
 #include <QCheckBox>
@@ -69,7 +68,8 @@ private:
 
 void TMainForm::ReadIni()
 {
-    SettingsReader ini;
+    const QDate today = m_services.clock().date();
+    SettingsReader ini(platform::userRegistryPath(), platform::currentDateLocale(), today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
 
@@ -99,8 +99,7 @@ void TMainForm::ReadIni()
         brindle::storedListIndex(ini.readInteger(QStringLiteral("FilterType"), 1), FilterTypeComboBox->count()));
     FilterColumnComboBox->setCurrentIndex(
         brindle::storedListIndex(ini.readInteger(QStringLiteral("FilterColumn"), 1), FilterColumnComboBox->count()));
-    const platform::DateTime today = platform::fromQDate(platform::currentDateTime().date()).value_or(0);
-    FilterDate = ini.readDate(QStringLiteral("FilterDate"), today);
+    FilterDate = ini.readDate(QStringLiteral("FilterDate"), platform::fromQDate(today).value_or(0));
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 

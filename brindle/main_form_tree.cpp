@@ -88,7 +88,7 @@ void TMainForm::connectTree()
 
 void TMainForm::LoadDrives()
 {
-    for (const platform::Drive &drive : platform::listDrives()) {
+    for (const platform::Drive &drive : m_services.drives()) {
         auto *node = new QTreeWidgetItem(TreeView1);
         node->setText(0, QStringLiteral(" (") + platform::displayPath(drive.mountPoint) + u')');
         node->setData(0, BytesRole, drive.mountPoint);

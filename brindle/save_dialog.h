@@ -1,10 +1,9 @@
 #pragma once
 
-// The standard dialog that asks where to save a file. Tests answer it without a screen.
+// The standard dialog that asks where to save a file. The window is given it with its services
+// (services.h); tests give it an answer of their own.
 
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
@@ -14,8 +13,5 @@ namespace brindle {
 // "CSV files (*.csv)") and `suffix` added to a name typed without one. The dialog asks itself
 // before a file is replaced. Empty when the user cancels.
 QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suffix);
-
-// While set, `answer` is called in place of the dialog with its caption and gives the name.
-void setSaveFileAnswerForTesting(std::function<QString(const QString &caption)> answer);
 
 } // namespace brindle

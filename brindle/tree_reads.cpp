@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds PollEvery{25};
 TreeReads::TreeReads(QTreeWidget *tree, Fill fill) : QObject(tree), m_tree(tree), m_fill(std::move(fill))
 {
     m_poll.setInterval(PollEvery);
-    connect(&m_poll, &QTimer::timeout, this, platform::guarded([this] { onPoll(); }));
+    connect(&m_poll, &QTimer::timeout, this, platform::guarded(this, [this] { onPoll(); }));
 }
 
 void TreeReads::read(QTreeWidgetItem *node, const QByteArray &path)

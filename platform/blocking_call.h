@@ -193,4 +193,77 @@ void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)
 // subfolder too): the test hook sees that path as it would see a call's subject.
 void blockingCallTouches(const QByteArray &subject);
 
+// A run of one call for each of `subjects`, made in their order on one worker in one hand-over:
+// a delete of many small files would otherwise pay a hand-over for every file. The worker claims
+// each call just before it makes it, and claims none but the first after `until` (when the
+// waiting thread's events are due) nor once the waiting thread has stopped the claims, which it
+// does before each of its stop tests, since that test may run events that change what the calls
+// were chosen by (a row leaves the selection): a call that has begun runs on, none begins after.
+// The run also ends after the call whose result `endsRun` accepts (a failure the user is asked
+// about first). `meanwhile` runs here once the worker has the run, before the first wait (the
+// caller's own work for later, off the run's way). Waits as BlockingCall::await does and gives the results of the calls that
+// returned, in order: all of them, or fewer when the run ended early, its claims were stopped,
+// or `stop` gave true (then the call under way, if any, is abandoned).
+template <typename Result, typename Call, typename EndsRun>
+std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRun endsRun,
+                             std::chrono::steady_clock::time_point until, const std::function<bool()> &stop,
+                             const std::function<void()> &meanwhile = {})
+{
+    struct Run {
+        std::vector<QByteArray> subjects;
+        std::vector<std::optional<Result>> results;
+        std::chrono::steady_clock::time_point until;
+        std::atomic<std::size_t> next{0};     // the call to claim next; subjects.size() stops claims
+        std::atomic<std::size_t> returned{0}; // results below it are set and final
+        std::atomic<bool> abandoned{false};
+
+        bool claim(std::size_t &index)
+        {
+            index = next.load(std::memory_order_acquire);
+            do {
+                if (index >= subjects.size() || (index > 0 && std::chrono::steady_clock::now() >= until))
+                    return false;
+            } while (!next.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel));
+            return true;
+        }
+        void stopClaims() { next.store(subjects.size(), std::memory_order_release); }
+    };
+    if (subjects.empty())
+        return {};
+    auto run = std::make_shared<Run>();
+    run->results.resize(subjects.size());
+    run->subjects = std::move(subjects);
+    run->until = until;
+    BlockingCall<bool> worker(run->subjects.front(), [run, call = std::move(call), endsRun = std::move(endsRun)] {
+        for (std::size_t index; run->claim(index);) {
+            if (index > 0) {
+                // The test hook sees each call as it sees a call of its own (the first one is
+                // this call's subject): one held until after the run was abandoned never runs.
+                blockingCallTouches(run->subjects[index]);
+                if (run->abandoned.load(std::memory_order_acquire))
+                    break;
+            }
+            const Result &result = run->results[index].emplace(call(run->subjects[index]));
+            run->returned.store(index + 1, std::memory_order_release);
+            if (endsRun(result))
+                break;
+        }
+        return true;
+    });
+    if (meanwhile)
+        meanwhile();
+    const bool returned = worker.await([&] {
+        run->stopClaims();
+        return stop();
+    }).has_value();
+    run->stopClaims();
+    run->abandoned.store(!returned, std::memory_order_release);
+    std::vector<Result> results;
+    const std::size_t count = run->returned.load(std::memory_order_acquire);
+    results.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        results.push_back(*run->results[i]);
+    return results;
+}
+
 } // namespace platform

@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-std::function<QList<Drive>()> g_testDrives;
-
 // Network file systems: their mounts are remote drives.
 constexpr std::array<const char *, 13> remoteTypes{
     "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ceph", "glusterfs",
@@ -150,8 +148,6 @@ QList<Drive> drivesFromMountInfo(const QByteArray &mountInfo, const DriveProbe &
 
 QList<Drive> listDrives()
 {
-    if (g_testDrives)
-        return g_testDrives();
     return drivesFromMountInfo(readMountInfo(), systemDriveProbe());
 }
 
@@ -164,11 +160,6 @@ QList<QByteArray> listMountPoints()
             mountPoints.append(mount.mountPoint);
     }
     return mountPoints;
-}
-
-void setDriveListForTesting(std::function<QList<Drive>()> drives)
-{
-    g_testDrives = std::move(drives);
 }
 
 } // namespace platform

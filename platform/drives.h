@@ -49,7 +49,4 @@ QList<Drive> listDrives();
 // pseudo ones included. A folder that is one may hold a file system that never answers.
 QList<QByteArray> listMountPoints();
 
-// Replaces what listDrives gives; an empty function restores the system's list.
-void setDriveListForTesting(std::function<QList<Drive>()> drives);
-
 } // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/locale_dates.h"
 
-#include "platform/clock.h"
-
 #include <array>
 
 namespace platform {
@@ -229,7 +227,7 @@ DateOrder dateOrder(const QString &shortDateFormat)
     return DateOrder::MonthDayYear;
 }
 
-std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &locale)
+std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &locale, QDate today)
 {
     ShortDateScanner scan(text, locale.dateSeparator);
     const auto first = scan.number();
@@ -249,7 +247,7 @@ std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &lo
     if (!scan.atEnd())
         return std::nullopt;
 
-    const int currentYear = currentDateTime().date().year();
+    const int currentYear = today.year();
     const DateOrder order = dateOrder(locale.shortDateFormat);
     int year = currentYear, month = 0, day = 0;
     if (third) {

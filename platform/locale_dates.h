@@ -3,6 +3,7 @@
 #include "platform/date_time.h"
 
 #include <QChar>
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -46,11 +47,11 @@ DateOrder dateOrder(const QString &shortDateFormat);
 // Reads a day typed or stored in the short date form: two or three numbers of one to four digits
 // separated by the locale's separator, optionally a trailing separator, blanks before each number,
 // before each separator and at the end. Their order follows the short date format; two numbers
-// take the current year, a year written with one or two digits lies in the current century
-// ("0001" is the year 1). Nothing when the text does not match or names no day from 1 January 1
-// to 31 December 9999.
-std::optional<DateTime> parseShortDate(const QString &text,
-                                       const DateLocale &locale = currentDateLocale());
+// take the year of `today`, a year written with one or two digits lies in its century ("0001" is
+// the year 1). Nothing when the text does not match or names no day from 1 January 1 to
+// 31 December 9999.
+std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &locale = currentDateLocale(),
+                                       QDate today = QDate::currentDate());
 
 // "'<text>' is not a valid date": the error for text that parseShortDate rejects.
 QString invalidDateMessage(const QString &text);

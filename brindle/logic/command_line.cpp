@@ -1,11 +1,14 @@
 #include "brindle/logic/command_line.h"
 
+#include "platform/blocking_call.h"
 #include "platform/paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
+#include <vector>
 
 namespace brindle {
 
@@ -66,6 +69,11 @@ QByteArray notAFolderMessage(const QByteArray &name)
     return "Brindle: not a folder, skipped: " + name + '\n';
 }
 
+QByteArray noAnswerMessage(const QByteArray &name)
+{
+    return "Brindle: no answer from its file system, skipped: " + name + '\n';
+}
+
 namespace {
 
 // `path` (absolute) with its "." steps, empty steps and trailing "/" dropped and each ".."
@@ -103,9 +111,17 @@ bool holds(const QList<QByteArray> &paths, const QByteArray &path)
 
 } // namespace
 
-StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir)
+StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir,
+                                 std::chrono::milliseconds answerWithin)
 {
-    StartFolders result;
+    // Every name is looked at on a worker at once, so many dead mounts cost one wait.
+    struct Look {
+        QByteArray name;
+        QByteArray path;
+        std::optional<platform::BlockingCall<bool>> isFolder; // none for a name that names no folder
+    };
+    std::vector<Look> looks;
+    looks.reserve(std::size_t(names.size()));
     for (const QByteArray &name : names) {
         // An empty name, one with a NUL byte, or a relative one without a current directory to
         // start from names no folder.
@@ -116,12 +132,21 @@ StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArra
             platform::addSlash(absolute);
             absolute += name;
         }
-        const QByteArray path = cleanAbsolute(absolute);
-        if (usable && isFolder(path)) {
-            if (!holds(result.folders, path))
-                result.folders.append(path);
-        } else if (!result.rejected.contains(name)) {
-            result.rejected.append(name);
+        Look &look = looks.emplace_back(Look{name, cleanAbsolute(absolute), std::nullopt});
+        if (usable)
+            look.isFolder.emplace(look.path, [path = look.path] { return isFolder(path); });
+    }
+    const auto until = std::chrono::steady_clock::now() + answerWithin;
+    StartFolders result;
+    for (Look &look : looks) {
+        if (look.isFolder && !look.isFolder->waitFor(until - std::chrono::steady_clock::now())) {
+            if (!result.unanswered.contains(look.name))
+                result.unanswered.append(look.name);
+        } else if (look.isFolder && look.isFolder->take()) {
+            if (!holds(result.folders, look.path))
+                result.folders.append(look.path);
+        } else if (!result.rejected.contains(look.name)) {
+            result.rejected.append(look.name);
         }
     }
     return result;

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 namespace brindle {
 
 struct CommandLine {
@@ -30,16 +32,25 @@ QString versionText();
 // that is not a folder (which is skipped).
 QByteArray unknownOptionMessage(const QByteArray &option);
 QByteArray notAFolderMessage(const QByteArray &name);
+// The line for a name whose file system did not answer (a mount whose server is gone).
+QByteArray noAnswerMessage(const QByteArray &name);
 
 struct StartFolders {
     QList<QByteArray> folders; // absolute, without "." or ".." steps or a trailing "/", each once
     QList<QByteArray> rejected; // the names that are not folders, as given, each once
+    QList<QByteArray> unanswered; // the names whose file system did not answer in time, each once
 };
+
+// How long the program waits at start for the file systems of the folders it was given.
+inline constexpr std::chrono::milliseconds StartFolderAnswerWithin{3000};
 
 // The folders `names` stand for, in order: a relative name is taken from `currentDir`; a name
 // that is not a folder (missing, a file, unreadable) is rejected. Duplicates are dropped by the
-// file system's path equality after the path is made absolute.
-StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir);
+// file system's path equality after the path is made absolute. The names are looked at off this
+// thread, all at once; one whose file system has not answered within `answerWithin` is skipped,
+// so a dead mount cannot keep the window from opening.
+StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir,
+                                 std::chrono::milliseconds answerWithin = StartFolderAnswerWithin);
 
 // The process's current directory as bytes (empty when it cannot be read).
 QByteArray currentDirectory();

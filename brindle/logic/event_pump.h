@@ -6,6 +6,10 @@
 
 namespace brindle {
 
+// When a loop's polls run the pending events: once the wait is over, or (tests) at every poll,
+// so that an event posted during a walk runs at its next entry, whatever the clock says.
+enum class PumpPolicy { WhenDue, EveryPoll };
+
 // Runs pending events from inside a long loop on the interface thread, cheaply. An idle pump
 // costs about a microsecond, so pumping before every item of a fast walk would dominate it;
 // instead a poll only reads the clock, and events run once an interval has passed. A pump that
@@ -17,23 +21,26 @@ public:
     static constexpr std::chrono::milliseconds DefaultInterval{4};
     static constexpr std::chrono::milliseconds MaxInterval{30};
 
-    explicit EventPump(std::chrono::milliseconds interval = DefaultInterval);
+    explicit EventPump(PumpPolicy policy = PumpPolicy::WhenDue,
+                       std::chrono::milliseconds interval = DefaultInterval);
 
     // Whether the wait since the pending events last ran is over.
     bool isDue() const;
+    // When the wait since the pending events last ran is over (now, or before, once it is).
+    std::chrono::steady_clock::time_point dueAt() const;
     // Runs the pending events when the wait since they last ran is over; true when it did.
     bool pumpIfDue();
     // Runs the pending events now.
     void pumpNow();
-
-    // Tests: every poll runs the pending events, so an event posted during a walk runs at its
-    // next entry, whatever the clock says.
-    static void setPumpOnEveryPollForTesting(bool everyPoll);
+    // How many times the pending events have run.
+    int pumpCount() const { return m_pumps; }
 
 private:
+    PumpPolicy m_policy;
     QElapsedTimer m_sinceLastPump;
     qint64 m_intervalNs;
     qint64 m_waitNs;
+    int m_pumps = 0;
 };
 
 } // namespace brindle

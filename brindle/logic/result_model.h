@@ -59,7 +59,6 @@ public:
     quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates);
     // Inserts the buffered rows now.
     void flush();
-    int pendingCount() const { return int(m_rows.size()) - m_shown; }
     // Removes every row, shown or buffered.
     void clear();
 

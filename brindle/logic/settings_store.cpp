@@ -102,7 +102,8 @@ QString fourDigitYearFormat(const QString &shortDateFormat)
 
 // ---- SettingsReader ----
 
-SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale) : m_locale(locale)
+SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale, QDate today)
+    : m_locale(locale), m_today(today)
 {
     try {
         m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + SettingsSection, file);
@@ -150,7 +151,7 @@ platform::DateTime SettingsReader::readDate(const QString &name, platform::DateT
     const auto text = readText(name);
     if (!text)
         return defaultValue;
-    if (const auto day = platform::parseShortDate(*text, m_locale))
+    if (const auto day = platform::parseShortDate(*text, m_locale, m_today))
         return *day;
     m_failures << platform::invalidDateMessage(*text);
     return defaultValue;

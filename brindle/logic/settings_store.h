@@ -7,6 +7,7 @@
 #include "platform/locale_dates.h"
 #include "platform/registry_file.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,11 +54,12 @@ constexpr int centredPosition(int screenExtent, int windowExtent)
 // nothing: a missing key, section or value gives the default. Values are read one by one in the
 // caller's order. A value that fails gives its default and the reading goes on; failure() then
 // holds the error's text. A file that cannot be used fails before any value, and every value
-// gives its default.
+// gives its default. Days are read in `locale`, as on the day `today`.
 class SettingsReader {
 public:
     explicit SettingsReader(const QString &file = platform::userRegistryPath(),
-                            const platform::DateLocale &locale = platform::currentDateLocale());
+                            const platform::DateLocale &locale = platform::currentDateLocale(),
+                            QDate today = QDate::currentDate());
 
     qint32 readInteger(const QString &name, qint32 defaultValue);
     bool readBoolean(const QString &name, bool defaultValue);
@@ -75,6 +77,7 @@ private:
 
     std::optional<platform::RegistryKey> m_section;
     platform::DateLocale m_locale;
+    QDate m_today;
     QStringList m_failures;
 };
 

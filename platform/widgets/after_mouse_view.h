@@ -38,10 +38,10 @@ protected:
     }
 
 private:
-    static void run(const std::vector<std::function<void(QMouseEvent *)>> &handlers, QMouseEvent *event)
+    void run(const std::vector<std::function<void(QMouseEvent *)>> &handlers, QMouseEvent *event)
     {
         for (const auto &handler : handlers)
-            runGuarded([&] { handler(event); });
+            runGuarded(this, [&] { handler(event); });
     }
 
     std::vector<std::function<void(QMouseEvent *)>> m_afterPress;

@@ -12,7 +12,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        showErrorBox(errorBoxText(std::current_exception()));
+        messageBoxesOf(receiver).showErrorBox(errorBoxText(std::current_exception()));
         return false;
     }
 }

@@ -2,7 +2,6 @@
 
 #include "platform/widgets/message_box.h"
 
-
 namespace platform {
 
 QString errorBoxText(const std::exception_ptr &error)
@@ -18,12 +17,12 @@ QString errorBoxText(const std::exception_ptr &error)
     return text + u'.';
 }
 
-void runGuarded(const std::function<void()> &body)
+void runGuarded(const QObject *context, const std::function<void()> &body)
 {
     try {
         body();
     } catch (...) {
-        showErrorBox(errorBoxText(std::current_exception()));
+        messageBoxesOf(context).showErrorBox(errorBoxText(std::current_exception()));
     }
 }
 
@@ -44,7 +43,7 @@ bool EventHook::eventFilter(QObject *, QEvent *event)
     // on to the control marked accepted again, as the control would have received it, so that
     // an ignored mouse event does not travel on to the parent widgets.
     event->ignore();
-    runGuarded([&] { m_handler(event); });
+    runGuarded(m_context, [&] { m_handler(event); });
     const bool consumed = event->isAccepted();
     event->accept();
     return consumed;

@@ -18,8 +18,10 @@
 //     platform::hookEvent<QMouseEvent>(ListBox1->viewport(), QEvent::MouseButtonPress, this,
 //                                      [this](QMouseEvent *e) { ListBox1MouseDown(e); });
 //
-// A callable for any other API that takes one: platform::guarded([this] { ... }).
-// Application (platform/widgets/application.h) is the last-resort net for the same box.
+// A callable for any other API that takes one: platform::guarded(this, [this] { ... }).
+// The error box is one of the boxes of the receiver's or the context's window (messageBoxesOf in
+// message_box.h). Application (platform/widgets/application.h) is the last-resort net for the
+// same box.
 
 #include <QEvent>
 #include <QObject>
@@ -34,8 +36,10 @@
 
 namespace platform {
 
-// Runs `body`; an exception escaping it is shown in the error box and goes no further.
-void runGuarded(const std::function<void()> &body);
+// Runs `body`; an exception escaping it is shown in the error box of the window `context` belongs
+// to and goes no further. Without a context (null), the box is the window's that it would stand
+// above.
+void runGuarded(const QObject *context, const std::function<void()> &body);
 
 // The error box's text for an exception: its message followed by ".".
 QString errorBoxText(const std::exception_ptr &error);
@@ -86,13 +90,13 @@ private:
 
 } // namespace detail
 
-// Wraps `f` so that a call runs it inside the guard, with as many of the call's arguments as
-// `f` takes.
+// Wraps `f` so that a call runs it inside the guard of `context`, with as many of the call's
+// arguments as `f` takes.
 template <typename F>
-auto guarded(F f)
+auto guarded(const QObject *context, F f)
 {
-    return [f = std::move(f)](auto &&...args) {
-        runGuarded([&] { detail::invokeWithPrefix(f, args...); });
+    return [context, f = std::move(f)](auto &&...args) {
+        runGuarded(context, [&] { detail::invokeWithPrefix(f, args...); });
     };
 }
 
@@ -102,7 +106,7 @@ template <typename Sender, typename Signal, typename Receiver, typename Slot>
 QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Receiver *receiver, Slot slot)
 {
     return QObject::connect(sender, signal, receiver, [receiver, slot](auto &&...args) {
-        runGuarded([&] {
+        runGuarded(receiver, [&] {
             if constexpr (std::is_member_function_pointer_v<Slot>)
                 detail::invokeWithPrefix(slot, receiver, args...);
             else

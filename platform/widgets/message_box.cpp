@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVariant>
 
 #include <array>
 #include <utility>
@@ -12,7 +13,8 @@ namespace platform {
 
 namespace {
 
-ScriptedMessageBoxes *g_script = nullptr;
+// Where a window keeps the boxes it was given.
+constexpr char BoxesProperty[] = "platform_messageBoxes";
 
 // Buttons in the order they appear in a box.
 constexpr std::array<std::pair<MessageButton, const char *>, 5> buttonCaptions{{
@@ -58,6 +60,48 @@ QWidget *owner()
     return nullptr;
 }
 
+// The real boxes on the screen.
+class ScreenMessageBoxes final : public MessageBoxes {
+protected:
+    MessageButton ask(const AskedMessage &message) override
+    {
+        QMessageBox box(iconFor(message.kind), message.title, message.text, QMessageBox::NoButton, owner());
+        // Texts carry file names; a name like "<b>x" must show as written, never as markup.
+        box.setTextFormat(Qt::PlainText);
+        if (!message.detail.isEmpty())
+            box.setInformativeText(message.detail);
+        const MessageButton enter = defaultButton(message.buttons);
+        const MessageButton escape = escapeButton(message.buttons);
+        QList<std::pair<QAbstractButton *, MessageButton>> made;
+        for (const auto &[button, caption] : buttonCaptions) {
+            if (!(message.buttons & button))
+                continue;
+            QPushButton *push = box.addButton(QString::fromLatin1(caption), QMessageBox::ActionRole);
+            made.append({push, button});
+            if (button == enter)
+                box.setDefaultButton(push);
+            if (button == escape)
+                box.setEscapeButton(push);
+        }
+        box.exec();
+        for (const auto &[push, button] : made) {
+            if (box.clickedButton() == push)
+                return button;
+        }
+        return escape;
+    }
+};
+
+MessageBoxes *boxesSetOn(const QObject *object)
+{
+    for (; object; object = object->parent()) {
+        const QVariant set = object->property(BoxesProperty);
+        if (set.isValid())
+            return static_cast<MessageBoxes *>(set.value<void *>());
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString messageTitle(MessageKind kind)
@@ -93,52 +137,51 @@ MessageButton escapeButton(MessageButtons buttons)
     return MessageButton::None;
 }
 
-MessageButton messageBox(MessageKind kind, const QString &text, MessageButtons buttons, const QString &detail)
+MessageButton MessageBoxes::messageBox(MessageKind kind, const QString &text, MessageButtons buttons,
+                                       const QString &detail)
 {
-    const QString title = messageTitle(kind);
-    if (g_script)
-        return g_script->take({kind, title, text, buttons, detail});
-
-    QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, owner());
-    // Texts carry file names; a name like "<b>x" must show as written, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    if (!detail.isEmpty())
-        box.setInformativeText(detail);
-    const MessageButton enter = defaultButton(buttons);
-    const MessageButton escape = escapeButton(buttons);
-    QList<std::pair<QAbstractButton *, MessageButton>> made;
-    for (const auto &[button, caption] : buttonCaptions) {
-        if (!(buttons & button))
-            continue;
-        QPushButton *push = box.addButton(QString::fromLatin1(caption), QMessageBox::ActionRole);
-        made.append({push, button});
-        if (button == enter)
-            box.setDefaultButton(push);
-        if (button == escape)
-            box.setEscapeButton(push);
-    }
-    box.exec();
-    for (const auto &[push, button] : made) {
-        if (box.clickedButton() == push)
-            return button;
-    }
-    return escape;
+    return ask({kind, messageTitle(kind), text, buttons, detail});
 }
 
-void showErrorBox(const QString &text)
+void MessageBoxes::showErrorBox(const QString &text)
 {
     messageBox(MessageKind::Error, text, MessageButton::Ok);
 }
 
-ScriptedMessageBoxes::ScriptedMessageBoxes(QList<MessageButton> answers)
-    : m_answers(std::move(answers)), m_outer(std::exchange(g_script, this))
+MessageBoxes &screenMessageBoxes()
+{
+    static ScreenMessageBoxes screen;
+    return screen;
+}
+
+void setMessageBoxes(QObject *window, MessageBoxes *boxes)
+{
+    window->setProperty(BoxesProperty, QVariant::fromValue(static_cast<void *>(boxes)));
+}
+
+MessageBoxes &messageBoxesOf(const QObject *object)
+{
+    if (MessageBoxes *boxes = boxesSetOn(object))
+        return *boxes;
+    if (MessageBoxes *boxes = boxesSetOn(owner()))
+        return *boxes;
+    return screenMessageBoxes();
+}
+
+MessageButton MessageBoxScripts::ask(const AskedMessage &box)
+{
+    return m_current ? m_current->take(box) : defaultButton(box.buttons);
+}
+
+ScriptedMessageBoxes::ScriptedMessageBoxes(MessageBoxScripts &scripts, QList<MessageButton> answers)
+    : m_scripts(scripts), m_answers(std::move(answers)), m_outer(std::exchange(scripts.m_current, this))
 {
 }
 
 ScriptedMessageBoxes::~ScriptedMessageBoxes()
 {
-    Q_ASSERT(g_script == this);
-    g_script = m_outer;
+    Q_ASSERT(m_scripts.m_current == this);
+    m_scripts.m_current = m_outer;
 }
 
 QStringList ScriptedMessageBoxes::texts() const

@@ -99,21 +99,26 @@ TEST(LongOperation, OneAtATimeWithItsDialogForItsLifetime)
     EXPECT_TRUE(next->stopRequested());
 }
 
-TEST(EventPump, RunsPendingEventsOnlyOnceTheIntervalHasPassed)
+TEST(EventPump, RunsPendingEventsOnlyOnceTheIntervalHasPassedOrAtEveryPollWhenAsked)
 {
     QObject context;
     int ran = 0;
     const auto post = [&] { QMetaObject::invokeMethod(&context, [&] { ++ran; }, Qt::QueuedConnection); };
 
-    EventPump rare(std::chrono::hours(1));
+    EventPump rare(brindle::PumpPolicy::WhenDue, std::chrono::hours(1));
     post();
     EXPECT_FALSE(rare.pumpIfDue());
     EXPECT_EQ(ran, 0) << "a poll before the interval only reads the clock";
     rare.pumpNow();
     EXPECT_EQ(ran, 1);
 
-    EventPump always(std::chrono::milliseconds(0));
+    EventPump always(brindle::PumpPolicy::WhenDue, std::chrono::milliseconds(0));
     post();
     EXPECT_TRUE(always.pumpIfDue());
     EXPECT_EQ(ran, 2);
+
+    EventPump everyPoll(brindle::PumpPolicy::EveryPoll, std::chrono::hours(1));
+    post();
+    EXPECT_TRUE(everyPoll.pumpIfDue()) << "every poll pumps, whatever the clock says";
+    EXPECT_EQ(ran, 3);
 }

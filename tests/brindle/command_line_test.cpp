@@ -1,6 +1,7 @@
 // The command line: options, the folders Brindle starts on, and what it says about bad names.
 #include "brindle/logic/command_line.h"
 #include "form_fixture.h"
+#include "support/stuck_calls.h"
 #include "temp_tree.h"
 
 #include <QListWidget>
@@ -101,6 +102,18 @@ TEST_F(StartFoldersTest, RelativeNamesWithoutACurrentDirectoryAreRejected)
     const brindle::StartFolders start = brindle::resolveStartFolders({"a", root() + "/a"}, {});
     EXPECT_EQ(start.folders, QList<QByteArray>({root() + "/a"}));
     EXPECT_EQ(start.rejected, QList<QByteArray>({"a"}));
+}
+
+TEST_F(StartFoldersTest, AFolderWhoseFileSystemDoesNotAnswerIsSkippedAfterTheWait)
+{
+    m_tree.mkdir("stuck");
+    StuckCalls stuck("/stuck");
+    const brindle::StartFolders start =
+        brindle::resolveStartFolders({"a", "stuck", "file.txt", "stuck/", "b"}, root(), std::chrono::milliseconds(50));
+    EXPECT_EQ(start.folders, QList<QByteArray>({root() + "/a", root() + "/b"}));
+    EXPECT_EQ(start.rejected, QList<QByteArray>({"file.txt"}));
+    EXPECT_EQ(start.unanswered, QList<QByteArray>({"stuck", "stuck/"}));
+    EXPECT_EQ(brindle::noAnswerMessage("stuck"), "Brindle: no answer from its file system, skipped: stuck\n");
 }
 
 TEST_F(FormFixture, StartFoldersFillTheDirectoryListOnTheSearchSpecPage)

@@ -7,7 +7,7 @@
 #include "brindle/main_form.h"
 #include "form_fixture.h"
 #include "platform/file_operations.h"
-#include "platform/widgets/control_drag.h"
+#include "support/scripted_drag.h"
 #include "platform/widgets/message_box.h"
 #include "support/stuck_calls.h"
 #include "temp_tree.h"
@@ -258,21 +258,15 @@ public: // the tables of the tests name the helpers
         f.PopupMenu2->hide();
         entry->trigger();
     }
-    // Drags the result rows onto `target` and releases them at `pos` there.
+    // Drags the selected result rows onto `target` and releases them at `pos` there.
     void dragAndDrop(QWidget *target, QPoint pos)
     {
         TMainForm &f = form();
-        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-        };
-        platform::beginDrag(f.ListView1, f.ListView1->viewport()->mapToGlobal(QPoint(5, 5)));
-        send(QEvent::MouseMove, pos + QPoint(0, 1), Qt::LeftButton);
-        send(QEvent::MouseMove, pos, Qt::LeftButton);
-        ASSERT_TRUE(platform::isDragging());
-        send(QEvent::MouseButtonRelease, pos, Qt::NoButton);
-        EXPECT_FALSE(platform::isDragging());
+        const QPoint start = f.ListView1->visualRect(f.ListView1->selectionModel()->selectedRows().constFirst()).center();
+        ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), start, [&](testsupport::ScriptedDrag &drag) {
+            ASSERT_TRUE(drag.moveTo(target, pos));
+            EXPECT_EQ(drag.release(), Qt::CopyAction);
+        }));
     }
     // Carries out one way of copying or moving the selected rows into `relative`.
     using Way = void (CopyMoveTest::*)(const QByteArray &relative, QAction *entry);
@@ -322,7 +316,7 @@ TEST_F(CopyMoveTest, CopyThenPasteCopiesIntoTheFolderAndKeepsTheListForASecondPa
     f.PopupMenu2->hide();
 
     {
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         CancelDialogWatch watch;
         f.CopyToHere1->trigger();
         EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to copy 2 selected files to " + at("dst") + " ?"}));
@@ -334,7 +328,7 @@ TEST_F(CopyMoveTest, CopyThenPasteCopiesIntoTheFolderAndKeepsTheListForASecondPa
     EXPECT_EQ(read("dst/b"), "beta");
     EXPECT_EQ(read("src/a"), "alpha") << "a copy keeps its source";
 
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     paste("dst2", f.CopyToHere1);
     EXPECT_EQ(read("dst2/a"), "alpha");
     EXPECT_EQ(read("dst2/b"), "beta");
@@ -365,7 +359,7 @@ TEST_F(CopyMoveTest, QuestionAndDialogNameTheFolderAsTheTreeGivesItAndASingleFil
     };
     for (const auto &c : cases) {
         ::unlink(at(c.folder + (c.folder.isEmpty() ? "f" : "/f")).constData());
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         CancelDialogWatch watch;
         transfer(c.way, c.folder, form().CopyToHere1);
         EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to copy " + at("src/f") + " to " + c.folderText + " ?"}))
@@ -389,7 +383,7 @@ TEST_F(CopyMoveTest, MoveByDropTakesTheMovedRowsOutAndEmptiesTheCopyList)
     f.Copy1Click();
     select({0, 2});
 
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     drop("dst", f.MoveToHere1);
     EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move 2 selected files to " + at("dst") + " ?"}));
     EXPECT_EQ(read("dst/a"), "a");
@@ -444,7 +438,7 @@ TEST_F(CopyMoveTest, SameNamesInTheTarget)
             addRows({row});
         select({0, 1});
 
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         transfer(c.way, c.folder, QByteArray(c.entry) == "move" ? form().MoveToHere1 : form().CopyToHere1);
         EXPECT_EQ(boxes.texts().mid(1), c.failures);
         for (const platform::AskedMessage &failure : boxes.asked().mid(1)) {
@@ -512,7 +506,7 @@ TEST_F(CopyMoveTest, FaultsAreReportedPerFileAndTheWalkGoesOn)
         select({0, 1});
         form().Copy1Click();
 
-        platform::ScriptedMessageBoxes boxes({Yes, Ok, Ok});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes, Ok, Ok});
         form().TreeView1->setCurrentItem(node(c.folder));
         form().Paste1Click();
         form().PopupMenu2->hide();
@@ -560,7 +554,7 @@ TEST_F(CopyMoveTest, AbortStopsTheWalkAndOkGoesOn)
     addRows({"src/a", "src/missing-b", "src/missing-c", "src/d"});
     select({0, 1, 2, 3});
 
-    platform::ScriptedMessageBoxes boxes({Yes, Ok, Abort});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes, Ok, Abort});
     drop("dst", form().CopyToHere1);
     EXPECT_EQ(boxes.texts().mid(1), QStringList({"Couldn't copy " + at("src/missing-c"),
                                                  "Couldn't copy " + at("src/missing-b")}));
@@ -580,7 +574,7 @@ TEST_F(CopyMoveTest, CancelWhileAMoveDoesNotAnswerEndsTheWalkAtOnce)
     StuckCalls stuck("src/stuck");
     const auto cancel = stuck.whenHeld(clickCancel);
 
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     drop("dst", form().MoveToHere1);
     EXPECT_EQ(stuck.held(), 1) << "the move did not wait for the file system";
     EXPECT_EQ(boxes.texts().size(), 1) << "no failure is reported for the file that did not answer";
@@ -602,7 +596,7 @@ TEST_F(CopyMoveTest, NoAndCancelLeaveTheFilesAloneAndStillRefreshTheButtons)
     // The answer No: nothing moves, the copy list stays, the buttons are recomputed.
     f.PasteButton->setEnabled(false);
     {
-        platform::ScriptedMessageBoxes boxes({No});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {No});
         paste("dst", f.MoveToHere1);
     }
     EXPECT_EQ(read("src/a"), "a");
@@ -613,7 +607,7 @@ TEST_F(CopyMoveTest, NoAndCancelLeaveTheFilesAloneAndStillRefreshTheButtons)
     // Cancel before the first file: nothing moves, yet a move's copy list is emptied.
     for (Way way : {&CopyMoveTest::drop, &CopyMoveTest::paste}) {
         f.Copy1Click();
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         CancelDialogWatch watch([](TCancelDlg *dialog) { dialog->Button1->click(); });
         (this->*way)("dst", f.MoveToHere1);
         EXPECT_EQ(watch.captions.size(), 1);
@@ -626,7 +620,7 @@ TEST_F(CopyMoveTest, NoAndCancelLeaveTheFilesAloneAndStillRefreshTheButtons)
 
     // "Cancel" in the drop menu does nothing at all.
     f.Copy1Click();
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     paste("dst", f.Cancel1);
     EXPECT_TRUE(boxes.asked().isEmpty());
     EXPECT_EQ(copyList(), QList<QByteArray>({"src/a"}));
@@ -644,7 +638,7 @@ TEST_F(CopyMoveTest, TheWalkWorksOnTheConfirmedRowsWhateverNestedEventsDo)
 
     // While the walk runs: the row of d goes, b is selected too, c no longer, and the rows are
     // reversed. A second copy or move asked for meanwhile does not start.
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     CancelDialogWatch watch([&](TCancelDlg *) {
         f.ListView1Items->removeRows(3, 1);
         select({0, 1});
@@ -678,7 +672,7 @@ TEST_F(CopyMoveTest, MoveFromTheCopyListRemovesTheFirstRowOfExactlyThatPath)
     f.ListView1Items->setPath(2, at("src/r2"));
 
     // The rows are sorted in reverse while the walk runs, so the other row of "src/a" is first.
-    platform::ScriptedMessageBoxes boxes({Yes, Ok});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes, Ok});
     CancelDialogWatch watch([&](TCancelDlg *) { f.ListView1Items->reorder({3, 2, 1, 0}); });
     paste("dst", f.MoveToHere1);
     EXPECT_EQ(boxes.texts().mid(1), QStringList({"Couldn't move " + at("src/r")}));
@@ -708,7 +702,7 @@ TEST_F(CopyMoveTest, ASearchEmptiesTheCopyListEvenWhenItFindsTheSameFiles)
     f.FilterColumnComboBox->setCurrentIndex(2);
     f.FilterTypeComboBox->setCurrentIndex(0); // "All"
     f.PagePauseCheckBox->setChecked(false);
-    platform::ScriptedMessageBoxes boxes; // a box here would be a fault, not a wait
+    platform::ScriptedMessageBoxes boxes(messageBoxes()); // a box here would be a fault, not a wait
     f.SearchButtonClick();
     ASSERT_EQ(rows(), QList<QByteArray>({"src/a"}));
     select({0});
@@ -739,7 +733,7 @@ TEST_F(CopyMoveTest, ClosingTheWindowDuringABigCopyLeavesTheOldTargetAndNoTempor
         stuck.release(); // the copy goes on, with the window closed
     });
 
-    platform::ScriptedMessageBoxes boxes({Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     drop("dst", f.CopyToHere1);
     EXPECT_TRUE(f.Operations.terminating);
     EXPECT_EQ(boxes.texts().size(), 1) << "a copy cut short by the close is no failure to report";
@@ -786,7 +780,7 @@ TEST_F(CopyMoveTest, CancelWhileACopyDoesNotAnswerEndsTheWalkAndTheCopyNeverTake
         StuckCalls stuck(c.marker);
         const auto cancel = stuck.whenHeld(clickCancel);
 
-        platform::ScriptedMessageBoxes boxes({Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
         drop("dst", f.CopyToHere1);
         EXPECT_EQ(stuck.held(), 1) << "the walk ended while the copy waited for the file system";
         EXPECT_EQ(boxes.texts().size(), 1) << "a copy cut short by Cancel is no failure to report";

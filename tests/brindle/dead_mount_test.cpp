@@ -74,9 +74,12 @@ void runBesideDeadShare(const QByteArray &mountPoint)
 {
     ::alarm(60); // a call that waits on the share where it must not ends the process, not the run
     ASSERT_GE(mountDeadShare(mountPoint.constData()), 0);
-    platform::ScriptedMessageBoxes boxes;
+    platform::MessageBoxScripts scripts;
+    platform::ScriptedMessageBoxes boxes(scripts);
+    brindle::Services services;
+    services.messageBoxes = &scripts;
     {
-        TMainForm form;
+        TMainForm form(services);
         form.show();
         QTreeWidgetItem *share = driveNode(form, mountPoint);
         ASSERT_NE(share, nullptr);

@@ -4,11 +4,12 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "result_list_fixture.h"
-#include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
+#include "support/scripted_drag.h"
 #include "support/stuck_calls.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -82,7 +83,7 @@ TEST_F(DeleteRenameTest, DeleteAsksOnceAndRemovesTheSelectedFilesOnly)
             if (TCancelDlg *dialog = cancelDialog())
                 dialogCaption = dialog->windowTitle();
         });
-        platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
         f.DeleteButtonClick();
 
         ASSERT_EQ(boxes.asked().size(), 1);
@@ -114,7 +115,7 @@ TEST_F(DeleteRenameTest, NoDeletesNothingButRefreshesTheCountAndTheButtons)
     f.DeleteButton->setEnabled(false);
     f.setStatusText(brindle::StatusPanel::FileCount, "stale");
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::No});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
     f.DeleteButtonClick();
 
     EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
@@ -138,7 +139,7 @@ TEST_F(DeleteRenameTest, NothingSelectedSaysSoWhateverStartsTheCommand)
     };
     for (const auto &[way, start] : ways) {
         f.DeleteButton->setEnabled(true); // as the buttons may still show an earlier selection
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         start();
         EXPECT_EQ(boxes.texts(), QStringList{"Nothing selected"}) << way;
         EXPECT_EQ(boxes.asked().value(0).kind, MessageKind::Information) << way;
@@ -158,7 +159,7 @@ TEST_F(DeleteRenameTest, TheDeleteKeyAndADropAskTheSameQuestion)
         {"a drop on the button", [&] { f.DeleteButtonDragDrop(f.DeleteButton, f.ListView1, {}); }},
     };
     for (const auto &[way, start] : ways) {
-        platform::ScriptedMessageBoxes boxes({MessageButton::No});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
         start();
         EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("a")) + " ?"}) << way;
     }
@@ -174,16 +175,27 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
 {
     TMainForm &f = form();
     addRows({"a", "b"});
+    QWidget *rows = f.ListView1->viewport();
+    const QPoint onA = f.ListView1->visualRect(f.ListView1Items->index(0, 0)).center();
     const QPoint onRow = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
-    for (QPushButton *button : {f.DeleteButton, f.RenameButton}) {
-        platform::ScriptedMessageBoxes boxes({MessageButton::No});
-        sendMouse(f.ListView1->viewport(), QEvent::MouseButtonPress, onRow, Qt::LeftButton);
+    // The buttons follow a click, not a press: a button still off takes no drop.
+    platform::ScriptedMessageBoxes none(messageBoxes());
+    ASSERT_TRUE(testsupport::dragFrom(rows, onA, [&](testsupport::ScriptedDrag &drag) {
         EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
-        sendMouse(button, QEvent::MouseMove, button->rect().center(), Qt::LeftButton);
-        ASSERT_TRUE(platform::isDragging());
-        EXPECT_EQ(platform::dragSource(), f.ListView1);
-        sendMouse(button, QEvent::MouseButtonRelease, button->rect().center(), Qt::NoButton);
-        EXPECT_FALSE(platform::isDragging());
+        EXPECT_FALSE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+        drag.release();
+    }));
+    EXPECT_TRUE(none.asked().isEmpty());
+
+    sendMouse(rows, QEvent::MouseButtonPress, onRow, Qt::LeftButton);
+    sendMouse(rows, QEvent::MouseButtonRelease, onRow, Qt::NoButton);
+    for (QPushButton *button : {f.DeleteButton, f.RenameButton}) {
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
+        ASSERT_TRUE(testsupport::dragFrom(rows, onRow, [&](testsupport::ScriptedDrag &drag) {
+            EXPECT_EQ(drag.drag()->source(), f.ListView1);
+            ASSERT_TRUE(drag.moveTo(button, button->rect().center()));
+            drag.release();
+        }));
         if (button == f.DeleteButton) {
             EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("b")) + " ?"});
         } else {
@@ -195,6 +207,52 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
     }
 }
 
+TEST_F(DeleteRenameTest, APressOnASelectedRowDragsTheWholeSelectionWhileAClickSelectsItsRowAlone)
+{
+    TMainForm &f = form();
+    addRows({"a", "b", "c", "d"});
+    select({0, 1, 2});
+    f.UpdateButtons();
+    QWidget *rows = f.ListView1->viewport();
+    const QPoint onB = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
+    ASSERT_TRUE(testsupport::dragFrom(rows, onB, [&](testsupport::ScriptedDrag &drag) {
+        EXPECT_EQ(f.selectedResultCount(), 3) << "the press left the selection as it was";
+        ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+        drag.release();
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete 3 selected files ?"});
+
+    sendMouse(rows, QEvent::MouseButtonPress, onB, Qt::LeftButton);
+    EXPECT_EQ(f.selectedResultCount(), 3);
+    sendMouse(rows, QEvent::MouseButtonRelease, onB, Qt::NoButton);
+    EXPECT_EQ(f.selectedResultCount(), 1) << "a click selects its row alone";
+    EXPECT_TRUE(f.isResultRowSelected(1));
+}
+
+TEST_F(DeleteRenameTest, AfterADragOfTheSelectedRowAClickSelectsAsBefore)
+{
+    TMainForm &f = form();
+    addRows({"a", "b"});
+    QWidget *rows = f.ListView1->viewport();
+    const auto click = [&](int row) {
+        const QPoint on = f.ListView1->visualRect(f.ListView1Items->index(row, 0)).center();
+        sendMouse(rows, QEvent::MouseButtonPress, on, Qt::LeftButton);
+        sendMouse(rows, QEvent::MouseButtonRelease, on, Qt::NoButton);
+    };
+    click(1);
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
+    ASSERT_TRUE(testsupport::dragFrom(rows, f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center(),
+                                      [&](testsupport::ScriptedDrag &drag) {
+                                          ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+                                          drag.release();
+                                      }));
+    ASSERT_EQ(boxes.asked().size(), 1);
+    click(0);
+    EXPECT_EQ(f.selectedResultRows(), QList<int>({0}));
+    EXPECT_EQ(editor(), nullptr);
+}
+
 TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
 {
     TMainForm &f = form();
@@ -203,7 +261,7 @@ TEST_F(DeleteRenameTest, CancelAtOnceDeletesNothingAndStillEmptiesTheCopyList)
     f.CopyList = {path("a")};
     atPump([] { cancelDialog()->Button1->click(); });
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
 
     for (const char *name : {"a", "b", "c"})
@@ -223,7 +281,7 @@ TEST_F(DeleteRenameTest, CancelWhileADeleteDoesNotAnswerEndsTheDeleteAtOnce)
     StuckCalls stuck("/dir/stuck");
     const auto cancel = stuck.whenHeld([] { cancelDialog()->Button1->click(); });
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
     EXPECT_EQ(stuck.held(), 1) << "the delete did not wait for the file system";
     EXPECT_EQ(cancelDialog(), nullptr);
@@ -247,7 +305,7 @@ TEST_F(DeleteRenameTest, ARenameWaitsForTheFileSystemWithTheWindowUsable)
         ranMeanwhile = true;
         stuck.reset();
     });
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.Rename1Click();
     editor()->setText(QString::fromUtf8(path("renamed")));
     QTest::keyClick(editor(), Qt::Key_Return);
@@ -278,7 +336,7 @@ TEST_F(DeleteRenameTest, AFileThatCannotBeDeletedIsNamedAndOkGoesOnWhileAbortSto
         ASSERT_EQ(::unlink(path("c").constData()), 0);
         ASSERT_EQ(::mkdir(path("c").constData(), 0755), 0);
 
-        platform::ScriptedMessageBoxes boxes({MessageButton::Yes, c.answer});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, c.answer});
         f.DeleteButtonClick();
 
         ASSERT_EQ(boxes.asked().size(), 2);
@@ -321,7 +379,7 @@ TEST_F(DeleteRenameTest, OnlyConfirmedRowsStillSelectedAreDeletedWhateverNestedE
         changed = true;
     }, 2);
 
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
 
     EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete 5 selected files ?"});
@@ -333,6 +391,46 @@ TEST_F(DeleteRenameTest, OnlyConfirmedRowsStillSelectedAreDeletedWhateverNestedE
     EXPECT_EQ(captions(), QStringList({QString::fromUtf8(path("unconfirmed")), QString::fromUtf8(path("b"))}));
 }
 
+TEST_F(DeleteRenameTest, RowsLeftOutOfTheSelectionWhileAFileWaitsAreNotDeletedThoughChosenAhead)
+{
+    // With the pump as in use, files go in runs and the next run is chosen while one is under
+    // way. Events run only while a file waits for the file system (here: does not answer for a
+    // while); the user takes the top rows out of the selection then. Wherever the waiting file
+    // falls in its run, the files of those rows stay.
+    services().pumpPolicy = brindle::PumpPolicy::WhenDue;
+    constexpr int Rows = 600;
+    for (const int stuckRow : {88, 87, 89, 200, 344, 343}) {
+        SCOPED_TRACE(stuckRow);
+        TMainForm &f = form();
+        f.ListView1Items->clear();
+        QList<QByteArray> names;
+        for (int row = 0; row < Rows; ++row)
+            names.append((row == stuckRow ? "stuck-" : "f-") + QByteArray::number(row));
+        addRows(names);
+        f.ListView1->selectAll();
+        StuckCalls stuck("/dir/stuck-");
+        const auto deselect = stuck.whenHeld([&] {
+            f.ListView1->selectionModel()->select(
+                QItemSelection(f.ListView1Items->index(0, 0), f.ListView1Items->index(9, 0)),
+                QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            stuck.release();
+        });
+
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
+        f.DeleteButtonClick();
+
+        EXPECT_EQ(boxes.asked().size(), 1);
+        QStringList left;
+        for (int row = 0; row < 10; ++row)
+            left << QString::fromUtf8(path(names[row]));
+        EXPECT_EQ(captions(), left);
+        for (int row = 0; row < Rows; ++row)
+            ASSERT_EQ(exists(path(names[row])), row < 10) << names[row].constData();
+        for (int row = 0; row < 10; ++row)
+            ::unlink(path(names[row]).constData());
+    }
+}
+
 TEST_F(DeleteRenameTest, ASecondDeleteDoesNotStartWhileOneRuns)
 {
     TMainForm &f = form();
@@ -340,11 +438,11 @@ TEST_F(DeleteRenameTest, ASecondDeleteDoesNotStartWhileOneRuns)
     select({0, 1});
     int questions = 0;
     atPump([&] {
-        platform::ScriptedMessageBoxes nested({MessageButton::Yes});
+        platform::ScriptedMessageBoxes nested(messageBoxes(), {MessageButton::Yes});
         f.DeleteButtonClick();
         questions = int(nested.asked().size());
     });
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(f.ListView1Items->rowCount(), 0);
@@ -358,7 +456,7 @@ TEST_F(DeleteRenameTest, DeleteOfALinkRowRemovesTheLinkAndKeepsItsTarget)
     f.ListView1Items->append(path("link"), {1.0, 2.0, 3.0});
     f.ListView1Items->flush();
     select({1});
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.DeleteButtonClick();
     EXPECT_FALSE(exists(path("link")));
     EXPECT_EQ(contentOf(path("target")), "target");
@@ -373,7 +471,7 @@ TEST_F(DeleteRenameTest, TheDeleteKeyInTheEditorEditsTheTextAndDeletesNoFile)
     QLineEdit *line = editor();
     ASSERT_NE(line, nullptr);
     line->setCursorPosition(0);
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     QTest::keyClick(line, Qt::Key_Delete);
     EXPECT_EQ(line->text(), QString::fromUtf8(path("a")).mid(1));
     EXPECT_TRUE(boxes.asked().isEmpty());
@@ -414,7 +512,7 @@ TEST_F(DeleteRenameTest, RenameByEditingTheCaption)
         select({1});
         f.CopyList = {path("a")};
 
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         f.Rename1Click();
         EXPECT_EQ(f.OldName, path("a"));
         QLineEdit *line = editor();
@@ -470,7 +568,7 @@ TEST_F(DeleteRenameTest, KeysTypedAheadRenameTheFileWhoseEditWasConfirmed)
         QLineEdit *line = editor();
         ASSERT_NE(line, nullptr);
         line->setText(QString::fromUtf8(renamed));
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         c.confirm(f, line);
         settle();
 
@@ -500,7 +598,7 @@ TEST_F(DeleteRenameTest, ANameThatIsNotUtf8IsRenamedAsItself)
     f.ListView1Items->flush();
     select({0});
 
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.RenameButtonDragDrop(f.RenameButton, f.ListView1, {});
     QLineEdit *line = editor();
     ASSERT_NE(line, nullptr);
@@ -531,7 +629,7 @@ TEST_F(DeleteRenameTest, NamesThatCouldMisleadShowEscapedAndKeepTheirBytes)
 
     select({1});
     {
-        platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
         f.DeleteButtonClick();
         EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + folder + "two\\nlines ?"});
     }
@@ -545,7 +643,7 @@ TEST_F(DeleteRenameTest, NamesThatCouldMisleadShowEscapedAndKeepTheirBytes)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), folder + "\\u202Etxt.exe");
     line->setText(QString::fromUtf8(root() + "/other/") + "\\u202Etxt.exe");
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     QTest::keyClick(line, Qt::Key_Return);
     settle();
     EXPECT_TRUE(boxes.asked().isEmpty());
@@ -580,7 +678,7 @@ TEST_F(DeleteRenameTest, ASlowSecondClickOnTheOneSelectedRowOpensTheEditor)
     click(1);
     ASSERT_TRUE(waitForEditor(25));
     EXPECT_EQ(f.OldName, path("b"));
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     QTest::keyClick(editor(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(boxes.asked().isEmpty());

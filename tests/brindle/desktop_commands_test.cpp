@@ -1,16 +1,15 @@
 // Found files handed to the desktop: Open, Open Containing Folder, Copy Path, the drag out of the
 // window, Move to Trash, and the menu entries and keys of these commands.
 #include "brindle/cancel_dlg.h"
-#include "brindle/desktop_launcher.h"
-#include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "result_list_fixture.h"
-#include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
+#include "support/scripted_drag.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -48,7 +47,7 @@ protected:
     DesktopCommandsTest()
     {
         // The launcher records what would have started; no program starts.
-        brindle::setDesktopLauncherForTesting(brindle::DesktopLauncher{
+        services().launcher = {
             .openUrl = [this](const QUrl &url) {
                 m_opened.append(url.toEncoded());
                 return m_openSucceeds;
@@ -58,11 +57,7 @@ protected:
                 if (!m_fileManagerAnswers)
                     noAnswer();
             },
-        });
-    }
-    ~DesktopCommandsTest() override
-    {
-        brindle::setDesktopLauncherForTesting(std::nullopt);
+        };
     }
 
     QByteArray url(const QByteArray &name) const { return "file://" + path(name).toPercentEncoding("/"); }
@@ -83,7 +78,7 @@ TEST_F(DesktopCommandsTest, OpenHandsEachSelectedFileToTheDesktopFromTheTop)
     TMainForm &f = form();
     addRows({"a.txt", "caf\xe9.txt", "c d.txt"});
     select({2, 1});
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.Open1Click();
     EXPECT_TRUE(boxes.asked().isEmpty());
     // A name that is not UTF-8 keeps its byte in the URL.
@@ -102,7 +97,7 @@ TEST_F(DesktopCommandsTest, OpenAsksFirstAboveTenFiles)
     for (int i = 0; i < 10; ++i)
         select({i});
     {
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         f.Open1Click();
         EXPECT_TRUE(boxes.asked().isEmpty()) << "ten open without a question";
         EXPECT_EQ(m_opened.size(), 10);
@@ -110,7 +105,7 @@ TEST_F(DesktopCommandsTest, OpenAsksFirstAboveTenFiles)
     select({10});
     for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
         m_opened.clear();
-        platform::ScriptedMessageBoxes boxes({answer});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {answer});
         f.Open1Click();
         ASSERT_EQ(boxes.asked().size(), 1);
         EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Confirmation);
@@ -127,7 +122,7 @@ TEST_F(DesktopCommandsTest, AVanishedFileIsNamedAndNothingChanges)
     ::unlink(path("gone").constData());
     select({0, 1, 2});
     {
-        platform::ScriptedMessageBoxes boxes({MessageButton::Ok});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Ok});
         f.Open1Click();
         EXPECT_EQ(boxes.texts(), QStringList({"Couldn't open " + text(path("gone")) + ", the file no longer exists"}));
         EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Information);
@@ -136,7 +131,7 @@ TEST_F(DesktopCommandsTest, AVanishedFileIsNamedAndNothingChanges)
     }
     {
         m_opened.clear();
-        platform::ScriptedMessageBoxes boxes({MessageButton::Abort});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Abort});
         f.Open1Click();
         EXPECT_EQ(m_opened, QList<QByteArray>({url("a")})) << "Abort opens no more";
     }
@@ -147,7 +142,7 @@ TEST_F(DesktopCommandsTest, AVanishedFileIsNamedAndNothingChanges)
     m_openSucceeds = false;
     f.ListView1->clearSelection();
     select({0});
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.Open1Click();
     EXPECT_EQ(boxes.texts(), QStringList({"Couldn't open " + text(path("a"))})) << "no application took it";
 }
@@ -200,7 +195,7 @@ TEST_F(DesktopCommandsTest, OpenContainingFolderAsksTheFileManagerAndFallsBackTo
     const QString a = QString::fromLatin1(url("a")), cafe = QString::fromLatin1(url("caf\xe9"));
     const QString x = QString::fromLatin1("file://" + (root() + "/other/x").toPercentEncoding("/"));
 
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.OpenContainingFolder1Click();
     EXPECT_EQ(m_shown, QList<QStringList>({{a, cafe, x}}));
     EXPECT_TRUE(m_opened.isEmpty()) << "the file manager answered";
@@ -246,25 +241,33 @@ TEST_F(DesktopCommandsTest, ADragOutOfTheWindowCarriesFileUrlsAndPaths)
     EXPECT_TRUE(data->data("text/uri-list").contains("/dir/caf%E9\r\n"));
     EXPECT_EQ(data->text(), text(path("a b")) + '\n' + QString::fromUtf8(path("caf\xe9")));
 
-    // A press on a row and a move past the drag distance drag within the window; leaving it hands
-    // the drag to the system with the same data.
-    QList<QByteArray> handed;
-    platform::setSystemDragForTesting([&](QWidget *source, QMimeData *dragged) {
-        EXPECT_EQ(source, f.ListView1);
-        handed.append(dragged->data("text/uri-list"));
-        delete dragged;
-    });
-    QWidget *viewport = f.ListView1->viewport();
-    const QPoint start = rowCentre(0);
-    sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseMove, start + QPoint(0, 30), Qt::LeftButton);
-    EXPECT_TRUE(platform::isDragging());
-    EXPECT_TRUE(handed.isEmpty());
-    sendMouse(viewport, QEvent::MouseMove, viewport->mapFromGlobal(f.frameGeometry().topLeft() - QPoint(40, 40)),
-              Qt::LeftButton);
-    EXPECT_FALSE(platform::isDragging());
-    EXPECT_EQ(handed, QList<QByteArray>({data->data("text/uri-list")}));
-    platform::setSystemDragForTesting({});
+    // A press on a row and a move past the drag distance begin the drag, which carries the same
+    // data out of the window; another program's drop changes nothing here.
+    ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
+        EXPECT_EQ(drag.drag()->source(), f.ListView1);
+        const QMimeData *dragged = drag.drag()->mimeData();
+        EXPECT_EQ(dragged->data("text/uri-list"), data->data("text/uri-list"));
+        EXPECT_EQ(dragged->text(), data->text());
+        drag.leaveWindow();
+        EXPECT_EQ(drag.release(Qt::CopyAction), Qt::CopyAction);
+    }));
+    EXPECT_EQ(f.ListView1Items->rowCount(), 2);
+    EXPECT_EQ(f.selectedResultCount(), 2);
+}
+
+TEST_F(DesktopCommandsTest, RowsDraggedOutAndBackInDropAsInsideTheWindow)
+{
+    TMainForm &f = form();
+    addRows({"a"});
+    select({0});
+    f.UpdateButtons(); // as the click that made the selection would
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
+    ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
+        drag.leaveWindow();
+        ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
+        drag.release();
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{"Do you wish to delete " + QString::fromUtf8(path("a")) + " ?"});
 }
 
 class TrashTest : public DesktopCommandsTest {
@@ -297,7 +300,7 @@ TEST_F(TrashTest, MoveToTrashAsksOnceAndMovesTheSelectedFilesToTheTrash)
                 dialogCaption = dialog->windowTitle();
         }
     });
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
     f.MoveToTrash1Click();
     ASSERT_EQ(boxes.asked().size(), 1);
     EXPECT_EQ(boxes.asked()[0].kind, MessageKind::Warning);
@@ -327,7 +330,7 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
     mkdir("dir/gone");
     select({0});
     {
-        platform::ScriptedMessageBoxes boxes({MessageButton::No});
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
         f.MoveToTrash1Click();
         EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move " + text(path("a")) + " to the trash ?"}));
         EXPECT_TRUE(exists(path("a")));
@@ -336,7 +339,7 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
     // Bottom row first; OK goes on. A name the toolkit's trash cannot hold as text stays.
     select({1, 2});
     const QString cafe = QString::fromUtf8(path("caf\xe9")); // as the list shows it
-    platform::ScriptedMessageBoxes boxes({MessageButton::Yes, MessageButton::Ok, MessageButton::Ok});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, MessageButton::Ok, MessageButton::Ok});
     f.MoveToTrash1Click();
     EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move 3 selected files to the trash ?",
                                           "Couldn't move " + text(path("gone")) + " to the trash",

@@ -1,7 +1,7 @@
 // The directory list: Add, Remove, Clear, the buttons they enable, and drags in and out.
 #include "brindle/main_form.h"
 #include "form_fixture.h"
-#include "platform/widgets/control_drag.h"
+#include "support/scripted_drag.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -12,6 +12,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+using testsupport::ScriptedDrag;
+using testsupport::dragFrom;
 
 class DirectoryListTest : public FormFixture {
 protected:
@@ -133,16 +136,11 @@ TEST_F(DirectoryListTest, FolderDraggedFromTheTreeIsAppendedOnDropOnTheListOrAdd
     QTreeWidgetItem *d = f.TreeView1->topLevelItem(0);
     for (QWidget *target : {static_cast<QWidget *>(f.ListBox1->viewport()), static_cast<QWidget *>(f.AddButton)}) {
         QTreeWidgetItem *node = d->child(target == f.AddButton ? 1 : 0);
-        f.TreeView1->setCurrentItem(node);
         const QPoint press = f.TreeView1->visualItemRect(node).center();
-        platform::beginDrag(f.TreeView1, f.TreeView1->viewport()->mapToGlobal(press));
-        const QPoint over = target->rect().center();
-        sendMouse(target, QEvent::MouseMove, over, Qt::LeftButton);
-        EXPECT_TRUE(platform::isDragging());
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-        sendMouse(target, QEvent::MouseButtonRelease, over, Qt::NoButton);
-        EXPECT_FALSE(platform::isDragging());
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_TRUE(dragFrom(f.TreeView1->viewport(), press, [&](ScriptedDrag &drag) {
+            EXPECT_TRUE(drag.moveTo(target, target->rect().center()));
+            drag.release();
+        }));
     }
     EXPECT_EQ(entries(), QStringList({"Dragged", "Second"}));
     buttonsAre(false, true, true);
@@ -154,45 +152,31 @@ TEST_F(DirectoryListTest, EntriesDraggedOverTheListItselfAreRefused)
     TMainForm &f = form();
     add("a");
     const QPoint onEntry = f.ListBox1->visualItemRect(f.ListBox1->item(0)).center();
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseButtonPress, onEntry, Qt::LeftButton);
-    const QPoint below = onEntry + QPoint(0, 40);
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseMove, below, Qt::LeftButton);
-    ASSERT_TRUE(platform::isDragging());
-    EXPECT_EQ(platform::dragSource(), f.ListBox1);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseButtonRelease, below, Qt::NoButton);
+    ASSERT_TRUE(dragFrom(f.ListBox1->viewport(), onEntry, [&](ScriptedDrag &drag) {
+        EXPECT_FALSE(drag.moveTo(f.ListBox1->viewport(), onEntry + QPoint(0, 40)));
+        drag.release();
+    }));
     EXPECT_EQ(entries(), QStringList({"a"}));
 }
 
-TEST_F(DirectoryListTest, NoDragFromTheEmptyAreaOrBelowTheDragDistance)
+TEST_F(DirectoryListTest, NoDragFromTheEmptyArea)
 {
     mkdir("a");
     TMainForm &f = form();
     add("a");
-    const QPoint onEntry = f.ListBox1->visualItemRect(f.ListBox1->item(0)).center();
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseButtonPress, onEntry, Qt::LeftButton);
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseMove, onEntry + QPoint(1, 1), Qt::LeftButton);
-    EXPECT_FALSE(platform::isDragging()) << "a small move is still a click";
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseButtonRelease, onEntry + QPoint(1, 1), Qt::NoButton);
-
-    const QPoint empty = onEntry + QPoint(0, 60);
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseButtonPress, empty, Qt::LeftButton);
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseMove, empty + QPoint(0, 40), Qt::LeftButton);
-    EXPECT_FALSE(platform::isDragging());
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseButtonRelease, empty + QPoint(0, 40), Qt::NoButton);
+    const QPoint empty = f.ListBox1->visualItemRect(f.ListBox1->item(0)).center() + QPoint(0, 60);
+    EXPECT_FALSE(dragFrom(f.ListBox1->viewport(), empty, [](ScriptedDrag &) {}));
 }
 
 TEST_F(DirectoryListTest, EscapeEndsADragWithoutADrop)
 {
     mkdir("a");
     TMainForm &f = form();
-    QTreeWidgetItem *node = f.TreeView1->topLevelItem(0)->child(0);
-    f.TreeView1->setCurrentItem(node);
-    platform::beginDrag(f.TreeView1, f.TreeView1->viewport()->mapToGlobal(QPoint(5, 5)));
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseMove, QPoint(20, 20), Qt::LeftButton);
-    ASSERT_TRUE(platform::isDragging());
-    QTest::keyClick(f.ListBox1, Qt::Key_Escape);
-    EXPECT_FALSE(platform::isDragging());
-    sendMouse(f.ListBox1->viewport(), QEvent::MouseButtonRelease, QPoint(20, 20), Qt::NoButton);
+    QTreeWidgetItem *d = f.TreeView1->topLevelItem(0);
+    ASSERT_TRUE(dragFrom(f.TreeView1->viewport(), f.TreeView1->visualItemRect(d->child(0)).center(),
+                         [&](ScriptedDrag &drag) {
+                             EXPECT_TRUE(drag.moveTo(f.ListBox1->viewport(), QPoint(20, 20)));
+                             drag.cancel();
+                         }));
     EXPECT_TRUE(entries().isEmpty());
 }

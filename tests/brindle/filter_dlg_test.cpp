@@ -1,7 +1,6 @@
 #include "brindle/filter_dlg.h"
 
 #include "brindle/month_calendar.h"
-#include "platform/clock.h"
 #include "platform/locale_dates.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/message_box.h"
@@ -34,16 +33,19 @@ std::string text(platform::DateTime value)
     return std::to_string(p->year) + "-" + std::to_string(p->month) + "-" + std::to_string(p->day);
 }
 
+// A dialog whose today is 14 July 2026, a moment before midnight, and whose boxes are answered
+// by scripts made on boxScripts.
 struct FilterDlgTest : ::testing::Test {
     FilterDlgTest()
     {
         platform::setCurrentDateLocale(
             platform::DateLocale::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        platform::setMessageBoxes(&dialog, &boxScripts);
         dialog.FilterCalendar->setCalendarDate(day(1997, 3, 7));
     }
-    ~FilterDlgTest() override { platform::setClockForTesting({}); }
 
-    TFilterDlg dialog;
+    platform::MessageBoxScripts boxScripts;
+    TFilterDlg dialog{nullptr, [] { return QDateTime(QDate(2026, 7, 14), QTime(23, 59, 30)); }};
 };
 
 // Every control lies inside the client area and none covers another.
@@ -149,7 +151,6 @@ TEST_F(FilterDlgTest, LabelFollowsTheCalendar)
                       dialog.FilterCalendar->dayRect(21).center());
     EXPECT_EQ(dialog.FilterDate->text(), "March 21, 1997");
 
-    platform::setClockForTesting([] { return QDateTime(QDate(2026, 7, 14), QTime(23, 59, 30)); });
     QTest::mouseClick(dialog.SpeedButton4, Qt::LeftButton);
     EXPECT_EQ(dialog.FilterCalendar->calendarDate(), day(2026, 7, 14));
     EXPECT_EQ(dialog.FilterDate->text(), "July 14, 2026");
@@ -238,7 +239,7 @@ TEST_F(FilterDlgTest, StepsPastTheCalendarRangeShowTheErrorAndChangeNothing)
     };
     UpDown *spins[] = {dialog.UpDown1, dialog.UpDown2, dialog.UpDown3};
     for (const Case &c : cases) {
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(boxScripts);
         dialog.FilterCalendar->setCalendarDate(c.from);
         const QString label = dialog.FilterDate->text();
         QTest::keyClick(spins[c.spin], c.arrow);

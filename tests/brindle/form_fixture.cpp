@@ -22,16 +22,14 @@ FormFixture::FormFixture() : m_previousConfig(qgetenv("XDG_CONFIG_HOME"))
     // reach the next test.
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     const QByteArray mountPoint = root();
-    platform::setDriveListForTesting([mountPoint] {
-        return QList<platform::Drive>{{mountPoint, platform::DriveKind::Fixed}};
-    });
+    m_services.drives = [mountPoint] { return QList<platform::Drive>{{mountPoint, platform::DriveKind::Fixed}}; };
+    m_services.messageBoxes = &m_boxes;
 }
 
 FormFixture::~FormFixture()
 {
     m_resultsTester.reset();
     m_form.reset();
-    platform::setDriveListForTesting({});
     qputenv("XDG_CONFIG_HOME", m_previousConfig);
 }
 
@@ -43,7 +41,7 @@ QString FormFixture::registryFile() const
 TMainForm &FormFixture::showForm()
 {
     if (!m_form) {
-        m_form = std::make_unique<TMainForm>();
+        m_form = std::make_unique<TMainForm>(m_services);
         m_form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }

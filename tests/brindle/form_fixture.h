@@ -1,7 +1,8 @@
 #pragma once
 
 #include "brindle/main_form.h"
-#include "platform/drives.h"
+#include "brindle/services.h"
+#include "platform/widgets/message_box.h"
 #include "temp_tree.h"
 
 #include <QAbstractItemModelTester>
@@ -17,8 +18,9 @@
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons);
 
 // A main window over a temporary folder standing in for the machine's one drive, so tests never
-// list the real file system. Files and folders are made with mkdir, touch and writeFile below
-// it; the folder is removed by its bytes afterwards, names that are not UTF-8 included.
+// list the real file system, and whose message boxes are answered by scripts made on
+// messageBoxes(). Files and folders are made with mkdir, touch and writeFile below it; the folder
+// is removed by its bytes afterwards, names that are not UTF-8 included.
 class FormFixture : public ::testing::Test {
 protected:
     FormFixture();
@@ -33,7 +35,14 @@ protected:
     // Creates (or replaces) the file `relative` under the drive, holding `data`.
     void writeFile(const QByteArray &relative, const QByteArray &data) const { m_drive.createFile(relative, data); }
 
-    // The window, created on first use and shown.
+    // What the window is made with: the fixture's drive and boxes, otherwise the real services.
+    // A test changes them (a fixed clock, say) before the window is first used.
+    brindle::Services &services() { return m_services; }
+    // The boxes of every window made with services(): a ScriptedMessageBoxes made on them
+    // answers while it lives.
+    platform::MessageBoxScripts &messageBoxes() { return m_boxes; }
+
+    // The window, made with services() on first use and shown.
     TMainForm &showForm();
     // The window on its Files Found page, its result model under a fatal model tester from the
     // first call on.
@@ -46,6 +55,8 @@ private:
     TempTree m_drive;
     QTemporaryDir m_config;
     QByteArray m_previousConfig;
+    platform::MessageBoxScripts m_boxes;
+    brindle::Services m_services;
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<QAbstractItemModelTester> m_resultsTester;
 };

@@ -3,7 +3,6 @@
 #include "brindle/main_form.h"
 #include "brindle/month_calendar.h"
 #include "form_fixture.h"
-#include "platform/clock.h"
 #include "platform/locale_dates.h"
 
 #include <QAction>
@@ -36,7 +35,6 @@ protected:
         platform::setCurrentDateLocale(
             platform::DateLocale::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
     }
-    ~FilterFixture() override { platform::setClockForTesting({}); }
 
     // The window with the filter day 7 March 1997 on its button.
     TMainForm &form()
@@ -135,10 +133,10 @@ TEST_F(FilterFixture, CancelChangesNothing)
 
 TEST_F(FilterFixture, TheMenuEntryOpensTheDialogAlsoWhenAllIsChosen)
 {
+    services().clock = [] { return QDateTime(QDate(2026, 7, 14), QTime(9, 30)); };
     TMainForm &f = form();
     f.FilterTypeComboBox->setCurrentIndex(0);
     ASSERT_FALSE(f.FilterDateButton->isEnabled());
-    platform::setClockForTesting([] { return QDateTime(QDate(2026, 7, 14), QTime(9, 30)); });
     runDialog([&] { f.DateFilter1->trigger(); },
               [](TFilterDlg &d) {
                   QTest::mouseClick(d.SpeedButton4, Qt::LeftButton);

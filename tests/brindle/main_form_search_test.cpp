@@ -2,7 +2,6 @@
 #include "temp_tree.h"
 
 #include "brindle/cancel_dlg.h"
-#include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/long_operation.h"
 #include "platform/locale_dates.h"
@@ -34,15 +33,20 @@ namespace {
 
 class SearchTest : public FormFixture {
 protected:
-    SearchTest() : form(showForm())
+    SearchTest() : form(showPumpingForm())
     {
         form.FilterColumnComboBox->setCurrentIndex(2);
         form.FilterTypeComboBox->setCurrentIndex(0);
         tester = std::make_unique<QAbstractItemModelTester>(
             form.ListView1Items, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        brindle::EventPump::setPumpOnEveryPollForTesting(true);
     }
-    ~SearchTest() override { brindle::EventPump::setPumpOnEveryPollForTesting(false); }
+
+    // The window, pumping at every poll of the search.
+    TMainForm &showPumpingForm()
+    {
+        services().pumpPolicy = brindle::PumpPolicy::EveryPoll;
+        return showForm();
+    }
 
     void list(const QByteArray &path)
     {
@@ -87,7 +91,7 @@ protected:
 
 TEST_F(SearchTest, RefusesAnEmptyDirectoryList)
 {
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.FileSpecComboBox->clear();
     form.SearchButtonClick();
     ASSERT_EQ(boxes.asked().size(), 1);
@@ -116,7 +120,7 @@ TEST_F(SearchTest, ListsMatchingFilesWithOneSeparatorAndTheirDates)
     form.CopyList = {"/somewhere/copied"};
     form.setStatusText(brindle::StatusPanel::FileCount, " Files: 99");
 
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
 
     EXPECT_TRUE(boxes.asked().isEmpty());
@@ -153,7 +157,7 @@ TEST_F(SearchTest, WalksSubdirectoriesInOrderAndSearchesNestedListingsAgain)
     list(tree.path("top/a"));
     form.IncludeSubCheckBox->setChecked(true);
 
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
 
     const QList<QByteArray> found = rows();
@@ -179,7 +183,7 @@ TEST_F(SearchTest, EmptyPatternBecomesAllFilesAndCaptionsTheDialog)
         if (TCancelDlg *dialog = cancelDialog())
             caption = dialog->windowTitle();
     });
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_EQ(form.FileSpecComboBox->text(), "*.*");
     EXPECT_EQ(caption, "Searching for *.*");
@@ -193,7 +197,7 @@ TEST_F(SearchTest, ReportsNothingFoundWithThePattern)
     list(tree.path("gone"));
     form.FileSpecComboBox->setText("*.pdf");
     form.setStatusText(brindle::StatusPanel::FileCount, " Files: 7");
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_EQ(boxes.texts(), QStringList{"Could not find *.pdf"});
     EXPECT_EQ(boxes.asked()[0].kind, platform::MessageKind::Information);
@@ -226,7 +230,7 @@ TEST_F(SearchTest, DateFilterUsesTheChosenTimeAndComparison)
     };
     for (const Case &c : cases) {
         form.FilterTypeComboBox->setCurrentIndex(c.comparison);
-        ScriptedMessageBoxes boxes;
+        ScriptedMessageBoxes boxes(messageBoxes());
         form.SearchButtonClick();
         QList<QByteArray> found = rows();
         std::sort(found.begin(), found.end());
@@ -244,7 +248,7 @@ TEST_F(SearchTest, PagePauseAsksAfterEachFullPage)
     list(tree.path(""));
     form.PagePauseCheckBox->setChecked(true);
 
-    ScriptedMessageBoxes boxes({MessageButton::Ok, MessageButton::Cancel});
+    ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Ok, MessageButton::Cancel});
     form.SearchButtonClick();
 
     const int page = form.PageRows;
@@ -265,7 +269,7 @@ TEST_F(SearchTest, WithoutPagePauseTheListStillFollowsItsEnd)
     for (int i = 0; i < 300; ++i)
         tree.createFile("f" + QByteArray::number(i));
     list(tree.path(""));
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_TRUE(boxes.asked().isEmpty());
     EXPECT_EQ(form.ListView1Items->rowCount(), 300);
@@ -283,7 +287,7 @@ TEST_F(SearchTest, RejectedFilesNeverCompleteAPage)
     form.PagePauseCheckBox->setChecked(true);
     form.FilterTypeComboBox->setCurrentIndex(5); // "="
     form.FilterDate = *platform::tryEncodeDate(2000, 1, 1);
-    ScriptedMessageBoxes boxes; // every question answered OK
+    ScriptedMessageBoxes boxes(messageBoxes()); // every question answered OK
     form.SearchButtonClick();
     EXPECT_EQ(form.ListView1Items->rowCount(), 40);
     EXPECT_EQ(boxes.texts().count("Continue searching?"), 40 / form.PageRows);
@@ -305,7 +309,7 @@ TEST_F(SearchTest, CancelButtonAndEscapeStopTheSearchAtTheNextEntry)
                 dialog->Button1->click();
             clicked = true;
         });
-        ScriptedMessageBoxes boxes;
+        ScriptedMessageBoxes boxes(messageBoxes());
         form.SearchButtonClick();
         EXPECT_TRUE(clicked);
         EXPECT_EQ(form.ListView1Items->rowCount(), 0) << (byEscape ? "Escape" : "Cancel");
@@ -321,7 +325,7 @@ TEST_F(SearchTest, CancelKeepsTheRowsFoundSoFar)
         tree.createFile("f" + QByteArray::number(i));
     list(tree.path(""));
     atFirstPump([&] { cancelDialog()->Button1->click(); }, 10);
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_EQ(form.ListView1Items->rowCount(), 9) << "the entry after the click is not handled";
     EXPECT_EQ(form.statusText(brindle::StatusPanel::FileCount), " Files: 9");
@@ -336,9 +340,10 @@ TEST_F(SearchTest, NoSecondSearchStartsInsideTheFirst)
     int nestedRows = -1;
     atFirstPump([&] {
         form.SearchButtonClick();
-        nestedRows = form.ListView1Items->rowCount() + form.ListView1Items->pendingCount();
+        form.ListView1Items->flush();
+        nestedRows = form.ListView1Items->rowCount();
     });
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_EQ(nestedRows, 0) << "the nested click did nothing";
     EXPECT_EQ(form.ListView1Items->rowCount(), 20);
@@ -352,10 +357,11 @@ TEST_F(SearchTest, ClosingTheWindowStopsTheSearchQuietly)
     list(tree.path(""));
     form.setStatusText(brindle::StatusPanel::Activity, "before");
     atFirstPump([&] { form.close(); });
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_TRUE(form.Operations.terminating);
-    EXPECT_EQ(form.ListView1Items->rowCount() + form.ListView1Items->pendingCount(), 0);
+    form.ListView1Items->flush();
+    EXPECT_EQ(form.ListView1Items->rowCount(), 0);
     EXPECT_TRUE(boxes.asked().isEmpty()) << "nobody is left to tell";
     EXPECT_EQ(cancelDialog(), nullptr);
 }
@@ -374,7 +380,7 @@ TEST_F(SearchTest, CancelWhileAFolderDoesNotAnswerEndsTheSearchAtOnce)
         list(tree.path("stuck"));
         StuckCalls stuck("/stuck/");
         const auto cancel = stuck.whenHeld([] { cancelDialog()->Button1->click(); });
-        ScriptedMessageBoxes boxes;
+        ScriptedMessageBoxes boxes(messageBoxes());
         form.SearchButtonClick();
         EXPECT_EQ(stuck.held(), 1) << "the search did not wait for the folder";
         EXPECT_EQ(form.Operations.OperationState, brindle::OperationCancelled);
@@ -399,7 +405,7 @@ TEST_F(SearchTest, ClosingTheWindowWhileAFolderDoesNotAnswerEndsTheSearchQuietly
     form.IncludeSubCheckBox->setChecked(true);
     StuckCalls stuck("/stuck/");
     const auto close = stuck.whenHeld([&] { form.close(); });
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_EQ(stuck.held(), 1);
     EXPECT_TRUE(form.Operations.terminating);
@@ -436,7 +442,7 @@ TEST_F(SearchTest, DirectoryListShrinkingDuringTheSearchEndsItsLoop)
     list(tree.path("one"));
     list(tree.path("two"));
     atFirstPump([&] { form.ListBox1->clear(); }, 1); // while "one" is being listed
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     EXPECT_EQ(rows(), QList<QByteArray>{tree.path("one/1")});
 }
@@ -446,7 +452,7 @@ TEST_F(SearchTest, RowsKeepNamesThatAreNotText)
     tree.createFile("caf\xe9.txt");
     tree.createFile("two\nlines.txt");
     list(tree.path(""));
-    ScriptedMessageBoxes boxes;
+    ScriptedMessageBoxes boxes(messageBoxes());
     form.SearchButtonClick();
     QList<QByteArray> found = rows();
     std::sort(found.begin(), found.end());

@@ -1,7 +1,6 @@
 // The main window's settings: what a start shows from the registry and what a close stores.
 #include "brindle/main_form.h"
 #include "form_fixture.h"
-#include "platform/clock.h"
 #include "platform/locale_dates.h"
 #include "platform/widgets/message_box.h"
 #include "support/file_size_limit.h"
@@ -35,17 +34,13 @@ class SettingsFormTest : public FormFixture {
 protected:
     SettingsFormTest() : m_savedLocale(platform::currentDateLocale())
     {
-        platform::setClockForTesting([] { return QDateTime(QDate(2026, 5, 14), QTime(9, 0)); });
+        services().clock = [] { return QDateTime(QDate(2026, 5, 14), QTime(9, 0)); };
         platform::DateLocale locale = platform::DateLocale::fromQLocale(QLocale::c());
         locale.shortDateFormat = QStringLiteral("m/d/yy");
         locale.dateSeparator = u'/';
         platform::setCurrentDateLocale(locale);
     }
-    ~SettingsFormTest() override
-    {
-        platform::setClockForTesting({});
-        platform::setCurrentDateLocale(m_savedLocale);
-    }
+    ~SettingsFormTest() override { platform::setCurrentDateLocale(m_savedLocale); }
 
     void seed(const QByteArray &text)
     {
@@ -90,7 +85,7 @@ private:
 
 TEST_F(SettingsFormTest, FirstRunOpensCentredWithEveryDefaultAndCloseStoresAllFourteen)
 {
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     TMainForm &f = showWithColumns();
     EXPECT_EQ(f.frameGeometry().size(), QSize(640, 450));
     EXPECT_EQ(f.frameGeometry().topLeft(), QPoint((screen().width() - 640) / 2, (screen().height() - 450) / 2));
@@ -131,7 +126,7 @@ TEST_F(SettingsFormTest, StoredTextsAreReadByTheirRules)
               "\"CreationWidth\"=\"800px\"\n\"LastAccessWidth\"=\" 60\"\n\"LastWriteWidth\"=hex(1):37,00,30,00\n"
               "\"NameWidth\"=\"+300\"\n\"TreeViewWidth\"=\"200\"\n\"FilterType\"=\"9\"\n\"FilterColumn\"=\"2\"\n"
               "\"FilterDate\"=\"3/7/97\"\n\"IncludeSubs\"=\"2\"\n\"PagePause\"=\"yes\"\n");
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     TMainForm &f = showWithColumns();
     EXPECT_EQ(f.frameGeometry().size(), QSize(800, 500));
     EXPECT_EQ(f.frameGeometry().topLeft(), QPoint(5000, -40)) << "a position off the screen is applied unchanged";
@@ -189,8 +184,8 @@ TEST_F(SettingsFormTest, ABadValueCostsOnlyItselfAndItsBoxStandsOverTheShownWind
     for (const auto &c : cases) {
         seedSetup("\"Width\"=\"700\"\n\"Height\"=\"420\"\n" + c.bad
                   + "\"FilterColumn\"=\"2\"\n\"IncludeSubs\"=\"1\"\n\"PagePause\"=\"1\"\n");
-        platform::ScriptedMessageBoxes boxes;
-        TMainForm f;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
+        TMainForm f(services());
         f.show();
         EXPECT_TRUE(boxes.asked().isEmpty()) << c.name << ": the box waits for the window";
         waitForTheBox(f, boxes);
@@ -217,7 +212,7 @@ TEST_F(SettingsFormTest, ABadValueCostsOnlyItselfAndItsBoxStandsOverTheShownWind
 TEST_F(SettingsFormTest, FilterDateOfTheYearOneSurvivesARestart)
 {
     seedSetup("\"FilterDate\"=\"1/1/0001\"\n");
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     TMainForm &f = showForm();
     EXPECT_EQ(f.FilterDate, day(1, 1, 1));
     EXPECT_TRUE(f.close());
@@ -229,7 +224,7 @@ TEST_F(SettingsFormTest, FailedSaveKeepsTheWindowOpenOnceAndALaterCloseSavesAgai
 {
     seedSetup("\"Width\"=\"700\"\n");
     const QByteArray before = stored();
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     TMainForm &f = showForm();
     {
         testsupport::FileSizeLimit full(64);
@@ -245,7 +240,7 @@ TEST_F(SettingsFormTest, FailedSaveKeepsTheWindowOpenOnceAndALaterCloseSavesAgai
 
 TEST_F(SettingsFormTest, SecondFailedSaveInARowLetsTheWindowClose)
 {
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     TMainForm &f = showForm();
     QFile::remove(registryFile());
     testsupport::FileSizeLimit full(64);
@@ -259,7 +254,7 @@ TEST_F(SettingsFormTest, CorruptRegistryFileIsReportedAndNeverOverwritten)
 {
     const QByteArray corrupt = Header + SetupSection + "\"Width\"=\"700\n";
     seed(corrupt);
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     TMainForm &f = showForm();
     waitForTheBox(f, boxes);
     ASSERT_EQ(boxes.asked().size(), 1);
@@ -328,7 +323,7 @@ TEST_F(SettingsFormTest, StartChangesNothingOnDiskAndCloseOnlyTheSettingsValues)
         seed(c.before);
         QFile::remove(registryFile() + ".lock");
         {
-            TMainForm f;
+            TMainForm f(services());
             f.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&f)) << c.name;
             EXPECT_EQ(stored(), c.before) << c.name << ": a start writes nothing";
@@ -348,7 +343,7 @@ TEST_F(SettingsFormTest, ReadOnlyRegistryFileIsNotReplaced)
     seedSetup("\"Width\"=\"700\"\n");
     const QByteArray before = stored();
     ASSERT_TRUE(QFile::setPermissions(registryFile(), QFileDevice::ReadOwner | QFileDevice::ReadUser));
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     TMainForm &f = showForm();
     EXPECT_FALSE(f.close());
     EXPECT_TRUE(f.isVisible());

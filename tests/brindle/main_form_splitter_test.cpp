@@ -186,7 +186,7 @@ TEST_F(SplitterTest, TheDraggedWidthIsSavedAndComesBackAtTheNextStart)
     press();
     releaseAt(250);
     ASSERT_TRUE(f.close());
-    TMainForm next;
+    TMainForm next(services());
     next.show();
     EXPECT_EQ(next.TreeViewPanel->width(), 250);
 }
@@ -205,7 +205,7 @@ TEST_F(SplitterTest, AStoredWidthIsHeldByTheSameBounds)
                    "[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Setup]\n"
                    "\"Width\"=\"640\"\n\"TreeViewWidth\"=\"" + QByteArray(c.stored) + "\"\n");
         file.close();
-        TMainForm f;
+        TMainForm f(services());
         f.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(f.frameGeometry().width(), 640) << c.stored;

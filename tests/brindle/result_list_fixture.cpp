@@ -1,7 +1,6 @@
 #include "result_list_fixture.h"
 
 #include "brindle/cancel_dlg.h"
-#include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 
 #include <QApplication>
@@ -57,12 +56,7 @@ TCancelDlg *cancelDialog()
 
 ResultListFixture::ResultListFixture()
 {
-    brindle::EventPump::setPumpOnEveryPollForTesting(true);
-}
-
-ResultListFixture::~ResultListFixture()
-{
-    brindle::EventPump::setPumpOnEveryPollForTesting(false);
+    services().pumpPolicy = brindle::PumpPolicy::EveryPoll;
 }
 
 TMainForm &ResultListFixture::form()

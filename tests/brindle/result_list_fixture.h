@@ -25,7 +25,6 @@ TCancelDlg *cancelDialog();
 class ResultListFixture : public FormFixture {
 protected:
     ResultListFixture();
-    ~ResultListFixture() override;
 
     TMainForm &form();
     // The path of the file `name` in the folder of the rows.

@@ -100,7 +100,6 @@ TEST(ResultModel, AppendedRowsReachTheViewTogetherAtDisplayRate)
     for (int i = 0; i < 1000; ++i)
         m.add("/f" + QByteArray::number(i));
     EXPECT_EQ(m.model.rowCount(), 0);
-    EXPECT_EQ(m.model.pendingCount(), 1000);
 
     QElapsedTimer waited;
     waited.start();
@@ -108,7 +107,8 @@ TEST(ResultModel, AppendedRowsReachTheViewTogetherAtDisplayRate)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(m.model.rowCount(), 1000);
     EXPECT_EQ(inserts.count(), 1) << "one insert for the whole batch";
-    EXPECT_EQ(m.model.pendingCount(), 0);
+    m.model.flush();
+    EXPECT_EQ(inserts.count(), 1) << "nothing was left buffered";
 
     m.add("/later");
     m.model.flush();
@@ -179,7 +179,6 @@ TEST(ResultModel, RenamingAndClearing)
     m.add("/buffered");
     m.model.clear();
     EXPECT_EQ(m.model.rowCount(), 0);
-    EXPECT_EQ(m.model.pendingCount(), 0);
     m.model.flush();
     EXPECT_EQ(m.model.rowCount(), 0);
 }

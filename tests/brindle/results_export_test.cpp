@@ -3,10 +3,10 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/results_export.h"
 #include "brindle/main_form.h"
-#include "brindle/save_dialog.h"
 #include "form_fixture.h"
 #include "platform/widgets/message_box.h"
 #include "support/file_size_limit.h"
+#include "support/stuck_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,12 +67,11 @@ class ExportTest : public FormFixture {
 protected:
     ExportTest()
     {
-        brindle::setSaveFileAnswerForTesting([this](const QString &caption) {
+        services().chooseSaveFile = [this](QWidget *, const QString &caption, const QString &, const QString &) {
             m_captions << caption;
             return m_answer;
-        });
+        };
     }
-    ~ExportTest() override { brindle::setSaveFileAnswerForTesting({}); }
 
     TMainForm &formWithRows()
     {
@@ -90,7 +89,7 @@ TEST_F(ExportTest, ExportWritesTheRowsInTheirOrderToTheChosenFile)
 {
     TMainForm &f = formWithRows();
     m_answer = QString::fromUtf8(root()) + "/results.csv";
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.ExportResults1->trigger();
     EXPECT_EQ(m_captions, QStringList({"Export Results"}));
     EXPECT_TRUE(boxes.asked().isEmpty());
@@ -103,6 +102,24 @@ TEST_F(ExportTest, ExportWritesTheRowsInTheirOrderToTheChosenFile)
     m_answer.clear();
     f.ExportResults1Click();
     EXPECT_FALSE(QFile::exists(QString::fromUtf8(root()) + "/results.csv"));
+}
+
+TEST_F(ExportTest, TheWindowAnswersWhileTheChosenFileSystemDoesNot)
+{
+    TMainForm &f = formWithRows();
+    mkdir("stuck");
+    m_answer = QString::fromUtf8(root()) + "/stuck/results.csv";
+    StuckCalls stuck("/stuck/");
+    bool ranMeanwhile = false;
+    const auto answer = stuck.whenHeld([&] {
+        ranMeanwhile = true;
+        stuck.release();
+    });
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
+    f.ExportResults1Click();
+    EXPECT_TRUE(ranMeanwhile) << "events ran while the file was saved";
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_EQ(readAll(m_answer), brindle::resultsCsv(f.ListView1Items->rows()));
 }
 
 TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialFile)
@@ -118,7 +135,7 @@ TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialFile)
     {
         // The disk fills after a few bytes.
         const testsupport::FileSizeLimit limit(16);
-        platform::ScriptedMessageBoxes boxes;
+        platform::ScriptedMessageBoxes boxes(messageBoxes());
         f.ExportResults1Click();
         ASSERT_EQ(boxes.asked().size(), 1) << readAll(m_answer).toStdString();
         EXPECT_EQ(boxes.asked()[0].kind, platform::MessageKind::Information);
@@ -129,7 +146,7 @@ TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialFile)
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"results.csv"})) << "no temporary left";
 
     m_answer = dir + "/missing/results.csv";
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
     f.ExportResults1Click();
     EXPECT_EQ(boxes.asked().size(), 1);
     EXPECT_FALSE(QFile::exists(m_answer));

@@ -1,5 +1,4 @@
 #include "brindle/logic/settings_store.h"
-#include "platform/clock.h"
 #include "support/file_size_limit.h"
 
 #include <QDir>
@@ -29,13 +28,11 @@ platform::DateTime day(int y, int m, int d)
     return *platform::tryEncodeDate(y, m, d);
 }
 
+// The day the readers below read on.
+const QDate Today(2026, 5, 14);
+
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        platform::setClockForTesting([] { return QDateTime(QDate(2026, 5, 14), QTime(9, 0)); });
-    }
-    void TearDown() override { platform::setClockForTesting({}); }
 
     QString file() const { return m_dir.path() + "/registry/user.reg"; }
 
@@ -111,7 +108,7 @@ TEST(SettingsValues, StoredDaysKeepTheirCentury)
 
 TEST_F(SettingsStoreTest, FirstRunGivesEveryDefaultAndWritesNothing)
 {
-    SettingsReader ini(file(), localeWith("m/d/yy"));
+    SettingsReader ini(file(), localeWith("m/d/yy"), Today);
     EXPECT_EQ(ini.readInteger("Width", 640), 640);
     EXPECT_EQ(ini.readBoolean("IncludeSubs", false), false);
     EXPECT_EQ(ini.readDate("FilterDate", day(2026, 5, 14)), day(2026, 5, 14));
@@ -126,7 +123,7 @@ TEST_F(SettingsStoreTest, ReadsStoredTextsByTheirRules)
          "\"Top\"=hex(2):37,00,00,00\n"           // REG_EXPAND_SZ
          "\"NameWidth\"=hex(1):\n"                // no data: empty text, the default
          "\"FilterDate\"=\"3/7/97\"\n");
-    SettingsReader ini(file(), localeWith("m/d/yy"));
+    SettingsReader ini(file(), localeWith("m/d/yy"), Today);
     EXPECT_EQ(ini.readInteger("Width", 640), 800);
     EXPECT_EQ(ini.readInteger("Height", 450), 450);
     EXPECT_EQ(ini.readInteger("Top", 0), 7);
@@ -154,7 +151,7 @@ TEST_F(SettingsStoreTest, AFailingValueGivesItsDefaultAndTheReadingGoesOn)
     };
     for (const auto &c : cases) {
         seed(c.body);
-        SettingsReader ini(file(), localeWith("m/d/yy"));
+        SettingsReader ini(file(), localeWith("m/d/yy"), Today);
         EXPECT_EQ(ini.readInteger("Width", 640), c.width) << c.name;
         EXPECT_EQ(ini.readDate("FilterDate", 1.0), 1.0) << c.name;
         EXPECT_EQ(ini.readInteger("Top", 99), 5) << c.name << ": the values after a failure are read";
@@ -166,7 +163,7 @@ TEST_F(SettingsStoreTest, AFailingValueGivesItsDefaultAndTheReadingGoesOn)
 TEST_F(SettingsStoreTest, NumberValueForAnIntegerIsAnInvalidType)
 {
     seed("\"Width\"=dword:00000320\n\"Height\"=\"500\"\n");
-    SettingsReader ini(file(), localeWith("m/d/yy"));
+    SettingsReader ini(file(), localeWith("m/d/yy"), Today);
     EXPECT_EQ(ini.readInteger("Width", 640), 640);
     EXPECT_EQ(ini.readInteger("Height", 450), 500);
     EXPECT_EQ(ini.failure(), "Invalid data type for 'Width'");
@@ -180,7 +177,7 @@ TEST_F(SettingsStoreTest, DayWrittenUnderOneOrderReadsExchangedUnderTheOther)
     dmy.commit(file());
     EXPECT_TRUE(contents().contains("\"A\"=\"7/3/1997\"\n"));
 
-    SettingsReader mdy(file(), localeWith("m/d/yy"));
+    SettingsReader mdy(file(), localeWith("m/d/yy"), Today);
     EXPECT_EQ(mdy.readDate("A", 0), day(1997, 7, 3));
     EXPECT_EQ(mdy.readDate("B", 0), 0);
     EXPECT_EQ(mdy.failure(), "'13/3/1997' is not a valid date");
@@ -204,7 +201,7 @@ TEST_F(SettingsStoreTest, RoundTripKeepsOtherProgramsKeysAndTheCentury)
                                       "\"FilterDate\"=\"12/31/1850\"\n\"IncludeSubs\"=\"1\"\n"))
         << contents().toStdString();
 
-    SettingsReader ini(file(), localeWith("m/d/yy"));
+    SettingsReader ini(file(), localeWith("m/d/yy"), Today);
     EXPECT_EQ(ini.readInteger("Width", 640), -20);
     EXPECT_EQ(ini.readInteger("FilterType", 1), -1);
     EXPECT_EQ(ini.readDate("FilterDate", 0), day(1850, 12, 31));
@@ -224,7 +221,7 @@ TEST_F(SettingsStoreTest, DaysOfEveryCenturyReadBackAsWritten)
         writer.writeDate("FilterDate", c.day);
         writer.commit(file());
         EXPECT_TRUE(contents().contains(QByteArray("\"FilterDate\"=\"") + c.text + "\"\n")) << c.text;
-        SettingsReader ini(file(), localeWith("m/d/yy"));
+        SettingsReader ini(file(), localeWith("m/d/yy"), Today);
         EXPECT_EQ(ini.readDate("FilterDate", 0), c.day) << c.text;
     }
 }
@@ -238,7 +235,7 @@ TEST_F(SettingsStoreTest, CorruptFileIsReportedAndLeftUntouched)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(corrupt);
     }
-    SettingsReader ini(file(), localeWith("m/d/yy"));
+    SettingsReader ini(file(), localeWith("m/d/yy"), Today);
     EXPECT_EQ(ini.readInteger("Width", 640), 640);
     ASSERT_TRUE(ini.failure());
     EXPECT_TRUE(ini.failure()->contains(QDir::toNativeSeparators(file()))) << ini.failure()->toStdString();

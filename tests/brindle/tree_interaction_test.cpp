@@ -1,10 +1,13 @@
 // The tree as drag source and drop target, Enter, clicks on drive nodes and its pop-up menu.
+#include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
 #include "form_fixture.h"
-#include "platform/widgets/control_drag.h"
+#include "support/scripted_drag.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDrag>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -17,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+using testsupport::ScriptedDrag;
+using testsupport::dragFrom;
 
 namespace {
 
@@ -72,17 +78,14 @@ protected:
         }
         f.TreeView1->setCurrentItem(folder(0));
     }
-    // Drags from `source`, moves over `target` at `pos` and reports whether it was accepted.
-    bool dragOver(QWidget *source, QWidget *target, QPoint pos)
+    // Where a drag of the selected list entries or result rows starts.
+    QPoint dragStart(QWidget *source)
     {
-        if (!platform::isDragging()) {
-            platform::beginDrag(source, source->mapToGlobal(QPoint(2, 2)));
-            sendMouse(target, QEvent::MouseMove, pos + QPoint(0, 1), Qt::LeftButton);
-        }
-        sendMouse(target, QEvent::MouseMove, pos, Qt::LeftButton);
-        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+        TMainForm &f = form();
+        if (source == f.ListBox1)
+            return f.ListBox1->visualItemRect(f.ListBox1->selectedItems().constFirst()).center();
+        return f.ListView1->visualRect(f.ListView1->selectionModel()->selectedRows().constFirst()).center();
     }
-    void release(QWidget *target, QPoint pos) { sendMouse(target, QEvent::MouseButtonRelease, pos, Qt::NoButton); }
 
 private:
     std::unique_ptr<QAbstractItemModelTester> m_tester;
@@ -129,13 +132,12 @@ TEST_F(TreeInteractionTest, PressDragsTheSelectedFolderOnlyOnTheSearchSpecPageAn
     QWidget *tree = f.TreeView1->viewport();
     const QPoint onB = pointsOf(f.TreeView1, folder(1)).caption;
     auto pressAndMove = [&](Qt::MouseButton button) {
-        QTest::mousePress(tree, button, {}, onB);
-        sendMouse(tree, QEvent::MouseMove, onB + QPoint(0, 30), Qt::LeftButton);
-        const bool dragging = platform::isDragging();
-        const QWidget *source = platform::dragSource();
-        platform::cancelDrag();
-        QTest::mouseRelease(tree, button, {}, onB + QPoint(0, 30));
-        return dragging && source == f.TreeView1;
+        bool fromTheTree = false;
+        const bool began = dragFrom(tree, onB, [&](ScriptedDrag &drag) {
+            fromTheTree = drag.drag()->source() == f.TreeView1;
+            drag.cancel();
+        }, button);
+        return began && fromTheTree;
     };
 
     // The press selects b first, so b is what is dragged.
@@ -162,17 +164,23 @@ TEST_F(TreeInteractionTest, ListEntriesDroppedOnTheTreeOrRemoveAreRemoved)
     f.UpdateButtons();
     ASSERT_TRUE(f.RemoveButton->isEnabled());
     const QPoint onB = pointsOf(f.TreeView1, folder(1)).caption;
-    ASSERT_TRUE(dragOver(f.ListBox1, f.TreeView1->viewport(), onB));
-    EXPECT_TRUE(highlighted(folder(1))) << "the node under an accepted drag is marked";
-    release(f.TreeView1->viewport(), onB);
+    QWidget *list = f.ListBox1->viewport();
+    ASSERT_TRUE(dragFrom(list, dragStart(f.ListBox1), [&](ScriptedDrag &drag) {
+        ASSERT_TRUE(drag.moveTo(f.TreeView1->viewport(), onB));
+        EXPECT_TRUE(highlighted(folder(1))) << "the node under an accepted drag is marked";
+        drag.release();
+    }));
     EXPECT_FALSE(highlighted(folder(1)));
     EXPECT_EQ(f.directoryList(), QList<QByteArray>({root() + "/b"}));
     EXPECT_EQ(drive()->childCount(), 3) << "nothing is added to the tree";
     EXPECT_FALSE(f.RemoveButton->isEnabled()) << "the buttons follow the drop";
 
     f.ListBox1->item(0)->setSelected(true);
-    ASSERT_TRUE(dragOver(f.ListBox1, f.RemoveButton, QPoint(5, 5)));
-    release(f.RemoveButton, QPoint(5, 5));
+    f.UpdateButtons(); // as the click that made the selection would
+    ASSERT_TRUE(dragFrom(list, dragStart(f.ListBox1), [&](ScriptedDrag &drag) {
+        ASSERT_TRUE(drag.moveTo(f.RemoveButton, QPoint(5, 5)));
+        drag.release();
+    }));
     EXPECT_TRUE(f.directoryList().isEmpty());
     EXPECT_FALSE(f.ClearButton->isEnabled());
     EXPECT_FALSE(f.SearchButton->isEnabled());
@@ -182,22 +190,32 @@ TEST_F(TreeInteractionTest, ResultRowsDroppedOnANodeTargetItWithoutMovingTheSele
 {
     mkdir("a");
     mkdir("b");
+    touch("a/file");
     TMainForm &f = form();
     f.PageControl1->setCurrentIndex(1);
+    f.ListView1Items->append(root() + "/a/file", {});
+    f.ListView1Items->flush();
+    f.ListView1->selectionModel()->select(f.ListView1Items->index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f.PasteMode = true;
     const NodePoints onB = pointsOf(f.TreeView1, folder(1));
     QWidget *tree = f.TreeView1->viewport();
+    QWidget *rows = f.ListView1->viewport();
 
-    ASSERT_TRUE(dragOver(f.ListView1, tree, onB.rightOfCaption));
-    EXPECT_TRUE(highlighted(folder(1)));
-    EXPECT_FALSE(dragOver(f.ListView1, tree, belowLastNode())) << "below the last node";
-    EXPECT_FALSE(highlighted(folder(1))) << "the mark goes with the refusal";
-    release(tree, belowLastNode());
+    ASSERT_TRUE(dragFrom(rows, dragStart(f.ListView1), [&](ScriptedDrag &drag) {
+        ASSERT_TRUE(drag.moveTo(tree, onB.rightOfCaption));
+        EXPECT_TRUE(highlighted(folder(1)));
+        EXPECT_FALSE(drag.moveTo(tree, belowLastNode())) << "below the last node";
+        EXPECT_FALSE(highlighted(folder(1))) << "the mark goes with the refusal";
+        drag.release();
+    }));
     EXPECT_FALSE(f.PopupMenu2->isVisible()) << "a refused drop does nothing";
     EXPECT_TRUE(f.PasteMode);
 
-    ASSERT_TRUE(dragOver(f.ListView1, tree, onB.rightOfCaption));
-    release(tree, onB.rightOfCaption);
+    ASSERT_TRUE(dragFrom(rows, dragStart(f.ListView1), [&](ScriptedDrag &drag) {
+        ASSERT_TRUE(drag.moveTo(tree, onB.rightOfCaption));
+        drag.release();
+    }));
     EXPECT_EQ(f.CurrentPath, root() + "/b") << "the drop target";
     EXPECT_EQ(f.PathLabel->text(), QString::fromUtf8(root() + "/a")) << "the selected node";
     EXPECT_EQ(f.TreeView1->currentItem(), folder(0));

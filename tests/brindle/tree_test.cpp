@@ -248,16 +248,16 @@ TEST(TreeFolders, AMountPointBelowAFolderGetsItsButtonWithoutAProbe)
 TEST(TreeDrives, DriveKindsChooseTheirImages)
 {
     QTemporaryDir a, b, c, d;
-    platform::setDriveListForTesting([&] {
+    brindle::Services services;
+    services.drives = [&] {
         return QList<platform::Drive>{
             {a.path().toUtf8(), platform::DriveKind::Remote},
             {b.path().toUtf8(), platform::DriveKind::CdRom},
             {c.path().toUtf8(), platform::DriveKind::RamDisk},
             {d.path().toUtf8(), platform::DriveKind::Removable},
         };
-    });
-    TMainForm f;
-    platform::setDriveListForTesting({});
+    };
+    TMainForm f(services);
     const brindle::TreeImage expected[] = {brindle::NetworkDriveImage, brindle::CdRomImage,
                                            brindle::FixedDiskImage, brindle::RemovableDiskImage};
     ASSERT_EQ(f.TreeView1->topLevelItemCount(), 4);

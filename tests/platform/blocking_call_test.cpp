@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <stdexcept>
 
 using platform::BlockingCall;
@@ -52,4 +56,79 @@ TEST(BlockingCall, ACallLeftUnwaitedIsAbandonedWhenItsHandleGoes)
     stuck.release();
     EXPECT_EQ(BlockingCall("/after", [] { return 1; }).await([] { return false; }), 1);
     EXPECT_FALSE(ran);
+}
+
+namespace {
+
+constexpr auto Later = std::chrono::hours(1);
+
+// Runs one call a subject, each recording its subject and giving it back; "fail" ends the run.
+struct RecordedRun {
+    std::vector<QByteArray> made;
+    std::mutex mutex;
+
+    std::vector<QByteArray> run(std::vector<QByteArray> subjects, std::chrono::steady_clock::time_point until,
+                                const std::function<bool()> &stop = [] { return false; })
+    {
+        return platform::awaitRun<QByteArray>(
+            std::move(subjects),
+            [this](const QByteArray &subject) {
+                std::lock_guard lock(mutex);
+                made.push_back(subject);
+                return subject;
+            },
+            [](const QByteArray &result) { return result == "fail"; }, until, stop);
+    }
+};
+
+} // namespace
+
+TEST(BlockingRun, MakesTheCallsInOrderUntilOneEndsTheRunOrTheTimeIsUp)
+{
+    struct Case {
+        const char *name;
+        std::vector<QByteArray> subjects;
+        std::chrono::steady_clock::duration until;
+        std::vector<QByteArray> made;
+    } cases[] = {
+        {"all", {"a", "b", "c"}, Later, {"a", "b", "c"}},
+        {"ends after a failure", {"a", "fail", "c"}, Later, {"a", "fail"}},
+        {"time is up: the first call only", {"a", "b", "c"}, -Later, {"a"}},
+        {"nothing", {}, Later, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedRun run;
+        EXPECT_EQ(run.run(c.subjects, std::chrono::steady_clock::now() + c.until), c.made);
+        EXPECT_EQ(run.made, c.made);
+    }
+}
+
+TEST(BlockingRun, NoCallBeginsOnceTheWaitingThreadHasPolled)
+{
+    // The poll may run events: the call under way finishes, no later one begins.
+    StuckCalls stuck;
+    RecordedRun run;
+    int polls = 0;
+    const auto release = [&] {
+        if (++polls == 2)
+            stuck.release();
+        return false;
+    };
+    EXPECT_EQ(run.run({"a", "stuck", "c"}, std::chrono::steady_clock::now() + Later, release),
+              std::vector<QByteArray>({"a", "stuck"}));
+    EXPECT_EQ(run.made, std::vector<QByteArray>({"a", "stuck"}));
+}
+
+TEST(BlockingRun, AStopGivesTheCallsThatReturnedAndAbandonsTheRest)
+{
+    StuckCalls stuck;
+    RecordedRun run;
+    EXPECT_EQ(run.run({"a", "stuck", "c"}, std::chrono::steady_clock::now() + Later, [] { return true; }),
+              std::vector<QByteArray>({"a"}));
+    stuck.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.held() == 0; }));
+    EXPECT_EQ(BlockingCall("/after", [] { return 1; }).await([] { return false; }), 1);
+    std::lock_guard lock(run.mutex);
+    EXPECT_EQ(run.made, std::vector<QByteArray>({"a"})) << "a call held until after the stop never runs";
 }

@@ -1,4 +1,3 @@
-#include "platform/clock.h"
 #include "platform/locale_dates.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +19,8 @@ DateTime day(int y, int m, int d)
     return *tryEncodeDate(y, m, d);
 }
 
-class ShortDate : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setClockForTesting([] { return QDateTime(QDate(2026, 5, 14), QTime(10, 30)); });
-    }
-    void TearDown() override { setClockForTesting({}); }
-};
+// The day the short dates below are read on.
+const QDate Today(2026, 5, 14);
 
 } // namespace
 
@@ -56,12 +49,12 @@ TEST(DateLocale, ConvertsTheLocaleShortFormatToNumericLetters)
     EXPECT_EQ(c.shortDayNames.first(), "Sun");
 }
 
-TEST_F(ShortDate, EveryConvertedLocaleFormatReadsBackWhatItWrites)
+TEST(ShortDate, EveryConvertedLocaleFormatReadsBackWhatItWrites)
 {
     for (const char *name : {"en_US", "de_DE", "sv_SE", "hu_HU", "bg_BG", "ar_EG", "ko_KR", "hr_HR"}) {
         const DateLocale locale = DateLocale::fromQLocale(QLocale(QString::fromLatin1(name)));
         const QString text = formatDate(locale.shortDateFormat, day(2026, 3, 7), locale);
-        EXPECT_EQ(parseShortDate(text, locale), day(2026, 3, 7)) << name << ": " << text.toStdString();
+        EXPECT_EQ(parseShortDate(text, locale, Today), day(2026, 3, 7)) << name << ": " << text.toStdString();
     }
 }
 
@@ -88,7 +81,7 @@ TEST(DateLocale, FormatsEveryLetterForm)
     EXPECT_EQ(formatDate("m/d/yy", qQNaN(), locale), QString());
 }
 
-TEST_F(ShortDate, ReadsShortDatesUnderEachOrder)
+TEST(ShortDate, ReadsShortDatesUnderEachOrder)
 {
     // The clock stands in 2026: two numbers take 2026, a year of one or two digits lies in 2000-2099.
     const DateLocale mdy = localeWith("m/d/yy", u'/');
@@ -131,22 +124,22 @@ TEST_F(ShortDate, ReadsShortDatesUnderEachOrder)
         {"", invalid, invalid, invalid},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(parseShortDate(c.text, mdy), c.mdy) << "m/d/yy: " << c.text;
-        EXPECT_EQ(parseShortDate(c.text, dmy), c.dmy) << "d/m/yy: " << c.text;
-        EXPECT_EQ(parseShortDate(c.text, ymd), c.ymd) << "yyyy/mm/dd: " << c.text;
+        EXPECT_EQ(parseShortDate(c.text, mdy, Today), c.mdy) << "m/d/yy: " << c.text;
+        EXPECT_EQ(parseShortDate(c.text, dmy, Today), c.dmy) << "d/m/yy: " << c.text;
+        EXPECT_EQ(parseShortDate(c.text, ymd, Today), c.ymd) << "yyyy/mm/dd: " << c.text;
     }
 }
 
-TEST_F(ShortDate, TwoNumbersInALeapYearAcceptTheLeapDay)
+TEST(ShortDate, TwoNumbersInALeapYearAcceptTheLeapDay)
 {
-    setClockForTesting([] { return QDateTime(QDate(2028, 1, 1), QTime(0, 0)); });
-    EXPECT_EQ(parseShortDate("2/29", localeWith("m/d/yy", u'/')), day(2028, 2, 29));
-    EXPECT_EQ(parseShortDate("29.2", localeWith("dd/mm/yy", u'.')), day(2028, 2, 29));
+    const QDate newYear2028(2028, 1, 1);
+    EXPECT_EQ(parseShortDate("2/29", localeWith("m/d/yy", u'/'), newYear2028), day(2028, 2, 29));
+    EXPECT_EQ(parseShortDate("29.2", localeWith("dd/mm/yy", u'.'), newYear2028), day(2028, 2, 29));
 }
 
-TEST_F(ShortDate, FormatWithoutDayMonthOrYearLettersReadsMonthFirst)
+TEST(ShortDate, FormatWithoutDayMonthOrYearLettersReadsMonthFirst)
 {
-    EXPECT_EQ(parseShortDate("3-7-97", localeWith("x", u'-')), day(2097, 3, 7));
+    EXPECT_EQ(parseShortDate("3-7-97", localeWith("x", u'-'), Today), day(2097, 3, 7));
     EXPECT_EQ(dateOrder("'Y' m"), DateOrder::YearMonthDay);
 }
 

@@ -49,12 +49,15 @@ TEST(MessageBox, TitlesByKind)
 
 TEST(MessageBox, ScriptAnswersInOrderThenAsEnterWould)
 {
-    platform::ScriptedMessageBoxes boxes({MessageButton::No});
-    EXPECT_EQ(platform::messageBox(MessageKind::Warning, "Delete?", MessageButton::Yes | MessageButton::No),
+    platform::MessageBoxScripts scripts;
+    EXPECT_EQ(scripts.messageBox(MessageKind::Warning, "no script yet", MessageButton::Yes | MessageButton::No),
+              MessageButton::Yes);
+    platform::ScriptedMessageBoxes boxes(scripts, {MessageButton::No});
+    EXPECT_EQ(scripts.messageBox(MessageKind::Warning, "Delete?", MessageButton::Yes | MessageButton::No),
               MessageButton::No);
-    EXPECT_EQ(platform::messageBox(MessageKind::Confirmation, "Go on?", MessageButton::Ok | MessageButton::Cancel),
+    EXPECT_EQ(scripts.messageBox(MessageKind::Confirmation, "Go on?", MessageButton::Ok | MessageButton::Cancel),
               MessageButton::Ok);
-    EXPECT_EQ(platform::messageBox(MessageKind::Information, "Couldn't delete x", MessageButton::Ok, "No room"),
+    EXPECT_EQ(scripts.messageBox(MessageKind::Information, "Couldn't delete x", MessageButton::Ok, "No room"),
               MessageButton::Ok);
     ASSERT_EQ(boxes.asked().size(), 3);
     EXPECT_EQ(boxes.asked()[0].title, "Warning");
@@ -65,16 +68,34 @@ TEST(MessageBox, ScriptAnswersInOrderThenAsEnterWould)
 
 TEST(MessageBox, ANestedScriptAnswersWhileItLivesThenTheOuterOneAgain)
 {
-    platform::ScriptedMessageBoxes outer({MessageButton::No, MessageButton::Abort});
+    platform::MessageBoxScripts scripts;
+    platform::ScriptedMessageBoxes outer(scripts, {MessageButton::No, MessageButton::Abort});
     {
-        platform::ScriptedMessageBoxes inner({MessageButton::Yes});
-        EXPECT_EQ(platform::messageBox(MessageKind::Warning, "inner", MessageButton::Yes | MessageButton::No),
+        platform::ScriptedMessageBoxes inner(scripts, {MessageButton::Yes});
+        EXPECT_EQ(scripts.messageBox(MessageKind::Warning, "inner", MessageButton::Yes | MessageButton::No),
                   MessageButton::Yes);
         EXPECT_EQ(inner.texts(), QStringList({"inner"}));
     }
-    EXPECT_EQ(platform::messageBox(MessageKind::Warning, "outer", MessageButton::Yes | MessageButton::No),
+    EXPECT_EQ(scripts.messageBox(MessageKind::Warning, "outer", MessageButton::Yes | MessageButton::No),
               MessageButton::No);
     EXPECT_EQ(outer.texts(), QStringList({"outer"}));
+}
+
+// Each window's boxes reach everything inside it, and only that.
+TEST(MessageBox, AnObjectUsesTheBoxesOfItsNearestParentThatHasAny)
+{
+    platform::MessageBoxScripts outer, inner;
+    QWidget window;
+    QWidget *panel = new QWidget(&window);
+    QWidget *dialog = new QWidget(panel);
+    QPushButton *button = new QPushButton(dialog);
+    QWidget other;
+    platform::setMessageBoxes(&window, &outer);
+    platform::setMessageBoxes(dialog, &inner);
+    EXPECT_EQ(&platform::messageBoxesOf(panel), &outer);
+    EXPECT_EQ(&platform::messageBoxesOf(dialog), &inner);
+    EXPECT_EQ(&platform::messageBoxesOf(button), &inner);
+    EXPECT_EQ(&platform::messageBoxesOf(&other), &platform::screenMessageBoxes()) << "no window is shown";
 }
 
 // The real box: its captions, and what Enter and Escape press in it.
@@ -102,7 +123,8 @@ TEST(MessageBox, RealBoxShowsTheCaptionsAndObeysTheKeys)
                 captions.append(b->text());
             QTest::keyClick(box, c.key);
         });
-        EXPECT_EQ(platform::messageBox(MessageKind::Information, "text", c.buttons), c.expected) << c.name;
+        EXPECT_EQ(platform::screenMessageBoxes().messageBox(MessageKind::Information, "text", c.buttons), c.expected)
+            << c.name;
         for (const QString &caption : captions)
             EXPECT_TRUE(QStringList({"&Yes", "&No", "OK", "Cancel", "&Abort"}).contains(caption)) << c.name;
         EXPECT_EQ(captions.size(), 2) << c.name;
@@ -112,9 +134,12 @@ TEST(MessageBox, RealBoxShowsTheCaptionsAndObeysTheKeys)
 TEST(Guard, AnExceptionEndsTheHandlerAndShowsTheErrorBox)
 {
     QCoreApplication::setApplicationName("Brindle");
-    platform::ScriptedMessageBoxes boxes;
+    QWidget window;
+    platform::MessageBoxScripts scripts;
+    platform::setMessageBoxes(&window, &scripts);
+    platform::ScriptedMessageBoxes boxes(scripts);
     bool after = false;
-    platform::runGuarded([&] {
+    platform::runGuarded(&window, [&] {
         throw platform::Error("'13/45/99' is not a valid date and time");
         after = true;
     });
@@ -128,8 +153,10 @@ TEST(Guard, AnExceptionEndsTheHandlerAndShowsTheErrorBox)
 
 TEST(Guard, ConnectedHandlersDropSignalArgumentsTheyDoNotTake)
 {
-    platform::ScriptedMessageBoxes boxes;
     QPushButton button;
+    platform::MessageBoxScripts scripts;
+    platform::setMessageBoxes(&button, &scripts);
+    platform::ScriptedMessageBoxes boxes(scripts);
     int clicks = 0;
     platform::connectGuarded(&button, &QPushButton::clicked, &button, [&] {
         ++clicks;
@@ -139,6 +166,20 @@ TEST(Guard, ConnectedHandlersDropSignalArgumentsTheyDoNotTake)
     button.click();
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(boxes.texts(), QStringList({"Disk full.", "Disk full."}));
+}
+
+// A failure that belongs to no window (an event of an object outside every window) reports into
+// the boxes of the window it would stand above.
+TEST(Guard, WithoutAContextTheErrorBoxIsThatOfTheShownWindow)
+{
+    QMainWindow window;
+    platform::MessageBoxScripts scripts;
+    platform::setMessageBoxes(&window, &scripts);
+    platform::ScriptedMessageBoxes boxes(scripts);
+    window.show();
+    QCoreApplication::processEvents();
+    platform::runGuarded(nullptr, [] { throw std::runtime_error("Drop failed"); });
+    EXPECT_EQ(boxes.texts(), QStringList({"Drop failed."}));
 }
 
 TEST(Guard, HookedEventReachesTheControlUnlessTheHandlerAcceptsIt)
@@ -174,7 +215,7 @@ TEST(MessageBox, ABoxAskedWhileNoWindowIsActiveBelongsToTheMainWindow)
         owner = box->parentWidget();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    platform::messageBox(MessageKind::Information, "Could not find *.zzz", MessageButton::Ok);
+    platform::screenMessageBoxes().messageBox(MessageKind::Information, "Could not find *.zzz", MessageButton::Ok);
     EXPECT_EQ(owner, &main);
 }
 
@@ -195,7 +236,7 @@ TEST(MessageBox, ABoxAskedWhileAWindowStaysOnTopBelongsToThatWindow)
         owner = box->parentWidget();
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    platform::messageBox(MessageKind::Information, "Couldn't delete /data/x.txt",
-                         MessageButton::Ok | MessageButton::Abort);
+    platform::screenMessageBoxes().messageBox(MessageKind::Information, "Couldn't delete /data/x.txt",
+                                              MessageButton::Ok | MessageButton::Abort);
     EXPECT_EQ(owner, &cancel);
 }

@@ -15,8 +15,11 @@ namespace {
 // A fresh window per test; its message boxes are recorded instead of shown.
 class Form1Test : public ComponentTest {
 protected:
+    Form1Test() { platform::setMessageBoxes(&form, &scripts); }
+
+    platform::MessageBoxScripts scripts;
     Form1 form;
-    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedMessageBoxes boxes{scripts};
 };
 
 std::u16string unitsOf(const QString &text)
