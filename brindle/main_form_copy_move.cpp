@@ -7,6 +7,7 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/row_remover.h"
 #include "brindle/long_operation.h"
+#include "platform/blocking_call.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
 #include "platform/widgets/control_drag.h"
@@ -21,8 +22,10 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <semaphore>
 
 using brindle::Transfer;
 using platform::MessageButton;
@@ -54,6 +57,19 @@ bool reportFailure(platform::MessageBoxes &boxes, Transfer transfer, const QByte
                             MessageButton::Ok | MessageButton::Abort, reason)
            == MessageButton::Abort;
 }
+
+// What a transfer's walk shares with the file call it handed to a worker: whether the walk gave
+// up waiting for it (its slices then stop and its copy takes no name), and when it has ended.
+struct HandedCall {
+    std::atomic<bool> givenUp{false};
+    std::binary_semaphore ended{0};
+};
+
+// How long a walk cut short by the window's close lets the call it gave up on stop at its next
+// slice and remove its temporary file, before the program's end would cut the call off midway
+// and leave the file behind: about a slice's time on a slow disk. A file system that does not
+// answer holds the exit up no longer than that.
+constexpr std::chrono::seconds CloseGrace{2};
 
 } // namespace
 
@@ -194,22 +210,28 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         if (!source)
             continue;
         const QByteArray target = brindle::transferTarget(CurrentPath, *source);
-        // A big file goes in slices, between which Cancel counts. A copy runs here with the
-        // pump between its slices; a move (a rename that may wait on the file system, or a copy
-        // across file systems) runs off this thread, and its slices stop once the wait for it
-        // was given up, so an abandoned move leaves its source as it was.
-        std::optional<platform::FileResult> done;
-        if (move) {
-            const auto givenUp = std::make_shared<std::atomic<bool>>(false);
-            done = operation->await(*source, [source = *source, target, givenUp] {
-                return platform::moveFile(source, target, [givenUp] { return !givenUp->load(); });
-            }, [&] { moved.flushIfDue(); });
-            givenUp->store(!done);
-        } else {
-            done = platform::copyFile(*source, target, [&] { return !operation->shouldStop(); });
-        }
-        if (!done)
+        // The file call runs off this thread, which pumps and polls Cancel while it waits, so a
+        // file system that does not answer never freezes the window. Once the wait was given up
+        // (Cancel, or the window closing) the call's slices stop and its copy never takes its
+        // name: an abandoned copy leaves an old target as it was and no temporary file, an
+        // abandoned move its source. A call given up between that last look and its rename still
+        // completes; its result is dropped like any other.
+        const auto call = std::make_shared<HandedCall>();
+        const std::optional<platform::FileResult> done = operation->await(
+            *source,
+            [move, source = *source, target, call] {
+                const auto ended = qScopeGuard([&call] { call->ended.release(); });
+                platform::blockingCallTouches(target); // the target's folder may be on another mount
+                const platform::SliceCallback goOn = [call] { return !call->givenUp.load(); };
+                return move ? platform::moveFile(source, target, goOn) : platform::copyFile(source, target, goOn);
+            },
+            [&] { moved.flushIfDue(); });
+        if (!done) {
+            call->givenUp.store(true);
+            if (Operations.terminating)
+                call->ended.try_acquire_for(CloseGrace);
             break; // cancelled, or closing, before the file system answered
+        }
         if (*done) {
             if (const int row = move ? movedRow(i, *source) : -1; row >= 0)
                 moved.add(row);

@@ -29,13 +29,24 @@ namespace {
 FileSystemRefusals s_refusals;
 
 // The system calls that some file systems refuse, refused here as well while a test asks so.
-int openUnnamed(const QByteArray &folder)
+int openUnnamed(const QByteArray &folder, mode_t mode)
 {
     if (s_refusals.unnamedFiles) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Names an open file by its descriptor alone, which the kernel lets the file's opener do since
+// Linux 6.10 (before only with CAP_DAC_READ_SEARCH).
+int linkDescriptor(int fd, const char *to)
+{
+    if (s_refusals.descriptorLinks) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
 }
 
 int renameExclusive(const char *from, const char *to)
@@ -115,6 +126,14 @@ int renameNoReplace(const char *from, const char *to)
     return 0;
 }
 
+// Whether a copy is still wanted as it is about to take its name: a copy given up while it ran
+// (its caller stopped waiting for it) never replaces or makes a file. A check, then the rename:
+// a copy given up between the two still takes its name.
+bool stillWanted(const SliceCallback &goOn)
+{
+    return !goOn || goOn();
+}
+
 // A new file created exclusively under a hidden name of its own in a folder, so that it can
 // replace nothing and a copy, a move or a save cut short, even by a kill, never bears a real
 // name. publish() gives it its final name, the one way each of them does; it is removed when
@@ -153,11 +172,14 @@ public:
     // empty one), or its data and details (a move's source, or a save, goes once it is there).
     enum class Flush { None, Data, All };
     // Gives the complete file the name `target` after the flush: replacing an entry of that name
-    // when `replace`, else never (EEXIST). Gives 0 or the error number.
-    int publish(const QByteArray &target, bool replace, Flush flush)
+    // when `replace`, else never (EEXIST). `goOn`, when given, is asked right before the rename;
+    // false leaves the file unnamed (ECANCELED). Gives 0 or the error number.
+    int publish(const QByteArray &target, bool replace, Flush flush, const SliceCallback &goOn = {})
     {
         if ((flush == Flush::Data && ::fdatasync(m_fd.get()) != 0) || (flush == Flush::All && ::fsync(m_fd.get()) != 0))
             return errno;
+        if (!stillWanted(goOn))
+            return ECANCELED;
         const int error = replace ? (::rename(m_path.constData(), target.constData()) == 0 ? 0 : errno)
                                   : renameNoReplace(m_path.constData(), target.constData());
         if (error == 0)
@@ -242,8 +264,28 @@ int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betwee
         return error;
     if (owner == Owner::Source)
         keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
+    // A change of mode costs a journal entry; a file made with the source's bits already has them.
+    struct stat made;
+    if (::fstat(out, &made) != 0 || (made.st_mode & 07777) != (st.st_mode & 07777)) {
+        if (::fchmod(out, st.st_mode & 07777) != 0)
+            return errno;
+    }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0)
+    if (::futimens(out, times) != 0)
+        return errno;
+    return 0;
+}
+
+// Gives the unnamed file `fd` the name `target`: by its descriptor where the kernel allows that,
+// else through its link in /proc, which costs a walk through /proc. Gives 0 or the error number.
+int nameUnnamed(int fd, const QByteArray &target)
+{
+    if (linkDescriptor(fd, target.constData()) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
         return errno;
     return 0;
 }
@@ -254,15 +296,15 @@ int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betwee
 // appeared meanwhile, EOPNOTSUPP where the file system has no unnamed files, else the error.
 int copyToNewName(int in, const struct stat &st, const QByteArray &target, const SliceCallback &betweenSlices)
 {
-    UniqueFd out(openUnnamed(folderOf(target)));
+    // Made with the source's permission bits (less the umask), as nobody else can open it.
+    UniqueFd out(openUnnamed(folderOf(target), st.st_mode & 0777));
     if (out.get() < 0)
         return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
     if (const int error = fillCopy(in, st, out.get(), betweenSlices, Owner::Copier))
         return error;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
-        return errno;
-    return 0;
+    if (!stillWanted(betweenSlices))
+        return ECANCELED;
+    return nameUnnamed(out.get(), target);
 }
 
 int syncFolder(const QByteArray &folder)
@@ -335,7 +377,7 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target, const 
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source)))
         return FileResult::failure(error);
     // The copy must be on disk before the source may go.
-    if ((error = staged.publish(target, false, StagedFile::Flush::All)))
+    if ((error = staged.publish(target, false, StagedFile::Flush::All, betweenSlices)))
         return FileResult::failure(error);
     return removeMovedSource(source, target);
 }
@@ -392,13 +434,13 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier)))
         return FileResult::failure(error);
     if (!replacing) {
-        error = staged.publish(target, false, StagedFile::Flush::None);
+        error = staged.publish(target, false, StagedFile::Flush::None, betweenSlices);
         if (error != EEXIST)
             return fromErrno(error);
     }
     // The target is there, perhaps only since the look: it is replaced only where the caller
     // could write it.
-    if ((error = writableByCaller(target)) || (error = staged.publish(target, true, StagedFile::Flush::Data)))
+    if ((error = writableByCaller(target)) || (error = staged.publish(target, true, StagedFile::Flush::Data, betweenSlices)))
         return FileResult::failure(error);
     return FileResult::success();
 }

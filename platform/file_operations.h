@@ -39,7 +39,8 @@ FileResult deleteFile(const QByteArray &path);
 // copied into a new entry of the target folder (data with its holes, owner and group where the
 // caller may set them, permission bits, last-write and last-access times), flushed to disk, and
 // the source removed only after that. Any failure leaves the source as it was and no target
-// behind. `betweenSlices` runs between slices of such a copy; false stops it (ECANCELED).
+// behind. `betweenSlices` runs between slices of such a copy's data and once more right before
+// the copy takes its name; false stops it there (ECANCELED).
 FileResult moveFile(const QByteArray &source, const QByteArray &target,
                     const SliceCallback &betweenSlices = {});
 
@@ -51,7 +52,9 @@ FileResult moveFile(const QByteArray &source, const QByteArray &target,
 // file. A source that is not a regular file (FIFO, socket, device, folder) fails at once; a
 // target that is the source itself by device and inode, or a folder, fails and is left alone.
 // The copy keeps the holes, the permission bits and the last-write and last-access times.
-// `betweenSlices` runs between slices of the data; false stops the copy (ECANCELED).
+// `betweenSlices` runs between slices of the data and once more right before the copy takes its
+// name, so a copy its caller gave up on meanwhile replaces and makes nothing; false stops the
+// copy there (ECANCELED).
 FileResult copyFile(const QByteArray &source, const QByteArray &target,
                     const SliceCallback &betweenSlices = {});
 
@@ -67,6 +70,7 @@ struct FileSystemRefusals {
     bool unnamedFiles = false;    // O_TMPFILE
     bool noReplaceRename = false; // RENAME_NOREPLACE
     bool hardLinks = false;       // link
+    bool descriptorLinks = false; // linkat(AT_EMPTY_PATH), refused by kernels before 6.10
 };
 void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals);
 

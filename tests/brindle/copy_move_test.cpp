@@ -3,7 +3,6 @@
 #include "brindle/cancel_dlg.h"
 #include "brindle/logic/file_commands.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/logic/event_pump.h"
 #include "brindle/long_operation.h"
 #include "brindle/main_form.h"
 #include "form_fixture.h"
@@ -26,13 +25,13 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +95,39 @@ protected:
 
 private:
     std::function<void(TCancelDlg *)> m_onShow;
+};
+
+// Clicks Cancel in the cancel dialog shown, as the user would.
+void clickCancel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
+            dialog->Button1->click();
+}
+
+// Tells whether a file was closed after reading since the watch began: a copy that has ended
+// has closed its source.
+class FileReadWatch {
+public:
+    explicit FileReadWatch(const QByteArray &path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(::inotify_add_watch(m_fd, path.constData(), IN_CLOSE_NOWRITE), 0) << path.constData();
+    }
+    ~FileReadWatch() { ::close(m_fd); }
+    FileReadWatch(const FileReadWatch &) = delete;
+    FileReadWatch &operator=(const FileReadWatch &) = delete;
+
+    bool closed()
+    {
+        alignas(struct inotify_event) char events[4096];
+        while (::read(m_fd, events, sizeof events) > 0)
+            m_closed = true;
+        return m_closed;
+    }
+
+private:
+    int m_fd;
+    bool m_closed = false;
 };
 
 } // namespace
@@ -540,11 +572,7 @@ TEST_F(CopyMoveTest, CancelWhileAMoveDoesNotAnswerEndsTheWalkAtOnce)
     addRows({"src/a", "src/stuck", "src/c"});
     select({0, 1, 2});
     StuckCalls stuck("src/stuck");
-    const auto cancel = stuck.whenHeld([] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
-                dialog->Button1->click();
-    });
+    const auto cancel = stuck.whenHeld(clickCancel);
 
     platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
     drop("dst", form().MoveToHere1);
@@ -688,43 +716,84 @@ TEST_F(CopyMoveTest, ASearchEmptiesTheCopyListEvenWhenItFindsTheSameFiles)
     EXPECT_TRUE(boxes.asked().isEmpty());
 }
 
-TEST_F(CopyMoveTest, CancelDuringABigFileStopsItThereAndLeavesTheOldTarget)
+TEST_F(CopyMoveTest, ClosingTheWindowDuringABigCopyLeavesTheOldTargetAndNoTemporaryFile)
 {
-    // The file goes in slices with the pump between them, so Cancel counts during the file. The
-    // copy is staged under a hidden name here (as where the file system has no unnamed files),
-    // which shows the test when the copy is under way.
-    services().pumpPolicy = brindle::PumpPolicy::EveryPoll;
-    platform::setFileSystemRefusalsForTesting({.unnamedFiles = true});
+    // The program ends soon after the walk: the copy it gave up on stops at its next slice and
+    // removes its temporary file before the walk returns.
+    mkdir("src");
+    mkdir("dst");
+    write("src/big", QByteArray(4 * platform::CopySliceBytes, 'b'));
+    write("dst/big", "the old target");
+    addRows({"src/big"});
+    select({0});
+    TMainForm &f = form();
+    StuckCalls stuck("dst/big");
+    const auto close = stuck.whenHeld([&] {
+        f.close();
+        stuck.release(); // the copy goes on, with the window closed
+    });
+
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
+    drop("dst", f.CopyToHere1);
+    EXPECT_TRUE(f.Operations.terminating);
+    EXPECT_EQ(boxes.texts().size(), 1) << "a copy cut short by the close is no failure to report";
+    EXPECT_EQ(read("dst/big"), "the old target");
+    EXPECT_EQ(QDir(QFile::decodeName(at("dst"))).entryList(QDir::Files | QDir::Hidden), QStringList{"big"})
+        << "no temporary file is left";
+}
+
+TEST_F(CopyMoveTest, CancelWhileACopyDoesNotAnswerEndsTheWalkAndTheCopyNeverTakesItsName)
+{
+    // A copy waits off the interface thread for a file system that does not answer, at its source
+    // (the call never begins) or at its target once the call is under way; a big file's slices
+    // run after the wait was given up. Cancel ends the walk at once, and the call let go later
+    // replaces and makes nothing.
+    const struct {
+        const char *name;
+        QByteArray marker;
+        bool underWay;
+        bool oldTarget;
+        platform::FileSystemRefusals refusals;
+    } cases[] = {
+        {"the source does not answer", "src/big", false, false, {}},
+        {"the target does not answer, a new name", "dst/big", true, false, {}},
+        {"the target does not answer, a new name, no unnamed files", "dst/big", true, false, {.unnamedFiles = true}},
+        {"the target does not answer, an old target", "dst/big", true, true, {}},
+    };
     const auto restore = qScopeGuard([] { platform::setFileSystemRefusalsForTesting({}); });
     mkdir("src");
     mkdir("dst");
     write("src/small", "small");
     write("src/big", QByteArray(4 * platform::CopySliceBytes, 'b'));
-    write("dst/big", "the old target");
-    addRows({"src/small", "src/big"});
-    select({0, 1});
-    TMainForm &f = form();
-
     const QDir target(QFile::decodeName(at("dst")));
-    TCancelDlg *dialog = nullptr;
-    QTimer poll; // runs at every pump of the walk
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!target.entryList({".brindle-*"}, QDir::Files | QDir::Hidden).isEmpty() && dialog) {
-            dialog->Button1->click();
-            poll.stop();
-        }
-    });
-    CancelDialogWatch watch([&](TCancelDlg *shown) {
-        dialog = shown;
-        poll.start();
-    });
-    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
-    drop("dst", f.CopyToHere1);
+    TMainForm &f = form();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::setFileSystemRefusalsForTesting(c.refusals);
+        ::unlink(at("dst/big").constData());
+        if (c.oldTarget)
+            write("dst/big", "the old target");
+        const std::optional<QByteArray> before = read("dst/big");
+        f.ListView1Items->clear();
+        addRows({"src/small", "src/big"});
+        select({0, 1});
+        StuckCalls stuck(c.marker);
+        const auto cancel = stuck.whenHeld(clickCancel);
 
-    EXPECT_FALSE(poll.isActive()) << "Cancel was clicked while the big file was copied";
-    EXPECT_EQ(boxes.texts().size(), 1) << "a cancelled file is no failure to report";
-    EXPECT_EQ(read("dst/big"), "the old target");
-    EXPECT_FALSE(read("dst/small")) << "the walk ended with the cancelled file";
-    EXPECT_EQ(target.entryList(QDir::Files | QDir::Hidden), QStringList{"big"}) << "no temporary file is left";
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
+        drop("dst", f.CopyToHere1);
+        EXPECT_EQ(stuck.held(), 1) << "the walk ended while the copy waited for the file system";
+        EXPECT_EQ(boxes.texts().size(), 1) << "a copy cut short by Cancel is no failure to report";
+        EXPECT_FALSE(read("dst/small")) << "the walk ended at the file that did not answer";
+
+        FileReadWatch sourceRead(at("src/big"));
+        stuck.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.held() == 0; }));
+        if (c.underWay) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sourceRead.closed(); }, 30'000)) << "the copy ran on to its end";
+        }
+        EXPECT_TRUE(read("dst/big") == before) << "an old target is as it was, a new one absent";
+        EXPECT_EQ(target.entryList(QDir::Files | QDir::Hidden), c.oldTarget ? QStringList{"big"} : QStringList{})
+            << "no temporary file is left";
+    }
 }

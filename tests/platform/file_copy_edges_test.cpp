@@ -152,6 +152,9 @@ TEST_F(FileOperations, BigCopiesCallBackBetweenSlicesAndACancelLeavesNoTrace)
         {"cancelled, to a new name", false, 2},
         {"cancelled at once, onto an old target", true, 1},
         {"cancelled late, onto an old target", true, 3},
+        // Given up after the last data: the copy takes no name.
+        {"cancelled before it takes its name, to a new name", false, 4},
+        {"cancelled before it takes its name, onto an old target", true, 4},
     };
     for (const FileSystemKind &kind : {FileSystemKinds[0], FileSystemKinds[1]}) {
         const ScopedRefusals refusals(kind.refusals);
@@ -172,10 +175,39 @@ TEST_F(FileOperations, BigCopiesCallBackBetweenSlicesAndACancelLeavesNoTrace)
                 EXPECT_TRUE(snapshot({m_root}) == before);
             } else {
                 EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
-                EXPECT_EQ(calls, 3) << "one call after each whole slice";
+                EXPECT_EQ(calls, 4) << "one call after each whole slice, one before the copy takes its name";
                 EXPECT_TRUE(readAll(path("b/big")) == data);
                 EXPECT_EQ(namesIn(path("b")), QList<QByteArray>{"big"});
             }
+        }
+    }
+}
+
+TEST_F(FileOperations, ACallGivenUpBeforeItsCopyTakesANameLeavesEverythingAsItWas)
+{
+    // A file smaller than a slice is asked about once, right before its copy would take its
+    // name: a copy or a move whose caller stopped waiting meanwhile makes and replaces nothing.
+    writeFile(path("a/f"), Data);
+    const QByteArray other = otherFileSystem();
+    for (const FileSystemKind &kind : FileSystemKinds) {
+        const ScopedRefusals refusals(kind.refusals);
+        SCOPED_TRACE(kind.name);
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(replacing ? "copy onto an old target" : "copy to a new name");
+            ::unlink(path("b/f").constData());
+            if (replacing)
+                writeFile(path("b/f"), "the old target");
+            const Snapshot before = snapshot({m_root});
+            int calls = 0;
+            EXPECT_EQ(copyFile(path("a/f"), path("b/f"), [&] { ++calls; return false; }).error(), ECANCELED);
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(snapshot({m_root}) == before);
+        }
+        if (!other.isEmpty()) {
+            SCOPED_TRACE("move to another file system");
+            const Snapshot before = snapshot({m_root, other});
+            EXPECT_EQ(moveFile(path("a/f"), other + "/f", [] { return false; }).error(), ECANCELED);
+            EXPECT_TRUE(snapshot({m_root, other}) == before);
         }
     }
 }

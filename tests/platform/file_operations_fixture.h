@@ -198,6 +198,7 @@ inline const FileSystemKind FileSystemKinds[] = {
     {"no unnamed files", {.unnamedFiles = true}},
     {"no no-replace rename", {.noReplaceRename = true}},
     {"neither unnamed files, nor the no-replace rename, nor links", {true, true, true}},
+    {"a kernel that names no file by its descriptor alone", {.descriptorLinks = true}},
 };
 
 inline const QByteArray Data = "the source's own bytes\n";

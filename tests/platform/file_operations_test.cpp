@@ -1,6 +1,8 @@
 // Delete, move and copy: what each leaves of the files, on success and on every failure.
 #include "file_operations_fixture.h"
 
+#include <QScopeGuard>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -148,28 +150,35 @@ TEST_F(FileOperations, CopyOntoTheSameFileIsRefusedAndLeavesItAlone)
 
 TEST_F(FileOperations, CopyReplacesTheTargetKeepingModeAndTimes)
 {
+    // Modes the usual umask keeps, and modes it would cut (other users' write bit, the set-id
+    // bits), which the copy keeps all the same.
+    const mode_t umask = ::umask(022);
+    const auto restore = qScopeGuard([umask] { ::umask(umask); });
     writeFile(path("a/f"), Data);
-    ::chmod(path("a/f").constData(), 0604);
     for (const FileSystemKind &kind : FileSystemKinds) {
-        SCOPED_TRACE(kind.name);
-        const ScopedRefusals refusals(kind.refusals);
-        ::unlink(path("b/new").constData());
-        ::unlink(path("b/link").constData());
-        writeFile(path("b/f"), "an older and longer target file");
-        writeFile(path("b/pointee"), "what the link names");
-        ASSERT_EQ(::symlink("pointee", path("b/link").constData()), 0);
-        const Snapshot before = snapshot({m_root});
+        for (const mode_t mode : {0604, 0666, 04750, 0400}) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(mode);
+            const ScopedRefusals refusals(kind.refusals);
+            ASSERT_EQ(::chmod(path("a/f").constData(), mode), 0);
+            for (const char *name : {"b/new", "b/link", "b/f"})
+                ::unlink(path(name).constData());
+            writeFile(path("b/f"), "an older and longer target file");
+            writeFile(path("b/pointee"), "what the link names");
+            ASSERT_EQ(::symlink("pointee", path("b/link").constData()), 0);
+            const Snapshot before = snapshot({m_root});
 
-        for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")}) {
-            const platform::FileResult result = copyFile(path("a/f"), target);
-            EXPECT_TRUE(result.ok()) << target.constData() << ": " << qPrintable(result.reason());
+            for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")}) {
+                const platform::FileResult result = copyFile(path("a/f"), target);
+                EXPECT_TRUE(result.ok()) << target.constData() << ": " << qPrintable(result.reason());
+            }
+
+            // A link at the target is replaced by the copy; the file it named stays as it was.
+            Snapshot expected = before;
+            for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")})
+                expected[target] = before.at(path("a/f"));
+            EXPECT_TRUE(snapshot({m_root}) == expected);
         }
-
-        // A link at the target is replaced by the copy; the file it named stays as it was.
-        Snapshot expected = before;
-        for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")})
-            expected[target] = before.at(path("a/f"));
-        EXPECT_TRUE(snapshot({m_root}) == expected);
     }
 }
 
