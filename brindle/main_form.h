@@ -402,9 +402,9 @@ private:
     FileRun nextFileRun(const QList<ConfirmedRow> &confirmed, qsizetype from) const;
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
-    // item is gone) into CurrentPath, after each move the removal of the row movedRow() names
-    // (none for -1; rows go in runs, as a delete's do), the failure question, and at the end the dialog freed and, after a move,
-    // the copy list emptied.
+    // item is gone) into CurrentPath as it was confirmed, after each move the removal of the
+    // row movedRow() names (none for -1; rows go in runs, as a delete's do), the failure
+    // question, and at the end the dialog freed and, after a move, the copy list emptied.
     void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count,
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
                      const std::function<int(qsizetype, const QByteArray &)> &movedRow);

@@ -188,6 +188,9 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
                             const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
                             const std::function<int(qsizetype, const QByteArray &)> &movedRow)
 {
+    // The folder the user confirmed: a click in the tree meanwhile changes CurrentPath, not where
+    // the files go.
+    const QByteArray destination = CurrentPath;
     auto operation = brindle::LongOperation::begin(this, Operations, verbOf(transfer) + u' ' + subject);
     if (!operation)
         return;
@@ -209,7 +212,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         const std::optional<QByteArray> source = sourceOf(i);
         if (!source)
             continue;
-        const QByteArray target = brindle::transferTarget(CurrentPath, *source);
+        const QByteArray target = brindle::transferTarget(destination, *source);
         // The file call runs off this thread, which pumps and polls Cancel while it waits, so a
         // file system that does not answer never freezes the window. Once the wait was given up
         // (Cancel, or the window closing) the call's slices stop and its copy never takes its

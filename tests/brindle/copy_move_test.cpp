@@ -655,6 +655,33 @@ TEST_F(CopyMoveTest, TheWalkWorksOnTheConfirmedRowsWhateverNestedEventsDo)
     EXPECT_EQ(rows(), QList<QByteArray>({"src/c", "src/b"}));
 }
 
+TEST_F(CopyMoveTest, FilesGoToTheConfirmedFolderWhateverTheTreeShowsMeanwhile)
+{
+    mkdir("src");
+    mkdir("dst");
+    mkdir("elsewhere");
+    for (const char *name : {"a", "b"})
+        write("src/" + QByteArray(name), name);
+    TMainForm &f = form();
+    for (Way way : {&CopyMoveTest::drop, &CopyMoveTest::paste}) {
+        SCOPED_TRACE(way == &CopyMoveTest::drop ? "drop" : "paste");
+        f.ListView1Items->clear();
+        addRows({"src/a", "src/b"});
+        select({0, 1});
+        // While the walk runs, the user picks another folder in the tree.
+        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
+        CancelDialogWatch watch([&](TCancelDlg *) { f.TreeView1->setCurrentItem(node("elsewhere")); });
+        transfer(way, "dst", f.CopyToHere1);
+        EXPECT_EQ(boxes.texts().size(), 1);
+        EXPECT_EQ(read("dst/a"), "a");
+        EXPECT_EQ(read("dst/b"), "b");
+        EXPECT_FALSE(read("elsewhere/a"));
+        EXPECT_FALSE(read("elsewhere/b"));
+        for (const char *name : {"dst/a", "dst/b"})
+            ::unlink(at(name).constData());
+    }
+}
+
 TEST_F(CopyMoveTest, MoveFromTheCopyListRemovesTheFirstRowOfExactlyThatPath)
 {
     mkdir("src");
