@@ -13,6 +13,7 @@
 #include "brindle/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/main_form.h"
+#include "platform/widgets/message_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -161,7 +162,12 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     bench::prepareEnvironment(scratch);
     QApplication app(argc, argv);
-    TMainForm form;
+    // Every box is answered as Enter would answer it: a search cancelled before it found a file
+    // says "Could not find", and nobody is there to click.
+    platform::MessageBoxScripts boxes;
+    brindle::Services services;
+    services.messageBoxes = &boxes;
+    TMainForm form(services);
     bench::showWindow(form);
     if (argc == 3 && QByteArray(argv[1]) == "--memory")
         return measureMemory(form, argv[2]);

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,12 @@ std::optional<std::invoke_result_t<Call>> awaitCall(const LongOperationState &st
         return state.terminating;
     });
 }
+
+// How long a walk cut short by the window's close lets the file call it gave up on stop at its
+// next slice and remove its temporary file, before the program's end would cut the call off
+// midway and leave the file behind: about a slice's time on a slow disk. A file system that does
+// not answer holds the exit up no longer than that.
+inline constexpr std::chrono::seconds CloseGrace{2};
 
 class LongOperation {
 public:
@@ -95,15 +102,19 @@ public:
     // platform::awaitRun), waiting with the poll of an item as await does. The run ends after a
     // failed call, before any further call once events are due, and on a stop. Gives the
     // results of the calls that returned, in order; fewer than the subjects when it ended early.
-    // `meanwhile` runs once the worker has the run, before any event can run.
+    // `meanwhile` runs once the worker has the run, before any event can run. With `cleansUp`,
+    // a call cut short by the window's close gets CloseGrace to end (and tidy up) before the
+    // program does.
     template <typename Call>
     auto awaitRun(std::vector<QByteArray> subjects, Call call, const std::function<void()> &beforePump,
-                  const std::function<void()> &meanwhile)
+                  const std::function<void()> &meanwhile = {}, bool cleansUp = false)
     {
-        using Result = std::invoke_result_t<Call, const QByteArray &>;
-        return platform::awaitRun<Result>(std::move(subjects), std::move(call),
-                                          [](const Result &result) { return !result; }, m_pump.dueAt(),
-                                          pollWhileWaiting(beforePump), meanwhile);
+        using Result = platform::RunCallResult<Call>;
+        platform::RunWait wait{.until = m_pump.dueAt(), .stop = pollWhileWaiting(beforePump), .meanwhile = meanwhile};
+        if (cleansUp)
+            wait.graceAfterStop = [this] { return m_state.terminating ? CloseGrace : std::chrono::milliseconds(0); };
+        return platform::awaitRun(std::move(subjects), std::move(call), [](const Result &result) { return !result; },
+                                  wait);
     }
     // How many times pending events have run: what was chosen before they ran may have changed.
     int pumpCount() const { return m_pump.pumpCount(); }

@@ -58,19 +58,6 @@ bool reportFailure(platform::MessageBoxes &boxes, Transfer transfer, const QByte
            == MessageButton::Abort;
 }
 
-// What a transfer's walk shares with the file call it handed to a worker: whether the walk gave
-// up waiting for it (its slices then stop and its copy takes no name), and when it has ended.
-struct HandedCall {
-    std::atomic<bool> givenUp{false};
-    std::binary_semaphore ended{0};
-};
-
-// How long a walk cut short by the window's close lets the call it gave up on stop at its next
-// slice and remove its temporary file, before the program's end would cut the call off midway
-// and leave the file behind: about a slice's time on a slow disk. A file system that does not
-// answer holds the exit up no longer than that.
-constexpr std::chrono::seconds CloseGrace{2};
-
 } // namespace
 
 void TMainForm::connectCopyMove()
@@ -204,46 +191,52 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
     brindle::RowRemover moved(*ListView1Items); // the rows of moved files go in runs
     // The first file waits for pending events, so that a Cancel pressed at once copies nothing.
     operation->pumpNow();
-    for (qsizetype i = 0; i < count; ++i) {
+    // The files go to the file system in runs, each in one hand-over (a run ends before events
+    // run, so every file of it is one still there when it goes). The calls run off this thread,
+    // which pumps and polls Cancel while it waits, so a file system that does not answer never
+    // freezes the window. Once the wait was given up (Cancel, or the window closing) the call
+    // under way stops at its next slice and its copy never takes its name: an abandoned copy
+    // leaves an old target as it was and no temporary file, an abandoned move its source. A call
+    // given up between that last look and its rename still completes; its result is dropped.
+    constexpr qsizetype RunLength = 256;
+    qsizetype next = 0;
+    while (next < count) {
         if (operation->pumpDue())
             moved.flushIfDue();
         if (operation->shouldStop())
-            break;
-        const std::optional<QByteArray> source = sourceOf(i);
-        if (!source)
-            continue;
-        const QByteArray target = brindle::transferTarget(destination, *source);
-        // The file call runs off this thread, which pumps and polls Cancel while it waits, so a
-        // file system that does not answer never freezes the window. Once the wait was given up
-        // (Cancel, or the window closing) the call's slices stop and its copy never takes its
-        // name: an abandoned copy leaves an old target as it was and no temporary file, an
-        // abandoned move its source. A call given up between that last look and its rename still
-        // completes; its result is dropped like any other.
-        const auto call = std::make_shared<HandedCall>();
-        const std::optional<platform::FileResult> done = operation->await(
-            *source,
-            [move, source = *source, target, call] {
-                const auto ended = qScopeGuard([&call] { call->ended.release(); });
+            return;
+        QList<qsizetype> taken; // the items of the run
+        std::vector<QByteArray> sources;
+        for (; next < count && taken.size() < RunLength; ++next) {
+            if (std::optional<QByteArray> source = sourceOf(next)) {
+                taken.append(next);
+                sources.push_back(std::move(*source));
+            }
+        }
+        const auto results = operation->awaitRun(
+            sources,
+            [move, destination](const QByteArray &source, const platform::SliceCallback &goOn) {
+                const QByteArray target = brindle::transferTarget(destination, source);
                 platform::blockingCallTouches(target); // the target's folder may be on another mount
-                const platform::SliceCallback goOn = [call] { return !call->givenUp.load(); };
                 return move ? platform::moveFile(source, target, goOn) : platform::copyFile(source, target, goOn);
             },
-            [&] { moved.flushIfDue(); });
-        if (!done) {
-            call->givenUp.store(true);
-            if (Operations.terminating)
-                call->ended.try_acquire_for(CloseGrace);
-            break; // cancelled, or closing, before the file system answered
+            [&] { moved.flushIfDue(); }, {}, true);
+        if (results.size() < std::size_t(taken.size()))
+            next = taken[qsizetype(results.size())]; // the first item the run did not take
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const QByteArray &source = sources[i];
+            if (results[i]) {
+                if (const int row = move ? movedRow(taken[qsizetype(i)], source) : -1; row >= 0)
+                    moved.add(row);
+                continue;
+            }
+            if (operation->stopRequested())
+                return; // a file cut short by Cancel or the window's close is no failure to report
+            moved.flush();
+            if (reportFailure(boxes(), transfer, source, results[i].reason()))
+                return;
         }
-        if (*done) {
-            if (const int row = move ? movedRow(i, *source) : -1; row >= 0)
-                moved.add(row);
-            continue;
-        }
-        if (operation->stopRequested())
-            break; // a file cut short by Cancel or the window's close is no failure to report
-        moved.flush();
-        if (reportFailure(boxes(), transfer, *source, done->reason()))
-            break;
+        if (results.size() < std::size_t(taken.size()) && operation->stopRequested())
+            return; // cancelled, or closing, before the file system answered
     }
 }

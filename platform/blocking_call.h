@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -193,21 +194,49 @@ void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)
 // subfolder too): the test hook sees that path as it would see a call's subject.
 void blockingCallTouches(const QByteArray &subject);
 
+// How the thread that waits for a run (see awaitRun) takes part in it.
+struct RunWait {
+    // No call but the first begins after this (when the waiting thread's events are due).
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
+    // The stop test between waits, as BlockingCall::await's (it may run events).
+    std::function<bool()> stop = [] { return false; };
+    // Runs once the worker has the run, before the first wait: the caller's own work for later.
+    std::function<void()> meanwhile = {};
+    // Once a stop abandoned the run: how long to let the call under way go on to its end (a
+    // copy that removes its temporary file once it sees it was given up). None by default.
+    std::function<std::chrono::milliseconds()> graceAfterStop = {};
+};
+
 // A run of one call for each of `subjects`, made in their order on one worker in one hand-over:
-// a delete of many small files would otherwise pay a hand-over for every file. The worker claims
-// each call just before it makes it, and claims none but the first after `until` (when the
-// waiting thread's events are due) nor once the waiting thread has stopped the claims, which it
-// does before each of its stop tests, since that test may run events that change what the calls
-// were chosen by (a row leaves the selection): a call that has begun runs on, none begins after.
-// The run also ends after the call whose result `endsRun` accepts (a failure the user is asked
-// about first). `meanwhile` runs here once the worker has the run, before the first wait (the
-// caller's own work for later, off the run's way). Waits as BlockingCall::await does and gives the results of the calls that
-// returned, in order: all of them, or fewer when the run ended early, its claims were stopped,
-// or `stop` gave true (then the call under way, if any, is abandoned).
-template <typename Result, typename Call, typename EndsRun>
-std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRun endsRun,
-                             std::chrono::steady_clock::time_point until, const std::function<bool()> &stop,
-                             const std::function<void()> &meanwhile = {})
+// a walk over many small files would otherwise pay a hand-over for every file. The worker claims
+// each call just before it makes it, and claims none but the first after `wait.until` nor once
+// the waiting thread has stopped the claims, which it does before each of its stop tests, since
+// that test may run events that change what the calls were chosen by (a row leaves the
+// selection): a call that has begun runs on, none begins after. The run also ends after the call
+// whose result `endsRun` accepts (a failure the user is asked about first). `call` takes the
+// subject, and may take as well a test that stays true until the run was abandoned (so a long
+// call can stop midway). Waits as BlockingCall::await does and gives the results of the calls
+// that returned, in order: all of them, or fewer when the run ended early, its claims were
+// stopped, or the stop test gave true (then the call under way, if any, is abandoned).
+namespace detail {
+
+template <typename Call>
+auto runCallResult()
+{
+    if constexpr (std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>)
+        return std::type_identity<std::invoke_result_t<Call &, const QByteArray &, const std::function<bool()> &>>{};
+    else
+        return std::type_identity<std::invoke_result_t<Call &, const QByteArray &>>{};
+}
+
+} // namespace detail
+
+// What a run's call gives, in either of its forms.
+template <typename Call>
+using RunCallResult = typename decltype(detail::runCallResult<Call>())::type;
+
+template <typename Call, typename EndsRun, typename Result = RunCallResult<Call>>
+std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRun endsRun, const RunWait &wait)
 {
     struct Run {
         std::vector<QByteArray> subjects;
@@ -216,6 +245,7 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
         std::atomic<std::size_t> next{0};     // the call to claim next; subjects.size() stops claims
         std::atomic<std::size_t> returned{0}; // results below it are set and final
         std::atomic<bool> abandoned{false};
+        std::binary_semaphore finished{0}; // the worker is done with the run
 
         bool claim(std::size_t &index)
         {
@@ -233,31 +263,43 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
     auto run = std::make_shared<Run>();
     run->results.resize(subjects.size());
     run->subjects = std::move(subjects);
-    run->until = until;
+    run->until = wait.until;
     BlockingCall<bool> worker(run->subjects.front(), [run, call = std::move(call), endsRun = std::move(endsRun)] {
+        const std::function<bool()> goOn = [raw = run.get()] { return !raw->abandoned.load(std::memory_order_acquire); };
         for (std::size_t index; run->claim(index);) {
             if (index > 0) {
                 // The test hook sees each call as it sees a call of its own (the first one is
                 // this call's subject): one held until after the run was abandoned never runs.
                 blockingCallTouches(run->subjects[index]);
-                if (run->abandoned.load(std::memory_order_acquire))
+                if (!goOn())
                     break;
             }
-            const Result &result = run->results[index].emplace(call(run->subjects[index]));
+            const QByteArray &subject = run->subjects[index];
+            const Result &result = [&]() -> const Result & {
+                if constexpr (std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>)
+                    return run->results[index].emplace(call(subject, goOn));
+                else
+                    return run->results[index].emplace(call(subject));
+            }();
             run->returned.store(index + 1, std::memory_order_release);
             if (endsRun(result))
                 break;
         }
+        run->finished.release();
         return true;
     });
-    if (meanwhile)
-        meanwhile();
+    if (wait.meanwhile)
+        wait.meanwhile();
     const bool returned = worker.await([&] {
         run->stopClaims();
-        return stop();
+        return wait.stop();
     }).has_value();
     run->stopClaims();
-    run->abandoned.store(!returned, std::memory_order_release);
+    if (!returned) {
+        run->abandoned.store(true, std::memory_order_release);
+        if (wait.graceAfterStop)
+            run->finished.try_acquire_for(wait.graceAfterStop());
+    }
     std::vector<Result> results;
     const std::size_t count = run->returned.load(std::memory_order_acquire);
     results.reserve(count);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 #include <stdexcept>
 
@@ -70,14 +71,14 @@ struct RecordedRun {
     std::vector<QByteArray> run(std::vector<QByteArray> subjects, std::chrono::steady_clock::time_point until,
                                 const std::function<bool()> &stop = [] { return false; })
     {
-        return platform::awaitRun<QByteArray>(
+        return platform::awaitRun(
             std::move(subjects),
             [this](const QByteArray &subject) {
                 std::lock_guard lock(mutex);
                 made.push_back(subject);
                 return subject;
             },
-            [](const QByteArray &result) { return result == "fail"; }, until, stop);
+            [](const QByteArray &result) { return result == "fail"; }, {.until = until, .stop = stop});
     }
 };
 
@@ -131,4 +132,22 @@ TEST(BlockingRun, AStopGivesTheCallsThatReturnedAndAbandonsTheRest)
     EXPECT_EQ(BlockingCall("/after", [] { return 1; }).await([] { return false; }), 1);
     std::lock_guard lock(run.mutex);
     EXPECT_EQ(run.made, std::vector<QByteArray>({"a"})) << "a call held until after the stop never runs";
+}
+
+TEST(BlockingRun, ACallGivenUpMidwayIsToldAndGetsItsGraceToTidyUp)
+{
+    std::atomic<bool> tidied{false};
+    const auto results = platform::awaitRun(
+        std::vector<QByteArray>{"big"},
+        [&](const QByteArray &, const std::function<bool()> &goOn) {
+            while (goOn()) // one slice after another, until the run is given up
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            tidied = true;
+            return false;
+        },
+        [](bool) { return false; },
+        {.stop = [] { return true; }, .graceAfterStop = [] { return std::chrono::milliseconds(10'000); }});
+    EXPECT_TRUE(tidied) << "the wait lasted until the call had tidied up";
+    EXPECT_EQ(results, std::vector<bool>({false})) << "what the call said once it had stopped";
 }
