@@ -63,6 +63,10 @@ std::optional<std::invoke_result_t<Call>> awaitCall(const LongOperationState &st
 // not answer holds the exit up no longer than that.
 inline constexpr std::chrono::seconds CloseGrace{2};
 
+// What becomes of a file call under way when the window's close gives up on it: dropped, or let
+// go on for CloseGrace to tidy up (a copy removes its temporary file) before the program ends.
+enum class OnClose { Drop, TidyUp };
+
 class LongOperation {
 public:
     // Begins a long operation of the window whose state is `state`: creates the cancel dialog
@@ -102,16 +106,14 @@ public:
     // platform::awaitRun), waiting with the poll of an item as await does. The run ends after a
     // failed call, before any further call once events are due, and on a stop. Gives the
     // results of the calls that returned, in order; fewer than the subjects when it ended early.
-    // `meanwhile` runs once the worker has the run, before any event can run. With `cleansUp`,
-    // a call cut short by the window's close gets CloseGrace to end (and tidy up) before the
-    // program does.
+    // `meanwhile` runs once the worker has the run, before any event can run.
     template <typename Call>
     auto awaitRun(std::vector<QByteArray> subjects, Call call, const std::function<void()> &beforePump,
-                  const std::function<void()> &meanwhile = {}, bool cleansUp = false)
+                  const std::function<void()> &meanwhile = {}, OnClose onClose = OnClose::Drop)
     {
         using Result = platform::RunCallResult<Call>;
         platform::RunWait wait{.until = m_pump.dueAt(), .stop = pollWhileWaiting(beforePump), .meanwhile = meanwhile};
-        if (cleansUp)
+        if (onClose == OnClose::TidyUp)
             wait.graceAfterStop = [this] { return m_state.terminating ? CloseGrace : std::chrono::milliseconds(0); };
         return platform::awaitRun(std::move(subjects), std::move(call), [](const Result &result) { return !result; },
                                   wait);

@@ -220,7 +220,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
                 platform::blockingCallTouches(target); // the target's folder may be on another mount
                 return move ? platform::moveFile(source, target, goOn) : platform::copyFile(source, target, goOn);
             },
-            [&] { moved.flushIfDue(); }, {}, true);
+            [&] { moved.flushIfDue(); }, {}, brindle::OnClose::TidyUp);
         if (results.size() < std::size_t(taken.size()))
             next = taken[qsizetype(results.size())]; // the first item the run did not take
         for (std::size_t i = 0; i < results.size(); ++i) {
