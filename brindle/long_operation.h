@@ -44,8 +44,9 @@ class TCancelDlg;
 
 namespace brindle {
 
-// Runs `call` off the interface thread as LongOperation::await does, for a step that is no long
-// operation (a rename): events run while it waits; nothing when the window closed first.
+// Runs `call`, one call that may block on a file system, off the interface thread for a step
+// that is no long operation (a rename, an export): events run while it waits; nothing when the
+// window closed first (the call is abandoned and whatever it does later is not looked at).
 template <typename Call>
 std::optional<std::invoke_result_t<Call>> awaitCall(const LongOperationState &state, const QByteArray &subject,
                                                     Call call)
@@ -91,19 +92,10 @@ public:
     // Runs pending events now, for a step that must show its latest state before it waits.
     void pumpNow() { m_pump.pumpNow(); }
 
-    // Runs `call`, one file's call that may block on a file system (a delete, a move), off the
-    // interface thread, and waits for it with the poll of an item: events run when due, after
-    // `beforePump` for a loop that lets the list fall behind. Nothing when a stop came first: the
-    // call is abandoned, whatever it does later is not looked at, and the operation ends.
-    template <typename Call>
-    std::optional<std::invoke_result_t<Call>> await(const QByteArray &subject, Call call,
-                                                    const std::function<void()> &beforePump = {})
-    {
-        return platform::BlockingCall(subject, std::move(call)).await(pollWhileWaiting(beforePump));
-    }
-
-    // Runs `call` for each of `subjects` in order off the interface thread in one hand-over (see
-    // platform::awaitRun), waiting with the poll of an item as await does. The run ends after a
+    // Runs `call` for each of `subjects`, files' calls that may block on a file system (a delete,
+    // a copy, a move), in order off the interface thread in one hand-over (see
+    // platform::awaitRun), waiting with the poll of an item: events run when due, after
+    // `beforePump` for a loop that lets the list fall behind. The run ends after a
     // failed call, before any further call once events are due, and on a stop. Gives the
     // results of the calls that returned, in order; fewer than the subjects when it ended early.
     // `meanwhile` runs once the worker has the run, before any event can run.
