@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -106,16 +107,23 @@ double timeSearch(TMainForm &form, const QString &pattern)
 }
 
 // Clicks Cancel in the dialog `afterMs` into a search of everything, and gives the time from
-// then until the search has ended: the wait for the next pump plus the walk's stop.
-double cancelLatencyMs(TMainForm &form, int afterMs)
+// then until the search has ended: the wait for the next pump plus the walk's stop. Nothing when
+// the search ended before the click (which then never comes, not even into a later search).
+std::optional<double> cancelLatencyMs(TMainForm &form, int afterMs)
 {
     form.FileSpecComboBox->setText(QStringLiteral("*.*"));
-    QTimer::singleShot(afterMs, &form, [] {
+    QTimer click;
+    click.setSingleShot(true);
+    QObject::connect(&click, &QTimer::timeout, [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<TCancelDlg *>(widget))
                 dialog->Button1->click();
     });
-    return bench::seconds([&] { form.SearchButtonClick(); }) * 1e3 - afterMs;
+    click.start(afterMs);
+    const double ms = bench::seconds([&] { form.SearchButtonClick(); }) * 1e3 - afterMs;
+    if (click.isActive())
+        return std::nullopt;
+    return ms;
 }
 
 long residentKiB()
@@ -214,10 +222,16 @@ int main(int argc, char **argv)
         met = reportMemory(root) && met;
         if (size == sizes.front()) {
             double worstCancel = 0;
-            for (const int afterMs : {50, 300, 600})
-                worstCancel = std::max(worstCancel, cancelLatencyMs(form, afterMs));
-            met = met && worstCancel <= 50;
-            std::printf("  cancel: the search ends at most %.1f ms after the click (goal <= 50)\n", worstCancel);
+            int clicks = 0;
+            for (const int afterMs : {50, 150, 300}) {
+                if (const std::optional<double> ms = cancelLatencyMs(form, afterMs)) {
+                    worstCancel = std::max(worstCancel, *ms);
+                    ++clicks;
+                }
+            }
+            met = met && clicks > 0 && worstCancel <= 50;
+            std::printf("  cancel: the search ends at most %.1f ms after the click, over %d clicks (goal <= 50)\n",
+                        worstCancel, clicks);
         }
         std::printf("  load after: %.2f\n", bench::loadAverage());
     }
