@@ -21,11 +21,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include <atomic>
-#include <chrono>
-#include <memory>
 #include <optional>
-#include <semaphore>
+#include <vector>
 
 using brindle::Transfer;
 using platform::MessageButton;
