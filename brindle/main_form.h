@@ -39,7 +39,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -389,17 +388,11 @@ private:
     // remove, reorder or reselect rows while a walk runs, and a walk never touches a file the
     // user did not confirm.
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
+    // The path of that row now, or none once it is gone or no longer selected.
+    std::optional<QByteArray> confirmedPathNow(const ConfirmedRow &confirmed) const;
     // The walk of a confirmed delete or trash: each file whose row is still selected, the
     // failure question, and the rows of removed files gone.
     void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
-    // The files of one run of that walk: the confirmed rows from index `from` on that are still
-    // selected (their indexes in `confirmed`, and their paths), and where the next run begins.
-    struct FileRun {
-        QList<qsizetype> taken;
-        std::vector<QByteArray> paths;
-        qsizetype end = 0;
-    };
-    FileRun nextFileRun(const QList<ConfirmedRow> &confirmed, qsizetype from) const;
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
     // item is gone) into CurrentPath as it was confirmed, after each move the removal of the

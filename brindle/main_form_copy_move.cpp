@@ -3,6 +3,7 @@
 #include "brindle/main_form.h"
 
 #include "brindle/logic/file_commands.h"
+#include "brindle/logic/file_run.h"
 #include "brindle/logic/first_row_of_path.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/row_remover.h"
@@ -22,7 +23,6 @@
 #include <QTreeWidget>
 
 #include <optional>
-#include <vector>
 
 using brindle::Transfer;
 using platform::MessageButton;
@@ -135,12 +135,7 @@ void TMainForm::CopyMove(Transfer Verb)
         // The walk covers the rows selected at the answer, bottom row first.
         const QList<ConfirmedRow> confirmed = confirmedRows();
         runTransfer(Verb, subject, confirmed.size(),
-                    [&](qsizetype i) -> std::optional<QByteArray> {
-                        const int row = confirmedRowNow(confirmed[i]);
-                        if (row < 0)
-                            return std::nullopt;
-                        return ListView1Items->pathAt(row);
-                    },
+                    [&](qsizetype i) { return confirmedPathNow(confirmed[i]); },
                     [&](qsizetype i, const QByteArray &) {
                         return ListView1Items->rowOfId(confirmed[i].id, confirmed[i].hint);
                     });
@@ -195,35 +190,28 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
     // under way stops at its next slice and its copy never takes its name: an abandoned copy
     // leaves an old target as it was and no temporary file, an abandoned move its source. A call
     // given up between that last look and its rename still completes; its result is dropped.
-    constexpr qsizetype RunLength = 256;
     qsizetype next = 0;
     while (next < count) {
         if (operation->pumpDue())
             moved.flushIfDue();
         if (operation->shouldStop())
             return;
-        QList<qsizetype> taken; // the items of the run
-        std::vector<QByteArray> sources;
-        for (; next < count && taken.size() < RunLength; ++next) {
-            if (std::optional<QByteArray> source = sourceOf(next)) {
-                taken.append(next);
-                sources.push_back(std::move(*source));
-            }
-        }
+        const brindle::FileRun run = brindle::nextFileRun(next, count, sourceOf);
+        next = run.end;
         const auto results = operation->awaitRun(
-            sources,
+            run.paths,
             [move, destination](const QByteArray &source, const platform::SliceCallback &goOn) {
                 const QByteArray target = brindle::transferTarget(destination, source);
                 platform::blockingCallTouches(target); // the target's folder may be on another mount
                 return move ? platform::moveFile(source, target, goOn) : platform::copyFile(source, target, goOn);
             },
             [&] { moved.flushIfDue(); }, {}, brindle::OnClose::TidyUp);
-        if (results.size() < std::size_t(taken.size()))
-            next = taken[qsizetype(results.size())]; // the first item the run did not take
+        if (results.size() < std::size_t(run.taken.size()))
+            next = run.taken[qsizetype(results.size())]; // the first item the run did not take
         for (std::size_t i = 0; i < results.size(); ++i) {
-            const QByteArray &source = sources[i];
+            const QByteArray &source = run.paths[i];
             if (results[i]) {
-                if (const int row = move ? movedRow(taken[qsizetype(i)], source) : -1; row >= 0)
+                if (const int row = move ? movedRow(run.taken[qsizetype(i)], source) : -1; row >= 0)
                     moved.add(row);
                 continue;
             }
@@ -233,7 +221,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
             if (reportFailure(boxes(), transfer, source, results[i].reason()))
                 return;
         }
-        if (results.size() < std::size_t(taken.size()) && operation->stopRequested())
+        if (results.size() < std::size_t(run.taken.size()) && operation->stopRequested())
             return; // cancelled, or closing, before the file system answered
     }
 }

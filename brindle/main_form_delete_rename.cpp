@@ -5,6 +5,7 @@
 
 #include "brindle/cancel_dlg.h"
 #include "brindle/logic/file_commands.h"
+#include "brindle/logic/file_run.h"
 #include "brindle/logic/rename_target.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/row_remover.h"
@@ -174,6 +175,12 @@ int TMainForm::confirmedRowNow(const ConfirmedRow &confirmed) const
     return row >= 0 && isResultRowSelected(row) ? row : -1;
 }
 
+std::optional<QByteArray> TMainForm::confirmedPathNow(const ConfirmedRow &confirmed) const
+{
+    const int row = confirmedRowNow(confirmed);
+    return row >= 0 ? std::optional(ListView1Items->pathAt(row)) : std::nullopt;
+}
+
 bool TMainForm::NothingSelected()
 {
     if (ListView1->selectionModel()->hasSelection())
@@ -212,21 +219,6 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
     UpdateButtons();
 }
 
-TMainForm::FileRun TMainForm::nextFileRun(const QList<ConfirmedRow> &confirmed, qsizetype from) const
-{
-    // Long enough that a hand-over costs nothing beside its files, short enough that choosing
-    // files a run does not reach before events are due wastes little.
-    constexpr qsizetype RunLength = 256;
-    FileRun run;
-    for (run.end = from; run.end < confirmed.size() && run.taken.size() < RunLength; ++run.end) {
-        if (const int row = confirmedRowNow(confirmed[run.end]); row >= 0) {
-            run.taken.append(run.end);
-            run.paths.push_back(ListView1Items->pathAt(row));
-        }
-    }
-    return run;
-}
-
 void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed,
                                      bool trash)
 {
@@ -234,7 +226,8 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
     // run, so the rows it takes are still selected when each file goes. While one run is under
     // way the next is chosen, which stands as long as no events ran meanwhile.
     brindle::RowRemover deleted(*ListView1Items);
-    std::optional<FileRun> ahead;
+    const auto pathOf = [&](qsizetype i) { return confirmedPathNow(confirmed[i]); };
+    std::optional<brindle::FileRun> ahead;
     qsizetype next = 0;
     while (next < confirmed.size()) {
         if (operation.pumpDue())
@@ -242,14 +235,15 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
         const int pumps = operation.pumpCount();
         if (operation.shouldStop())
             return;
-        FileRun run = ahead && operation.pumpCount() == pumps ? std::move(*ahead) : nextFileRun(confirmed, next);
+        brindle::FileRun run = ahead && operation.pumpCount() == pumps ? std::move(*ahead)
+                                                                       : brindle::nextFileRun(next, confirmed.size(), pathOf);
         ahead.reset();
         next = run.end;
         const int pumpsBefore = operation.pumpCount();
         const auto results = operation.awaitRun(
             std::move(run.paths),
             [trash](const QByteArray &path) { return trash ? platform::moveToTrash(path) : platform::deleteFile(path); },
-            [&] { deleted.flushIfDue(); }, [&] { ahead = nextFileRun(confirmed, run.end); });
+            [&] { deleted.flushIfDue(); }, [&] { ahead = brindle::nextFileRun(run.end, confirmed.size(), pathOf); });
         if (results.size() < std::size_t(run.taken.size()))
             next = run.taken[qsizetype(results.size())]; // the first file the run did not take
         if (results.size() < std::size_t(run.taken.size()) || operation.pumpCount() != pumpsBefore)
