@@ -59,19 +59,30 @@ QString versionText()
     return QStringLiteral("Brindle " BRINDLE_VERSION "\n");
 }
 
+namespace {
+
+// An argument as a message line shows it: a newline, a terminal's escape or a bidirectional
+// mark in a name (a folder handed over by a file manager) cannot break or rewrite the line.
+QByteArray shown(const QByteArray &argument)
+{
+    return platform::displayPath(argument).toUtf8();
+}
+
+} // namespace
+
 QByteArray unknownOptionMessage(const QByteArray &option)
 {
-    return "Brindle: unknown option '" + option + "'\nTry 'Brindle --help' for more information.\n";
+    return "Brindle: unknown option '" + shown(option) + "'\nTry 'Brindle --help' for more information.\n";
 }
 
 QByteArray notAFolderMessage(const QByteArray &name)
 {
-    return "Brindle: not a folder, skipped: " + name + '\n';
+    return "Brindle: not a folder, skipped: " + shown(name) + '\n';
 }
 
 QByteArray noAnswerMessage(const QByteArray &name)
 {
-    return "Brindle: no answer from its file system, skipped: " + name + '\n';
+    return "Brindle: no answer from its file system, skipped: " + shown(name) + '\n';
 }
 
 namespace {

@@ -57,6 +57,11 @@ TEST(CommandLine, HelpAndVersionTexts)
     EXPECT_EQ(brindle::unknownOptionMessage("-q"),
               "Brindle: unknown option '-q'\nTry 'Brindle --help' for more information.\n");
     EXPECT_EQ(brindle::notAFolderMessage("/no/such"), "Brindle: not a folder, skipped: /no/such\n");
+    // A hostile name cannot split the line or send the terminal its escapes.
+    EXPECT_EQ(brindle::notAFolderMessage("a\nb\x1b[2J\xe2\x80\xae" "c"),
+              "Brindle: not a folder, skipped: a\\nb\\x1B[2J\\u202Ec\n");
+    EXPECT_EQ(brindle::unknownOptionMessage("-\r"),
+              "Brindle: unknown option '-\\r'\nTry 'Brindle --help' for more information.\n");
 }
 
 class StartFoldersTest : public ::testing::Test {
