@@ -1,6 +1,6 @@
 #include "bench_window.h"
 
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

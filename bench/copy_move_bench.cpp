@@ -11,7 +11,7 @@
 #include "brindle/logic/result_model.h"
 #include "bench_stats.h"
 #include "bench_window.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "platform/widgets/message_box.h"
 
 #include <QApplication>

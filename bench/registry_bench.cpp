@@ -4,7 +4,7 @@
 // a class. Beside them it times a plain read of the same bytes and a plain safe replace of the
 // file (write, flush, rename), and it prints the cost per key, which must not grow with the file.
 #include "brindle/logic/settings_store.h"
-#include "platform/registry_file.h"
+#include "platform/registry/registry_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "bench_window.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/result_sort.h"
-#include "brindle/main_form.h"
-#include "platform/paths.h"
+#include "brindle/forms/main_form.h"
+#include "platform/fs/paths.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -10,9 +10,9 @@
 //                                     reused); FILES: the sizes (default 200000 1000000)
 #include "bench_stats.h"
 #include "bench_window.h"
-#include "brindle/cancel_dlg.h"
+#include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "platform/widgets/message_box.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Brindle: find files by name and date, then delete, rename, copy or move them.
 #include "brindle/logic/command_line.h"
-#include "brindle/main_form.h"
-#include "brindle/program_icons.h"
+#include "brindle/forms/main_form.h"
+#include "brindle/widgets/program_icons.h"
 
 #include "platform/widgets/application.h"
 #include "platform/widgets/help.h"

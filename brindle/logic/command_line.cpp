@@ -1,7 +1,7 @@
 #include "brindle/logic/command_line.h"
 
 #include "platform/blocking_call.h"
-#include "platform/paths.h"
+#include "platform/fs/paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "brindle/logic/file_commands.h"
 
-#include "platform/paths.h"
+#include "platform/fs/paths.h"
 
 namespace brindle {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brindle/logic/result_row.h"
-#include "platform/dir_listing.h"
+#include "platform/fs/dir_listing.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "brindle/logic/folder_reads.h"
 
-#include "platform/wildcard.h"
+#include "platform/fs/wildcard.h"
 
 #include <fcntl.h>
 

@@ -7,7 +7,7 @@
 
 #include "brindle/logic/search_walk.h"
 #include "platform/blocking_call.h"
-#include "platform/unique_fd.h"
+#include "platform/fs/unique_fd.h"
 
 #include <QByteArray>
 

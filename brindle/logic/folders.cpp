@@ -1,6 +1,6 @@
 #include "brindle/logic/folders.h"
 
-#include "platform/dir_listing.h"
+#include "platform/fs/dir_listing.h"
 
 #include <cstring>
 

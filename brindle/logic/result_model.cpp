@@ -1,7 +1,7 @@
 #include "brindle/logic/result_model.h"
 
-#include "platform/locale_dates.h"
-#include "platform/paths.h"
+#include "platform/time/locale_dates.h"
+#include "platform/fs/paths.h"
 
 #include <algorithm>
 #include <cmath>

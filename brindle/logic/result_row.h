@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/date_time.h"
+#include "platform/time/date_time.h"
 
 #include <QByteArray>
 

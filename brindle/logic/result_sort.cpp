@@ -1,7 +1,7 @@
 #include "brindle/logic/result_sort.h"
 
 #include "brindle/logic/result_model.h"
-#include "platform/paths.h"
+#include "platform/fs/paths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "brindle/logic/results_export.h"
 
-#include "platform/paths.h"
+#include "platform/fs/paths.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dir_listing.h"
+#include "platform/fs/dir_listing.h"
 
 #include <QByteArray>
 

@@ -3,9 +3,9 @@
 // The settings of the main window in the per-user registry: the text forms of their values and
 // the reading and writing of the settings section, apart from any widget.
 
-#include "platform/date_time.h"
-#include "platform/locale_dates.h"
-#include "platform/registry_file.h"
+#include "platform/time/date_time.h"
+#include "platform/time/locale_dates.h"
+#include "platform/registry/registry_file.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "platform/com/class_registration.h"
 
-#include "platform/registry_file.h"
+#include "platform/registry/registry_file.h"
 
 namespace com {
 

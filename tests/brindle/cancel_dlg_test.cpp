@@ -1,5 +1,5 @@
-#include "brindle/cancel_dlg.h"
-#include "brindle/long_operation.h"
+#include "brindle/forms/cancel_dlg.h"
+#include "brindle/operations/long_operation.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // Which buttons and menu entries are enabled, when that is worked out, and the shortcut keys.
 #include "brindle/logic/result_model.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,12 +1,12 @@
 // Copy and move: the copy list, Paste and the drop menu, the question and the cancel dialog, the
 // walks and their failures, and what they leave of the result list and the files.
-#include "brindle/cancel_dlg.h"
+#include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/file_commands.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/long_operation.h"
-#include "brindle/main_form.h"
+#include "brindle/operations/long_operation.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
-#include "platform/file_operations.h"
+#include "platform/fs/file_operations.h"
 #include "support/scripted_drag.h"
 #include "platform/widgets/message_box.h"
 #include "support/stuck_calls.h"

@@ -1,11 +1,11 @@
 // The real window beside a network mount whose server never answers: a FUSE file system mounted
 // by hand on /dev/fuse whose requests nobody ever reads, in a mount namespace of the test's own.
 // Needs root and /dev/fuse; skipped elsewhere.
-#include "brindle/cancel_dlg.h"
+#include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/long_operation.h"
-#include "brindle/main_form.h"
-#include "brindle/tree_images.h"
+#include "brindle/operations/long_operation.h"
+#include "brindle/forms/main_form.h"
+#include "brindle/widgets/tree_images.h"
 #include "platform/widgets/message_box.h"
 
 #include <QApplication>

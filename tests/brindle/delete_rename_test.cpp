@@ -1,8 +1,8 @@
 // Deleting the selected result rows' files, and renaming a file by editing its row's caption.
-#include "brindle/cancel_dlg.h"
+#include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "result_list_fixture.h"
 #include "platform/widgets/message_box.h"
 #include "support/scripted_drag.h"

@@ -1,8 +1,8 @@
 // Found files handed to the desktop: Open, Open Containing Folder, Copy Path, the drag out of the
 // window, Move to Trash, and the menu entries and keys of these commands.
-#include "brindle/cancel_dlg.h"
+#include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "result_list_fixture.h"
 #include "platform/widgets/message_box.h"
 #include "support/scripted_drag.h"

@@ -1,5 +1,5 @@
 // The directory list: Add, Remove, Clear, the buttons they enable, and drags in and out.
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 #include "support/scripted_drag.h"
 

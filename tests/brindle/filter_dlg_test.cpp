@@ -1,7 +1,7 @@
-#include "brindle/filter_dlg.h"
+#include "brindle/forms/filter_dlg.h"
 
-#include "brindle/month_calendar.h"
-#include "platform/locale_dates.h"
+#include "brindle/widgets/month_calendar.h"
+#include "platform/time/locale_dates.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/message_box.h"
 

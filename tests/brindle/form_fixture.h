@@ -1,7 +1,7 @@
 #pragma once
 
-#include "brindle/main_form.h"
-#include "brindle/services.h"
+#include "brindle/forms/main_form.h"
+#include "brindle/operations/services.h"
 #include "platform/widgets/message_box.h"
 #include "temp_tree.h"
 

@@ -1,6 +1,6 @@
 // Help contents from anywhere in the window, the help window's reports, and the About box.
-#include "brindle/about_box.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/about_box.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 #include "platform/widgets/help.h"
 

@@ -1,9 +1,9 @@
 // The date filter on the main window: the comparison list, the date button and the dialog it runs.
-#include "brindle/filter_dlg.h"
-#include "brindle/main_form.h"
-#include "brindle/month_calendar.h"
+#include "brindle/forms/filter_dlg.h"
+#include "brindle/forms/main_form.h"
+#include "brindle/widgets/month_calendar.h"
 #include "form_fixture.h"
-#include "platform/locale_dates.h"
+#include "platform/time/locale_dates.h"
 
 #include <QAction>
 #include <QApplication>

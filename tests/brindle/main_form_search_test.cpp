@@ -1,10 +1,10 @@
 #include "form_fixture.h"
 #include "temp_tree.h"
 
-#include "brindle/cancel_dlg.h"
+#include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/long_operation.h"
-#include "platform/locale_dates.h"
+#include "brindle/operations/long_operation.h"
+#include "platform/time/locale_dates.h"
 #include "platform/widgets/message_box.h"
 #include "support/stuck_calls.h"
 #include "support/temp_env.h"

@@ -1,7 +1,7 @@
 // The main window's settings: what a start shows from the registry and what a close stores.
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
-#include "platform/locale_dates.h"
+#include "platform/time/locale_dates.h"
 #include "platform/widgets/message_box.h"
 #include "support/file_size_limit.h"
 

@@ -1,6 +1,6 @@
 // Dragging the splitter between the folder tree and the pages of the main window.
-#include "brindle/main_form.h"
-#include "brindle/split_control.h"
+#include "brindle/forms/main_form.h"
+#include "brindle/widgets/split_control.h"
 #include "form_fixture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // What a user sees when the main window first shows.
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "brindle/month_calendar.h"
+#include "brindle/widgets/month_calendar.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
 // The program's icon comes from the SVG that is also installed for the desktop.
-#include "brindle/program_icons.h"
+#include "brindle/widgets/program_icons.h"
 
 #include "platform/widgets/svg_icon.h"
 

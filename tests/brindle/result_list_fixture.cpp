@@ -1,6 +1,6 @@
 #include "result_list_fixture.h"
 
-#include "brindle/cancel_dlg.h"
+#include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Header clicks on the result list: the rows they sort, the direction they remember.
 #include "brindle/logic/result_model.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
-#include "platform/locale_dates.h"
+#include "platform/time/locale_dates.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
 #include "brindle/logic/result_model.h"
 
-#include "platform/locale_dates.h"
+#include "platform/time/locale_dates.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

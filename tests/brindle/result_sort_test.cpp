@@ -1,7 +1,7 @@
 #include "brindle/logic/result_sort.h"
 
 #include "brindle/logic/result_model.h"
-#include "platform/date_time.h"
+#include "platform/time/date_time.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>

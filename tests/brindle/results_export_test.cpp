@@ -2,7 +2,7 @@
 // window, which never leaves a partial file under the chosen name.
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/results_export.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 #include "platform/widgets/message_box.h"
 #include "support/file_size_limit.h"

@@ -3,8 +3,8 @@
 #include "temp_tree.h"
 #include "support/stuck_calls.h"
 
-#include "platform/dir_listing.h"
-#include "platform/wildcard.h"
+#include "platform/fs/dir_listing.h"
+#include "platform/fs/wildcard.h"
 
 #include <QDir>
 #include <QFile>

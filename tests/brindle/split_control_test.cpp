@@ -1,4 +1,4 @@
-#include "brindle/split_control.h"
+#include "brindle/widgets/split_control.h"
 
 #include <QBoxLayout>
 #include <QFrame>

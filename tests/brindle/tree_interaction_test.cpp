@@ -1,6 +1,6 @@
 // The tree as drag source and drop target, Enter, clicks on drive nodes and its pop-up menu.
 #include "brindle/logic/result_model.h"
-#include "brindle/main_form.h"
+#include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 #include "support/scripted_drag.h"
 

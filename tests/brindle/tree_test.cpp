@@ -1,7 +1,7 @@
 // The drive and folder tree over a temporary drive: lazy expansion, Refresh and node paths.
 #include "brindle/logic/folders.h"
-#include "brindle/main_form.h"
-#include "brindle/tree_images.h"
+#include "brindle/forms/main_form.h"
+#include "brindle/widgets/tree_images.h"
 #include "form_fixture.h"
 #include "support/stuck_calls.h"
 

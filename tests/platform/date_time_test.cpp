@@ -1,5 +1,5 @@
-#include "platform/date_time.h"
-#include "platform/file_time.h"
+#include "platform/time/date_time.h"
+#include "platform/fs/file_time.h"
 
 #include <gtest/gtest.h>
 

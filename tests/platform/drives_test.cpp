@@ -1,5 +1,5 @@
-#include "platform/drives.h"
-#include "platform/paths.h"
+#include "platform/fs/drives.h"
+#include "platform/fs/paths.h"
 
 #include <gtest/gtest.h>
 

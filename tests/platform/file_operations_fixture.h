@@ -4,8 +4,8 @@
 // helpers, and a fixture with a temporary folder (and one on another file system where the
 // machine has one).
 
-#include "platform/dir_listing.h"
-#include "platform/file_operations.h"
+#include "platform/fs/dir_listing.h"
+#include "platform/fs/file_operations.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/locale_dates.h"
+#include "platform/time/locale_dates.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/com/class_registration.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/component_library.h"
-#include "platform/registry_file.h"
+#include "platform/registry/registry_file.h"
 #include "quillet/components/test_probe.h"
 
 #include <QFile>

@@ -1,0 +1,338 @@
+// Delete and rename of result rows: the Delete command with its walk over the confirmed rows
+// (which Move to Trash shares), and the in-place editor of a row's caption with the rename it
+// confirms.
+#include "brindle/forms/main_form.h"
+
+#include "brindle/forms/cancel_dlg.h"
+#include "brindle/logic/file_commands.h"
+#include "brindle/logic/file_run.h"
+#include "brindle/logic/rename_target.h"
+#include "brindle/logic/result_model.h"
+#include "brindle/logic/row_remover.h"
+#include "brindle/operations/long_operation.h"
+#include "platform/fs/desktop_files.h"
+#include "platform/fs/file_operations.h"
+#include "platform/fs/paths.h"
+#include "platform/widgets/after_mouse_view.h"
+#include "platform/widgets/control_drag.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
+
+#include <QAction>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+
+using platform::MessageButton;
+using platform::MessageKind;
+
+namespace {
+
+// The in-place editor of a row's caption. It asks the window before it opens and hands it the
+// confirmed text instead of writing the model: the caption changes only when the file's rename
+// succeeds. Enter and the loss of the focus confirm, Escape abandons (the toolkit's rules for an
+// item editor). Each editor carries the row and the path its edit began with, so the rename,
+// which runs after the editor has closed, renames that file even when keys typed ahead (Tab,
+// or Enter, Down, F2) have opened the next row's editor meanwhile.
+class CaptionEditor : public QStyledItemDelegate {
+public:
+    explicit CaptionEditor(TMainForm *form) : QStyledItemDelegate(form), m_form(form) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        bool allowEdit = true;
+        platform::runGuarded(m_form, [&] { m_form->ListView1Editing(index, allowEdit); });
+        if (!allowEdit)
+            return nullptr;
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName});
+        connect(editor, &QObject::destroyed, this, [this, editor] { m_edits.remove(editor); });
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setText(index.data(Qt::EditRole).toString());
+    }
+
+    // The whole path is edited, so the editor is as wide as its text needs, within the view.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        QRect rect = editor->geometry();
+        const int wanted = editor->fontMetrics().horizontalAdvance(index.data(Qt::EditRole).toString()) + 16;
+        const int room = editor->parentWidget()->width() - rect.left();
+        rect.setWidth(std::max(rect.width(), std::min(wanted, room)));
+        editor->setGeometry(rect);
+    }
+
+    // The rename runs once the editor has closed, so its message box never stands over an open
+    // editor, whose loss of the focus would confirm the edit a second time.
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line || !m_edits.contains(editor))
+            return;
+        QTimer::singleShot(0, m_form, [form = m_form, edit = m_edits.value(editor), text = line->text()] {
+            platform::runGuarded(form, [&] {
+                QString edited = text;
+                form->ListView1Edited(edit, edited);
+            });
+        });
+    }
+
+private:
+    TMainForm *m_form;
+    mutable QHash<const QObject *, brindle::CaptionEdit> m_edits; // of each open editor
+};
+
+} // namespace
+
+void TMainForm::connectDeleteRename()
+{
+    using platform::connectGuarded;
+    ListView1->setItemDelegateForColumn(0, new CaptionEditor(this));
+    // Besides the command (and F2), the view's own gesture opens the editor: a slow second click
+    // on the caption of the selected row. With several rows selected a click must select only its
+    // row, which the toolkit does not do while that gesture is armed, so it is armed only while
+    // one row is selected.
+    platform::hookEvent<QMouseEvent>(ListView1->viewport(), QEvent::MouseButtonPress, this, [this](QMouseEvent *) {
+        ListView1->setEditTriggers(selectedResultCount() == 1
+                                       ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                                       : QAbstractItemView::EditKeyPressed);
+    });
+
+    // The selected rows are dragged from a press on a row, once the list has selected by it; the
+    // tree and the Delete, Copy and Rename buttons take them.
+    platform::afterMouse(ListView1).afterPress([this](QMouseEvent *e) {
+        if (e->button() == Qt::LeftButton && ListView1->indexAt(e->position().toPoint()).isValid()
+            && selectedResultCount() > 0)
+            platform::beginDrag(ListView1, e->globalPosition().toPoint(), style()->standardIcon(QStyle::SP_FileIcon));
+    });
+
+    connectGuarded(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);
+    connectGuarded(Delete1, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    connectGuarded(Delete2, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    connectGuarded(RenameButton, &QPushButton::clicked, this, &TMainForm::Rename1Click);
+    connectGuarded(Rename1, &QAction::triggered, this, &TMainForm::Rename1Click);
+    connectGuarded(Rename2, &QAction::triggered, this, &TMainForm::Rename1Click);
+    platform::hookEvent<QKeyEvent>(ListView1, QEvent::KeyPress, this,
+                                   [this](QKeyEvent *e) { ListView1KeyDown(e); });
+
+    platform::addDropTarget(DeleteButton, this,
+                            {.over = [this](QWidget *source, QPoint pos) { return ButtonDragOver(DeleteButton, source, pos); },
+                             .drop = [this](QWidget *source, QPoint pos) { DeleteButtonDragDrop(DeleteButton, source, pos); }});
+    platform::addDropTarget(RenameButton, this,
+                            {.over = [this](QWidget *source, QPoint pos) { return ButtonDragOver(RenameButton, source, pos); },
+                             .drop = [this](QWidget *source, QPoint pos) { RenameButtonDragDrop(RenameButton, source, pos); }});
+}
+
+QList<int> TMainForm::selectedResultRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : ListView1->selectionModel()->selection()) {
+        if (range.left() > 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+bool TMainForm::isResultRowSelected(int row) const
+{
+    return ListView1->selectionModel()->isSelected(ListView1Items->index(row, 0));
+}
+
+QList<TMainForm::ConfirmedRow> TMainForm::confirmedRows() const
+{
+    const QList<int> rows = selectedResultRows();
+    QList<ConfirmedRow> confirmed;
+    confirmed.reserve(rows.size());
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        confirmed.append({ListView1Items->idAt(*row), *row});
+    return confirmed;
+}
+
+int TMainForm::confirmedRowNow(const ConfirmedRow &confirmed) const
+{
+    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
+    return row >= 0 && isResultRowSelected(row) ? row : -1;
+}
+
+std::optional<QByteArray> TMainForm::confirmedPathNow(const ConfirmedRow &confirmed) const
+{
+    const int row = confirmedRowNow(confirmed);
+    return row >= 0 ? std::optional(ListView1Items->pathAt(row)) : std::nullopt;
+}
+
+bool TMainForm::NothingSelected()
+{
+    if (ListView1->selectionModel()->hasSelection())
+        return false;
+    boxes().messageBox(MessageKind::Information, QStringLiteral("Nothing selected"), MessageButton::Ok);
+    return true;
+}
+
+void TMainForm::DeleteButtonClick()
+{
+    removeSelectedFiles(brindle::FileRemoval::Delete);
+}
+
+void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
+{
+    // Another long operation is working on these rows and shares the cancel state.
+    if (Operations.running || NothingSelected())
+        return;
+    const bool trash = removal == brindle::FileRemoval::Trash;
+    const QList<int> selected = selectedResultRows();
+    const QString subject = brindle::subjectText(
+        selected.size(), selected.size() == 1 ? ListView1Items->pathAt(selected.first()) : QByteArray());
+    const QString question = trash ? "Do you wish to move " + subject + " to the trash ?"
+                                   : "Do you wish to delete " + subject + " ?";
+    if (boxes().messageBox(MessageKind::Warning, question, MessageButton::Yes | MessageButton::No)
+        == MessageButton::Yes) {
+        // The confirmation covers the rows selected at the answer.
+        const QList<ConfirmedRow> confirmed = confirmedRows();
+        const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
+        const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
+        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption))
+            removeConfirmedFiles(*operation, confirmed, trash);
+    }
+    FileCount = ListView1Items->rowCount();
+    showFileCount();
+    UpdateButtons();
+}
+
+void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed,
+                                     bool trash)
+{
+    // The files go to the file system in runs, each in one hand-over; a run ends before events
+    // run, so the rows it takes are still selected when each file goes. While one run is under
+    // way the next is chosen, which stands as long as no events ran meanwhile.
+    brindle::RowRemover deleted(*ListView1Items);
+    const auto pathOf = [&](qsizetype i) { return confirmedPathNow(confirmed[i]); };
+    std::optional<brindle::FileRun> ahead;
+    qsizetype next = 0;
+    while (next < confirmed.size()) {
+        if (operation.pumpDue())
+            deleted.flushIfDue();
+        const int pumps = operation.pumpCount();
+        if (operation.shouldStop())
+            return;
+        brindle::FileRun run = ahead && operation.pumpCount() == pumps ? std::move(*ahead)
+                                                                       : brindle::nextFileRun(next, confirmed.size(), pathOf);
+        ahead.reset();
+        next = run.end;
+        const int pumpsBefore = operation.pumpCount();
+        const auto results = operation.awaitRun(
+            std::move(run.paths),
+            [trash](const QByteArray &path) { return trash ? platform::moveToTrash(path) : platform::deleteFile(path); },
+            [&] { deleted.flushIfDue(); }, [&] { ahead = brindle::nextFileRun(run.end, confirmed.size(), pathOf); });
+        if (results.size() < std::size_t(run.taken.size()))
+            next = run.taken[qsizetype(results.size())]; // the first file the run did not take
+        if (results.size() < std::size_t(run.taken.size()) || operation.pumpCount() != pumpsBefore)
+            ahead.reset();
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const ConfirmedRow &item = confirmed[run.taken[qsizetype(i)]];
+            const int row = ListView1Items->rowOfId(item.id, item.hint); // events ran while it waited
+            if (row < 0)
+                continue;
+            if (results[i]) {
+                deleted.add(row);
+                continue;
+            }
+            ahead.reset(); // the question runs events
+            const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
+                                          : "Couldn't delete " + ListView1Items->caption(row);
+            deleted.flush();
+            if (boxes().messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
+                                   results[i].reason())
+                == MessageButton::Abort)
+                return;
+        }
+        if (results.size() < std::size_t(run.taken.size()) && operation.stopRequested())
+            return; // cancelled, or closing, before the file system answered
+    }
+}
+
+void TMainForm::DeleteButtonDragDrop(QWidget *, QWidget *, QPoint)
+{
+    DeleteButtonClick();
+}
+
+bool TMainForm::ButtonDragOver(QWidget *, QWidget *Source, QPoint)
+{
+    return Source == ListView1;
+}
+
+void TMainForm::ListView1KeyDown(QKeyEvent *event)
+{
+    // While a caption is edited the keys go to its editor, which takes the Delete key itself.
+    if (event->key() != Qt::Key_Delete)
+        return;
+    event->accept();
+    DeleteButtonClick();
+}
+
+void TMainForm::Rename1Click()
+{
+    ListView1->setFocus();
+    const QList<int> selected = selectedResultRows();
+    if (selected.isEmpty())
+        return;
+    const QModelIndex caption = ListView1Items->index(selected.first(), 0);
+    ListView1->selectionModel()->setCurrentIndex(caption, QItemSelectionModel::NoUpdate);
+    ListView1->scrollTo(caption);
+    ListView1->edit(caption);
+}
+
+void TMainForm::RenameButtonDragDrop(QWidget *, QWidget *, QPoint)
+{
+    Rename1Click();
+}
+
+void TMainForm::ListView1Editing(const QModelIndex &Item, bool &)
+{
+    // The path of the row whose edit begins, taken from that row itself rather than from the
+    // first selected one, so that no other file can ever be renamed by this edit.
+    OldName = ListView1Items->pathAt(Item.row());
+}
+
+void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
+{
+    // The edit's own old path, not OldName: another edit may have begun since this one ended.
+    const QByteArray &oldPath = Item.oldPath;
+    const QByteArray target = brindle::renameTarget(oldPath, platform::displayPath(oldPath), S);
+    if (target == oldPath)
+        return; // the text was left as it was: nothing to rename
+    // Events run while the file system answers; the edit keeps the row and the name for then.
+    const auto renamed = brindle::awaitCall(Operations, oldPath,
+                                            [oldPath, target] { return platform::moveFile(oldPath, target); });
+    if (!renamed)
+        return; // the window closed meanwhile
+    if (*renamed) {
+        const int row = ListView1Items->rowOfId(Item.rowId, Item.rowHint);
+        if (row >= 0)
+            ListView1Items->setPath(row, target);
+        return;
+    }
+    // The caption was never changed, so it still shows the old path.
+    boxes().messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
+                       MessageButton::Ok, renamed->reason());
+}

@@ -1,0 +1,219 @@
+// Found files handed to the desktop: opened with their applications, shown in the file manager,
+// dragged out to other programs, their paths copied, moved to the trash.
+#include "brindle/forms/main_form.h"
+
+#include "brindle/logic/file_commands.h"
+#include "brindle/logic/result_model.h"
+#include "brindle/operations/long_operation.h"
+#include "platform/fs/desktop_files.h"
+#include "platform/fs/paths.h"
+#include "platform/widgets/control_drag.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTreeView>
+
+using platform::MessageButton;
+using platform::MessageKind;
+
+namespace {
+
+// Above this many files or folders, opening them asks first: each may start a program.
+constexpr qsizetype MaxOpenedWithoutAsking = 10;
+
+bool confirmOpening(platform::MessageBoxes &boxes, const QString &what)
+{
+    return boxes.messageBox(MessageKind::Confirmation, "Do you wish to open " + what + " ?",
+                            MessageButton::Yes | MessageButton::No)
+           == MessageButton::Yes;
+}
+
+// Reports a file that could not be handed over; true when the user chose Abort.
+bool reportFailure(platform::MessageBoxes &boxes, const QString &text)
+{
+    return boxes.messageBox(MessageKind::Information, text, MessageButton::Ok | MessageButton::Abort)
+           == MessageButton::Abort;
+}
+
+// Whether the file is still there, asked off the interface thread, as it may lie on a mount that
+// never answers; nothing when the window closed while it waited.
+std::optional<bool> stillThere(const brindle::LongOperationState &state, const QByteArray &path)
+{
+    return brindle::awaitCall(state, path, [path] { return platform::fileExists(path); });
+}
+
+QString goneText(const QString &verb, const QByteArray &path)
+{
+    return "Couldn't " + verb + ' ' + platform::displayPath(path) + ", the file no longer exists";
+}
+
+} // namespace
+
+void TMainForm::createDesktopMenus()
+{
+    N6 = File1->addSeparator();
+    Open1 = File1->addAction(QStringLiteral("&Open"));
+    OpenContainingFolder1 = File1->addAction(QStringLiteral("Open Containing Fo&lder"));
+    MoveToTrash1 = File1->addAction(QStringLiteral("Move to &Trash"));
+    N7 = File1->addSeparator();
+    ExportResults1 = File1->addAction(QStringLiteral("&Export Results\u2026"));
+
+    N8 = Edit1->addSeparator();
+    CopyPath1 = Edit1->addAction(QStringLiteral("Copy Pat&h"));
+    CopyPath1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+
+    N9 = PopupMenu1->addSeparator();
+    Open2 = PopupMenu1->addAction(QStringLiteral("&Open"));
+    OpenContainingFolder2 = PopupMenu1->addAction(QStringLiteral("Open Containing Fo&lder"));
+    CopyPath2 = PopupMenu1->addAction(QStringLiteral("Copy Pat&h"));
+    MoveToTrash2 = PopupMenu1->addAction(QStringLiteral("Move to &Trash"));
+}
+
+void TMainForm::connectDesktop()
+{
+    using platform::connectGuarded;
+    for (QMenu *menu : {File1, Edit1, PopupMenu1})
+        connectGuarded(menu, &QMenu::aboutToShow, this, &TMainForm::updateDesktopCommands);
+    const struct {
+        QList<QAction *> entries;
+        void (TMainForm::*command)();
+    } commands[] = {
+        {{Open1, Open2}, &TMainForm::Open1Click},
+        {{OpenContainingFolder1, OpenContainingFolder2}, &TMainForm::OpenContainingFolder1Click},
+        {{CopyPath1, CopyPath2}, &TMainForm::CopyPath1Click},
+        {{MoveToTrash1, MoveToTrash2}, &TMainForm::MoveToTrash1Click},
+        {{ExportResults1}, &TMainForm::ExportResults1Click},
+    };
+    for (const auto &command : commands) {
+        for (QAction *entry : command.entries)
+            connectGuarded(entry, &QAction::triggered, this, command.command);
+    }
+    bindShortcut(CopyPath1, &TMainForm::updateDesktopCommands);
+
+    // Enter and a double click on a row open the selected files. The caption's editor passes
+    // the Enter that confirms an edit on to the list, which must not open the file then.
+    platform::hookEvent<QKeyEvent>(ListView1, QEvent::KeyPress, this, [this](QKeyEvent *e) {
+        if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) || QApplication::focusWidget() != ListView1)
+            return;
+        e->accept();
+        Open1Click();
+    });
+    platform::hookEvent<QMouseEvent>(ListView1->viewport(), QEvent::MouseButtonDblClick, this, [this](QMouseEvent *e) {
+        if (e->button() != Qt::LeftButton || !ListView1->indexAt(e->position().toPoint()).isValid())
+            return;
+        Open1Click();
+    });
+    platform::allowDragOut(ListView1, [this] { return dragOutData(); });
+}
+
+void TMainForm::updateDesktopCommands()
+{
+    const bool onFiles = PageControl1->currentIndex() == brindle::FilesFoundPage && selectedResultCount() > 0;
+    for (QAction *entry : {Open1, Open2, OpenContainingFolder1, OpenContainingFolder2, CopyPath1, CopyPath2,
+                           MoveToTrash1, MoveToTrash2})
+        entry->setEnabled(onFiles);
+    ExportResults1->setEnabled(resultRowCount() > 0);
+}
+
+QList<QByteArray> TMainForm::selectedResultPaths() const
+{
+    QList<QByteArray> paths;
+    for (const int row : selectedResultRows())
+        paths.append(ListView1Items->pathAt(row));
+    return paths;
+}
+
+void TMainForm::Open1Click()
+{
+    if (NothingSelected())
+        return;
+    // The files selected now: nested events of the questions below may change the selection.
+    const QList<QByteArray> paths = selectedResultPaths();
+    if (paths.size() > MaxOpenedWithoutAsking
+        && !confirmOpening(boxes(), brindle::subjectText(paths.size(), {})))
+        return;
+    for (const QByteArray &path : paths) {
+        const std::optional<bool> there = stillThere(Operations, path);
+        if (!there)
+            return;
+        if (!*there) {
+            if (reportFailure(boxes(), goneText(QStringLiteral("open"), path)))
+                return;
+        } else if (!m_services.launcher.openUrl(platform::fileUrl(path))) {
+            if (reportFailure(boxes(), "Couldn't open " + platform::displayPath(path)))
+                return;
+        }
+    }
+}
+
+void TMainForm::OpenContainingFolder1Click()
+{
+    if (NothingSelected())
+        return;
+    QStringList uris;
+    QList<QByteArray> folders;
+    for (const QByteArray &path : selectedResultPaths()) {
+        const std::optional<bool> there = stillThere(Operations, path);
+        if (!there)
+            return;
+        if (!*there) {
+            if (reportFailure(boxes(), goneText(QStringLiteral("show"), path)))
+                return;
+            continue;
+        }
+        uris.append(QString::fromLatin1(platform::fileUrl(path).toEncoded()));
+        const QByteArray folder = brindle::folderPart(path);
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    if (uris.isEmpty()
+        || (folders.size() > MaxOpenedWithoutAsking
+            && !confirmOpening(boxes(), QString::number(folders.size()) + " folders")))
+        return;
+    // Without a file manager to ask, the folders open as the desktop opens folders.
+    // The answer may come after the window has gone, so the folders' opening keeps its own parts.
+    m_services.launcher.showItems(uris, [folders, openUrl = m_services.launcher.openUrl, boxes = &boxes()] {
+        for (const QByteArray &folder : folders) {
+            if (!openUrl(platform::fileUrl(folder))
+                && reportFailure(*boxes, "Couldn't open " + platform::displayPath(folder)))
+                return;
+        }
+    });
+}
+
+QMimeData *TMainForm::dragOutData() const
+{
+    QList<QUrl> urls;
+    QStringList lines;
+    for (const QByteArray &path : selectedResultPaths()) {
+        urls.append(platform::fileUrl(path));
+        lines.append(platform::displayPath(path));
+    }
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(lines.join(u'\n'));
+    return data;
+}
+
+void TMainForm::CopyPath1Click()
+{
+    if (NothingSelected())
+        return;
+    QStringList lines;
+    for (const QByteArray &path : selectedResultPaths())
+        lines.append(platform::displayPath(path));
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+void TMainForm::MoveToTrash1Click()
+{
+    removeSelectedFiles(brindle::FileRemoval::Trash);
+}

@@ -1,0 +1,206 @@
+// The search: walking the listed directories and filling the result list.
+#include "brindle/forms/main_form.h"
+
+#include "brindle/logic/result_model.h"
+#include "brindle/logic/search_walk.h"
+#include "brindle/operations/long_operation.h"
+#include "platform/fs/paths.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+// One running search: answers the walk from the live controls. The status bar follows at display
+// rate and the page scroll follows the list's own batches, rather than per row, which would cost
+// a repaint each.
+struct brindle::SearchRun : brindle::SearchWalkSink {
+    SearchRun(TMainForm &form, brindle::LongOperation &operation) : form(form), operation(operation)
+    {
+        display.setInterval(brindle::ResultModel::FlushIntervalMs);
+        QObject::connect(&display, &QTimer::timeout, &display,
+                         platform::guarded(&form, [this] { showStatus(); }));
+        display.start();
+        QObject::connect(form.ListView1Items, &QAbstractItemModel::rowsInserted, &display,
+                         platform::guarded(&form, [this] { showEnd(); }));
+    }
+
+    bool shouldStop() override { return operation.shouldStop(); }
+    // A folder on a mount that does not answer must never freeze the window.
+    bool readsOffThread() const override { return true; }
+    QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
+    void enteringDirectory(const QByteArray &path) override
+    {
+        activity = QStringLiteral(" Searching: ") + platform::displayPath(path);
+        activityChanged = true;
+    }
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    {
+        const brindle::FileDates dates = times.localFileDates(entry);
+        if (!brindle::passesDateFilter(dates, form.FilterColumnComboBox->currentIndex(),
+                                       form.FilterTypeComboBox->currentIndex(), form.FilterDate))
+            return true;
+        form.AddFoundFile(directory, entry, dates);
+        return pageTest();
+    }
+
+    // At each full page the list shows its last rows, and with "Page pause" the user is asked
+    // whether to go on. No whole row fits in the list when PageRows is 0: there are no pages.
+    bool pageTest()
+    {
+        if (form.PageRows <= 0 || form.FileCount % form.PageRows != 0)
+            return true;
+        scrollToEnd = true;
+        if (!form.PagePauseCheckBox->isChecked())
+            return true;
+        showNow();
+        if (form.boxes().messageBox(platform::MessageKind::Confirmation, QStringLiteral("Continue searching?"),
+                                    platform::MessageButton::Ok | platform::MessageButton::Cancel)
+            == platform::MessageButton::Ok)
+            return true;
+        form.Operations.OperationState = brindle::OperationCancelled;
+        return false;
+    }
+
+    void showStatus()
+    {
+        if (activityChanged)
+            form.setStatusText(brindle::StatusPanel::Activity, activity);
+        if (countChanged)
+            form.showFileCount();
+        activityChanged = countChanged = false;
+    }
+
+    // After a page boundary, the list shows its last rows once they are in it.
+    void showEnd()
+    {
+        if (scrollToEnd)
+            form.ListView1->scrollToBottom();
+        scrollToEnd = false;
+    }
+
+    // Brings the list, the status bar and the scroll position up to date now.
+    void showNow()
+    {
+        form.ListView1Items->flush();
+        showStatus();
+        showEnd();
+    }
+
+    TMainForm &form;
+    brindle::LongOperation &operation;
+    brindle::LocalTimeConverter times;
+    QTimer display;
+    QString activity;
+    bool activityChanged = false;
+    bool countChanged = false;
+    bool scrollToEnd = false;
+};
+
+void TMainForm::connectSearch()
+{
+    platform::connectGuarded(SearchButton, &QPushButton::clicked, this, &TMainForm::SearchButtonClick);
+}
+
+int TMainForm::wholeRowsShown() const
+{
+    // The height every row of the list has (uniform rows), measured as the view's delegate
+    // measures a row of text, so it holds for an empty list too.
+    QStyleOptionViewItem option;
+    option.initFrom(ListView1);
+    option.font = ListView1->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = QStringLiteral("Xg");
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.widget = ListView1;
+    const int rowHeight = ListView1->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), ListView1).height();
+    return rowHeight > 0 ? ListView1->viewport()->height() / rowHeight : 0;
+}
+
+void TMainForm::SearchButtonClick()
+{
+    // A second search inside the first would walk over its rows and its cancel state; delete,
+    // copy and move likewise. The window stays usable, but this command waits its turn.
+    if (Operations.running)
+        return;
+    if (ListBox1->count() == 0) {
+        boxes().messageBox(platform::MessageKind::Information, QStringLiteral("No directories to search"),
+                           platform::MessageButton::Ok);
+        return;
+    }
+    if (FileSpecComboBox->text().isEmpty())
+        FileSpecComboBox->setText(QStringLiteral("*.*"));
+    PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
+    ListView1Items->clear();
+    PageRows = wholeRowsShown();
+    CopyList.clear();
+    m_popupPointFresh = false;
+    UpdateButtons();
+    FileCount = 0;
+    {
+        const auto operation = brindle::LongOperation::begin(
+            this, Operations, QStringLiteral("Searching for ") + FileSpecComboBox->text());
+        brindle::SearchRun run(*this, *operation);
+        Operations.search = &run;
+        const auto forget = qScopeGuard([this] { Operations.search = nullptr; });
+        const int count = ListBox1->count();
+        for (int i = 0; i < count; ++i) {
+            // The list may have lost entries while events ran inside the walk.
+            if (operation->stopRequested() || i >= ListBox1->count())
+                break;
+            const QListWidgetItem *entry = ListBox1->item(i);
+            run.activity = QStringLiteral(" Searching: ") + entry->text();
+            run.activityChanged = true;
+            QByteArray path = entry->data(brindle::BytesRole).toByteArray();
+            AddSlash(path);
+            FindFiles(path);
+            if (operation->stopRequested())
+                break;
+            if (IncludeSubCheckBox->isChecked())
+                FindDirs(path);
+        }
+        run.showNow();
+    } // the cancel dialog goes here, however the walk ended
+
+    // With the main window closed there is nobody left to tell.
+    if (Operations.terminating)
+        return;
+    setStatusText(brindle::StatusPanel::Activity, QString());
+    ListView1->setFocus();
+    UpdateButtons();
+    if (ListView1Items->rowCount() == 0)
+        boxes().messageBox(platform::MessageKind::Information,
+                           QStringLiteral("Could not find ") + FileSpecComboBox->text(), platform::MessageButton::Ok);
+}
+
+void TMainForm::FindFiles(const QByteArray &Path)
+{
+    if (Operations.search)
+        brindle::findFiles(Path, *Operations.search);
+}
+
+void TMainForm::FindDirs(const QByteArray &Path)
+{
+    if (Operations.search)
+        brindle::findDirs(Path, *Operations.search);
+}
+
+void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
+                             const brindle::FileDates &Dates)
+{
+    ListView1Items->append(Path, Entry.name, Dates);
+    ++FileCount;
+    if (Operations.search)
+        Operations.search->countChanged = true;
+    else
+        showFileCount();
+}

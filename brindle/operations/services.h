@@ -1,0 +1,49 @@
+#pragma once
+
+// What the main window takes from the world around it: the clock, the drives, the message boxes,
+// how long loops pump, the desktop's launcher and the save dialog. The window is made with one
+// Services and hands each part to what it creates; by default every part is the real one, and
+// tests make the window with their own (a fixed clock, a fixture drive, scripted boxes).
+
+#include "brindle/operations/desktop_launcher.h"
+#include "brindle/logic/event_pump.h"
+#include "brindle/forms/save_dialog.h"
+#include "platform/fs/drives.h"
+#include "platform/widgets/message_box.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace brindle {
+
+// The wall clock; systemTime reads the machine's.
+using Clock = std::function<QDateTime()>;
+inline QDateTime systemTime()
+{
+    return QDateTime::currentDateTime();
+}
+
+struct Services {
+    // "Today" for the date filter's dialog and the settings' default day, and the current year
+    // of a stored day written with two digits.
+    Clock clock = systemTime;
+    // The drives the tree lists.
+    std::function<QList<platform::Drive>()> drives = platform::listDrives;
+    // Every box the window, its dialogs and its long operations show. Not owned: it outlives
+    // the window.
+    platform::MessageBoxes *messageBoxes = &platform::screenMessageBoxes();
+    // When the long operations' loops run pending events.
+    PumpPolicy pumpPolicy = PumpPolicy::WhenDue;
+    // What hands found files to other programs.
+    DesktopLauncher launcher = desktopLauncher();
+    // Asks where to save a file (see chooseSaveFile).
+    std::function<QString(QWidget *parent, const QString &caption, const QString &filter, const QString &suffix)>
+        chooseSaveFile = brindle::chooseSaveFile;
+};
+
+} // namespace brindle

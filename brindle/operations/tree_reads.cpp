@@ -1,0 +1,85 @@
+#include "brindle/operations/tree_reads.h"
+
+#include "platform/fs/drives.h"
+#include "platform/widgets/guard.h"
+
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace brindle {
+
+namespace {
+
+// How often an unanswered read is looked at: soon enough that a node fills in without a
+// noticeable delay once its answer is there.
+constexpr std::chrono::milliseconds PollEvery{25};
+
+} // namespace
+
+TreeReads::TreeReads(QTreeWidget *tree, Fill fill) : QObject(tree), m_tree(tree), m_fill(std::move(fill))
+{
+    m_poll.setInterval(PollEvery);
+    connect(&m_poll, &QTimer::timeout, this, platform::guarded(this, [this] { onPoll(); }));
+}
+
+void TreeReads::read(QTreeWidgetItem *node, const QByteArray &path)
+{
+    forget(node);
+    platform::BlockingCall<Answer> call(path, [path] { return readSubfolders(path, platform::listMountPoints()); });
+    if (call.waitFor(AnswerWithin)) {
+        m_fill(node, call.take());
+        return;
+    }
+    m_pending.push_back({QPersistentModelIndex(m_tree->indexFromItem(node)), std::move(call)});
+    showBusy();
+    m_poll.start();
+}
+
+bool TreeReads::isPending(const QTreeWidgetItem *node) const
+{
+    const QModelIndex index = m_tree->indexFromItem(node);
+    return std::any_of(m_pending.begin(), m_pending.end(), [&](const Pending &p) { return p.node == index; });
+}
+
+void TreeReads::forget(const QTreeWidgetItem *node)
+{
+    const QModelIndex index = m_tree->indexFromItem(node);
+    std::erase_if(m_pending, [&](const Pending &p) { return p.node == index; });
+    showBusy();
+}
+
+void TreeReads::onPoll()
+{
+    // The answers are taken first: filling a node in may expand it and ask for another read.
+    std::vector<std::pair<QPersistentModelIndex, Answer>> answered;
+    for (auto pending = m_pending.begin(); pending != m_pending.end();) {
+        if (!pending->node.isValid()) {
+            pending = m_pending.erase(pending); // its node went, with a parent's Refresh
+        } else if (pending->call.isDone()) {
+            answered.emplace_back(pending->node, pending->call.take());
+            pending = m_pending.erase(pending);
+        } else {
+            ++pending;
+        }
+    }
+    showBusy();
+    for (const auto &[node, answer] : answered) {
+        if (QTreeWidgetItem *item = m_tree && node.isValid() ? m_tree->itemFromIndex(node) : nullptr)
+            m_fill(item, answer);
+    }
+}
+
+void TreeReads::showBusy()
+{
+    if (m_pending.empty())
+        m_poll.stop();
+    if (!m_tree)
+        return;
+    if (m_pending.empty())
+        m_tree->viewport()->unsetCursor();
+    else
+        m_tree->viewport()->setCursor(Qt::BusyCursor);
+}
+
+} // namespace brindle
