@@ -9,7 +9,8 @@ set -euo pipefail
 # for the forms' Arial. The benchmarks are plain programs. The time-zone database gives files
 # their true local dates (a minimal system has none and shows every date in UTC). The install
 # check validates the desktop entries and the AppStream data; `file` lets CPack find the
-# libraries the Debian package depends on.
+# libraries the Debian package depends on. MinGW-w64 cross-builds the component layer and the
+# components for 32- and 64-bit Windows, whose export tables a test checks.
 packages=(
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
@@ -17,6 +18,7 @@ packages=(
   fonts-liberation
   tzdata
   desktop-file-utils appstream
+  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
 )
 
 missing=()

@@ -119,7 +119,7 @@ TEST_F(MessageComponentTest, ShowMessageIsReachableByName)
     EXPECT_EQ(result.vt, PCOM_VT_EMPTY);
     EXPECT_EQ(closer.texts, QStringList{"late bound"});
 
-    argument.vt = PCOM_VT_I4;
+    argument.vt = PCOM_VT_NULL;
     com::UINT badArgument = 99;
     EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr,
                                &badArgument), PCOM_DISP_E_TYPEMISMATCH);
