@@ -32,6 +32,7 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 2;
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // every line out before a crash could hide it
     const long calls = std::atol(argv[2]);
     std::printf("layer client, %d-bit, %s, %ld calls each\n", int(sizeof(void *) * 8), argv[1], calls);
     HMODULE library = LoadLibraryA(argv[1]);

@@ -3,48 +3,56 @@
 // apartment, and calls ShowMessage early bound (through the function table) and late bound
 // (IDispatch::Invoke), then as a script host does, with a variable by reference and with numbers,
 // whose shown text must be what the system's own conversion makes of them. Each box the component
-// shows is closed as soon as it opens, after its text is noted.
+// shows is closed by a thread of the client's as soon as it opens, after its text is noted.
 // Usage: system_client sta|mta CALLS
 
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
+// The component's interface, declared as a client without its header would. Outside any unnamed
+// namespace: there, with no class deriving from it in this file, the optimizer may take every call
+// through it for unreachable.
+struct IMessageComponent : IDispatch {
+    virtual HRESULT STDMETHODCALLTYPE ShowMessage(BSTR text) = 0;
+};
+
 namespace {
 
 const CLSID expectedClass = {0x7D785DF5, 0x07C0, 0x11D0, {0x89, 0x6C, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const IID IID_IMessageComponent = {0x7D785DF1, 0x07C0, 0x11D0, {0x89, 0x6C, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
-struct IMessageComponent : IDispatch {
-    virtual HRESULT STDMETHODCALLTYPE ShowMessage(BSTR text) = 0;
-};
-
-long g_boxes = 0;
-std::wstring g_lastText;
+std::atomic<long> g_boxes{0};
+std::wstring g_lastText; // written by the closer while a call waits for its box, read after it
+std::atomic<bool> g_stop{false};
 int g_failures = 0;
 
-// Closes each message box as it becomes active, noting its text first.
-LRESULT CALLBACK closeBoxes(int code, WPARAM wParam, LPARAM lParam)
+// Closes each box the component opens as soon as it is there, noting its text first, and waits
+// for it to go, so that no box counts twice.
+DWORD WINAPI closeBoxes(void *)
 {
-    if (code == HCBT_ACTIVATE) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        if (std::wcscmp(className, L"#32770") == 0) {
-            wchar_t text[256] = {};
-            GetDlgItemTextW(window, 0xFFFF, text, 256);
-            g_lastText = text;
-            ++g_boxes;
-            PostMessageW(window, WM_COMMAND, IDOK, 0);
+    while (!g_stop) {
+        HWND box = FindWindowW(L"#32770", L"MessageComponent");
+        if (!box) {
+            Sleep(1);
+            continue;
         }
+        wchar_t text[256] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 256);
+        g_lastText = text;
+        ++g_boxes;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        while (IsWindow(box))
+            Sleep(1);
     }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+    return 0;
 }
 
 void expect(bool condition, const char *what, HRESULT hr = S_OK)
@@ -86,6 +94,7 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 2;
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // every line out before a crash could hide it
     const bool multiThreaded = std::strcmp(argv[1], "mta") == 0;
     const long calls = std::atol(argv[2]);
     std::printf("system client, %d-bit, %s apartment, %ld calls each\n", int(sizeof(void *) * 8),
@@ -93,7 +102,7 @@ int main(int argc, char **argv)
     HRESULT hr = CoInitializeEx(nullptr, multiThreaded ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED);
     if (FAILED(hr))
         return expect(false, "CoInitializeEx", hr), 1;
-    HHOOK hook = SetWindowsHookExW(WH_CBT, closeBoxes, nullptr, GetCurrentThreadId());
+    HANDLE closer = CreateThread(nullptr, 0, closeBoxes, nullptr, 0, nullptr);
 
     CLSID clsid = {};
     hr = CLSIDFromProgID(L"Corvale.MessageComponent", &clsid);
@@ -180,7 +189,8 @@ int main(int argc, char **argv)
     dispatch->Release();
     component->Release();
     CoFreeUnusedLibraries();
-    UnhookWindowsHookEx(hook);
+    g_stop = true;
+    WaitForSingleObject(closer, INFINITE);
     CoUninitialize();
     std::printf("system client: %d failed\n", g_failures);
     return g_failures == 0 ? 0 : 1;
