@@ -20,19 +20,21 @@ void print(std::FILE *stream, const QByteArray &text)
 int main(int argc, char **argv)
 {
     // --help and --version answer before the application object, so they need no display.
-    const brindle::CommandLine early = brindle::parseCommandLine(brindle::argumentsOf(argc, argv));
-    if (early.help || early.version) {
-        print(stdout, (early.help ? brindle::helpText() : brindle::versionText()).toLocal8Bit());
+    const brindle::CommandLine line = brindle::parseCommandLine(brindle::argumentsOf(argc, argv));
+    if (line.help || line.version) {
+        print(stdout, (line.help ? brindle::helpText() : brindle::versionText()).toLocal8Bit());
         return 0;
     }
-
-    platform::Application app(argc, argv);
-    // The toolkit has taken its own options (-style, -platform, ...) out of argv by now.
-    const brindle::CommandLine line = brindle::parseCommandLine(brindle::argumentsOf(argc, argv));
     if (!line.unknownOptions.isEmpty()) {
         print(stderr, brindle::unknownOptionMessage(line.unknownOptions.first()));
         return 2;
     }
+
+    // The toolkit gets the program's name alone: every argument is ours, an option or a folder,
+    // so a folder named "-style" or "-reverse" never changes the window or is taken away.
+    int toolkitArgc = 1;
+    char *toolkitArgv[] = {argv[0], nullptr};
+    platform::Application app(toolkitArgc, toolkitArgv);
     const brindle::StartFolders start = brindle::resolveStartFolders(line.names, brindle::currentDirectory());
     for (const QByteArray &name : start.rejected)
         print(stderr, brindle::notAFolderMessage(name));
