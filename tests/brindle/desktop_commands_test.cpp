@@ -339,19 +339,20 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
         EXPECT_TRUE(exists(path("a")));
         EXPECT_EQ(f.ListView1Items->rowCount(), 3);
     }
-    // Bottom row first; OK goes on. A name the toolkit's trash cannot hold as text stays.
+    // Bottom row first; OK goes on. A name that is not UTF-8 goes as its bytes.
     select({1, 2});
-    const QString cafe = text(path("caf")) + "\\xE9"; // as the list shows it
-    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, MessageButton::Ok, MessageButton::Ok});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, MessageButton::Ok});
     f.MoveToTrash1Click();
     EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move 3 selected files to the trash ?",
-                                          "Couldn't move " + text(path("gone")) + " to the trash",
-                                          "Couldn't move " + cafe + " to the trash"}));
-    EXPECT_TRUE(exists(path("caf\xe9")));
+                                          "Couldn't move " + text(path("gone")) + " to the trash"}));
+    EXPECT_FALSE(exists(path("caf\xe9")));
+    EXPECT_TRUE(exists(trashed("caf\xe9")));
     EXPECT_TRUE(exists(path("gone")));
     EXPECT_TRUE(exists(trashed("a")));
-    EXPECT_EQ(f.ListView1Items->rowCount(), 2);
-    ::unlink(path("caf\xe9").constData()); // the temporary drive's removal cannot spell it
+    EXPECT_EQ(f.ListView1Items->rowCount(), 1);
+    // The temporary folder's removal cannot spell the name.
+    ::unlink(trashed("caf\xe9").constData());
+    ::unlink((m_dataHome.path().toLocal8Bit() + "/Trash/info/caf\xe9.trashinfo").constData());
 }
 
 TEST_F(DesktopCommandsTest, TheEntriesFollowTheExistingOnesWithTheirCaptionsKeysAndRules)
