@@ -74,13 +74,13 @@ TEST(CommandLine, ToolkitOptionsAreFolderNamesOrUnknownOptions)
     program.setProcessChannelMode(QProcess::MergedChannels);
 
     // Before a "--" they are options the program does not know, which end it.
-    program.start(QStringLiteral(BRINDLE_PROGRAM_PATH), {"-reverse"});
+    program.start(QStringLiteral(BRINDLE_EXECUTABLE), {"-reverse"});
     ASSERT_TRUE(program.waitForFinished(30000)) << "the window opened";
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_EQ(program.readAll(), brindle::unknownOptionMessage("-reverse"));
 
     // After it they are folders (here missing ones); "-platform none" would end the program.
-    program.start(QStringLiteral(BRINDLE_PROGRAM_PATH), {"--", "-style", "real", "-platform", "none", "-reverse"});
+    program.start(QStringLiteral(BRINDLE_EXECUTABLE), {"--", "-style", "real", "-platform", "none", "-reverse"});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray messages;
     for (const char *name : {"-style", "real", "-platform", "none", "-reverse"}) {
