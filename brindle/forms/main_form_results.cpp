@@ -7,7 +7,12 @@
 #include "platform/widgets/guard.h"
 
 #include <QHeaderView>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTreeView>
+
+#include <memory>
+#include <utility>
 
 void TMainForm::setupResultList()
 {
@@ -40,15 +45,66 @@ void TMainForm::ListView1ColumnClick(int Column)
     // Rows a running search found but not yet showed are sorted with the others.
     ListView1Items->flush();
     // Paths are unique but where a folder was searched twice, so rows that still stand as the
-    // last sort by name left them need only turning over for the other direction.
+    // last sort by name left them need only turning over for the other direction: one pass.
     const bool turnOver = order.column == brindle::ResultColumn::Name && last.column == order.column
-                          && m_nameSortedAt == ListView1Items->orderVersion();
-    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(),
-                        turnOver ? brindle::reversedOrder(*ListView1Items)
-                                 : brindle::sortedOrder(*ListView1Items, order, m_nameCollator));
+                          && m_nameSortedAt == ListView1Items->orderVersion() && !sortPending();
+    if (!turnOver) {
+        startSort(order);
+        return;
+    }
+    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(), brindle::reversedOrder(*ListView1Items));
+    m_nameSortedAt = ListView1Items->orderVersion();
+    showSortIndicator();
+}
+
+void TMainForm::startSort(brindle::SortOrder order)
+{
+    delete m_sortWatcher; // a sort still under way is dropped, its result unused
+    m_sortWatcher = new QFutureWatcher<std::vector<int>>(this);
+    const quint64 layoutVersion = ListView1Items->layoutVersion(), clearCount = ListView1Items->clearCount();
+    const int rows = ListView1Items->rowCount();
+    platform::connectGuarded(m_sortWatcher, &QFutureWatcherBase::finished, this,
+                             [this, order, layoutVersion, clearCount, rows] {
+                                 applySort(order, layoutVersion, clearCount, rows);
+                             });
+    // The worker holds the promise and copies of all it reads; nothing of the window.
+    auto promise = std::make_shared<QPromise<std::vector<int>>>();
+    m_sortWatcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, input = brindle::sortInput(*ListView1Items, order), collator = m_nameCollator] {
+            try {
+                promise->addResult(brindle::sortedOrder(input, collator));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+}
+
+void TMainForm::applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount, int rows)
+{
+    QFutureWatcher<std::vector<int>> *watcher = std::exchange(m_sortWatcher, nullptr);
+    watcher->deleteLater();
+    if (ListView1Items->clearCount() != clearCount)
+        return; // a new list: the order was for rows that are gone
+    if (ListView1Items->layoutVersion() != layoutVersion) {
+        startSort(order); // rows moved, went or were renamed meanwhile: sort them as they are now
+        return;
+    }
+    std::vector<int> sorted = watcher->result(); // raises what the sort raised
+    // Rows shown since the sort began follow the sorted ones, in their found order.
+    for (int row = rows; row < ListView1Items->rowCount(); ++row)
+        sorted.push_back(row);
+    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(), sorted);
     if (order.column == brindle::ResultColumn::Name)
         m_nameSortedAt = ListView1Items->orderVersion();
-    // From the first click on, the header's arrow shows the column and the way the rows go.
+    showSortIndicator();
+}
+
+void TMainForm::showSortIndicator()
+{
+    // From the first sort on, the header's arrow shows the column and the way the rows go.
     ListView1->header()->setSortIndicatorShown(true);
     ListView1->header()->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

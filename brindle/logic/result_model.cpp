@@ -144,6 +144,7 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_shown)
         return false;
     beginRemoveRows({}, row, row + count - 1);
+    ++m_layoutVersion;
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     m_shown -= count;
     endRemoveRows();
@@ -232,6 +233,8 @@ void ResultModel::clear()
     m_shown = 0;
     m_inFoundOrder = true;
     ++m_orderVersion;
+    ++m_layoutVersion;
+    ++m_clearCount;
     m_dayTexts.clear();
     endResetModel();
 }
@@ -242,6 +245,17 @@ ResultRow ResultModel::rowAt(int row) const
     for (std::size_t i = 0; i < value.dates.size(); ++i)
         value.dates[i] = timeOf(row, int(i));
     return value;
+}
+
+ResultModel::NameList ResultModel::nameList() const
+{
+    NameList list{m_folders, m_names, {}};
+    list.rows.reserve(std::size_t(m_shown));
+    for (int row = 0; row < m_shown; ++row) {
+        const StoredRow &kept = stored(row);
+        list.rows.push_back({kept.nameOffset, kept.folder, kept.nameLength});
+    }
+    return list;
 }
 
 QByteArray ResultModel::pathAt(int row) const
@@ -316,6 +330,7 @@ void ResultModel::setPath(int row, const QByteArray &path)
     // The old name's bytes stay unused in the store until the next clear.
     setName(kept, name);
     ++m_orderVersion;
+    ++m_layoutVersion;
     const QModelIndex caption = index(row, int(ResultColumn::Name));
     emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -335,6 +350,7 @@ void ResultModel::reorder(const std::vector<int> &order)
     m_rows = std::move(sorted);
     m_inFoundOrder = false;
     ++m_orderVersion;
+    ++m_layoutVersion;
 
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;

@@ -126,6 +126,29 @@ public:
     // Counts the changes that can leave rows out of a sorted order (rows shown, a path changed,
     // a reorder, a clear); removing rows leaves an order as it is.
     quint64 orderVersion() const { return m_orderVersion; }
+    // Counts the changes that move or drop shown rows or change a path: all but rows shown at the
+    // end. An order of the rows computed elsewhere still fits while this stays the same.
+    quint64 layoutVersion() const { return m_layoutVersion; }
+    // Counts the clears: a new list, where an order computed for the old one has no meaning.
+    quint64 clearCount() const { return m_clearCount; }
+
+    // The names of the shown rows in a form another thread can read while this model changes:
+    // the folders' paths and the name store are shared copies, and each row says where its name is.
+    struct NameList {
+        struct Entry {
+            quint64 offset;
+            quint32 folder;
+            quint16 length;
+        };
+        std::vector<QByteArray> folders;
+        QByteArray names;
+        std::vector<Entry> rows;
+        QByteArrayView name(std::size_t row) const
+        {
+            return QByteArrayView(names.constData() + rows[row].offset, rows[row].length);
+        }
+    };
+    NameList nameList() const;
 
     // How long the buffer waits before the view learns of new rows: one display frame, plus a
     // millisecond per 1,000 rows shown, at most half a second. The tree view lays out every row
@@ -162,6 +185,8 @@ private:
     int m_shown = 0;
     bool m_inFoundOrder = true;    // ids ascend with the index until a sort
     quint64 m_orderVersion = 0;
+    quint64 m_layoutVersion = 0;
+    quint64 m_clearCount = 0;
     QTimer m_flushTimer;
     DateFormatter m_formatter;
     mutable QHash<qint64, QString> m_dayTexts; // date text of each day shown so far

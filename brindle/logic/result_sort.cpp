@@ -173,21 +173,40 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
 
 std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QCollator &collator)
 {
+    return sortedOrder(sortInput(model, order), collator);
+}
+
+SortInput sortInput(const ResultModel &model, SortOrder order)
+{
     Q_ASSERT(order.column != ResultColumn::Count);
-    const int count = model.rowCount();
+    SortInput input{order, {}, {}};
     if (order.column == ResultColumn::Name) {
-        // A caption is its folder's caption and its name's (the folder ends in '/', so the two
-        // decode apart as they do together); each folder's is made once.
-        std::vector<QString> folders;
-        folders.reserve(std::size_t(model.folderCount()));
-        for (qsizetype folder = 0; folder < model.folderCount(); ++folder)
-            folders.push_back(platform::displayPath(model.folderPath(quint32(folder))));
-        return orderByNames(count, order.descending, collator, [&](int row) {
-            return folders[model.folderOf(row)] + platform::displayPath(model.nameAt(row).toByteArray());
-        });
+        input.names = model.nameList();
+        return input;
     }
     const int date = int(order.column) - 1;
-    return orderByDays(count, order.descending, [&](int row) { return model.dayAt(row, date); });
+    input.days.reserve(std::size_t(model.rowCount()));
+    for (int row = 0; row < model.rowCount(); ++row)
+        input.days.push_back(model.dayAt(row, date));
+    return input;
+}
+
+std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator)
+{
+    if (input.order.column != ResultColumn::Name)
+        return orderByDays(int(input.days.size()), input.order.descending,
+                           [&](int row) { return input.days[std::size_t(row)]; });
+    // A caption is its folder's caption and its name's (the folder ends in '/', so the two
+    // decode apart as they do together); each folder's is made once.
+    const ResultModelNames &names = input.names;
+    std::vector<QString> folders;
+    folders.reserve(names.folders.size());
+    for (const QByteArray &folder : names.folders)
+        folders.push_back(platform::displayPath(folder));
+    return orderByNames(int(names.rows.size()), input.order.descending, collator, [&](int row) {
+        return folders[names.rows[std::size_t(row)].folder]
+            + platform::displayPath(names.name(std::size_t(row)).toByteArray());
+    });
 }
 
 std::vector<int> reversedOrder(const ResultModel &model)

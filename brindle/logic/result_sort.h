@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brindle/logic/result_model.h"
 #include "brindle/logic/result_row.h"
 
 #include <QCollator>
@@ -11,7 +12,7 @@
 
 namespace brindle {
 
-class ResultModel;
+using ResultModelNames = ResultModel::NameList;
 
 // The column the result list was sorted by last and in which direction.
 struct SortOrder {
@@ -43,6 +44,18 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
                              const QCollator &collator);
 // The same for the shown rows of `model`.
 std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QCollator &collator);
+
+// What a sort of the shown rows of a model reads, copied out of it (in a few milliseconds for a
+// million rows), so that the sort itself can run on another thread while the model changes: for
+// Name each row's folder and name, for a date column each row's day.
+struct SortInput {
+    SortOrder order;
+    ResultModelNames names;
+    std::vector<double> days;
+};
+SortInput sortInput(const ResultModel &model, SortOrder order);
+// The order sortedOrder gives for the model the input was taken from. Safe on any thread.
+std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator);
 
 // The order that turns the shown rows of `model` upside down, except that rows of the same path
 // keep their relative order. Where the rows stand sorted by name, this is the sort the other way
