@@ -375,7 +375,7 @@ private:
     void setupResultList();
     void connectSearch();
     void startSort(brindle::SortOrder order);
-    void applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount, int rows);
+    void applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount);
     void showSortIndicator();
     void connectCopyMove();
     void createDesktopMenus();
@@ -418,7 +418,7 @@ private:
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
-    QFutureWatcher<std::vector<int>> *m_sortWatcher = nullptr; // the sort under way, if any
+    QFutureWatcher<brindle::PreparedSort> *m_sortWatcher = nullptr; // the sort under way, if any
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
 };

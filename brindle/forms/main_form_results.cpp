@@ -44,37 +44,31 @@ void TMainForm::ListView1ColumnClick(int Column)
     SortDescending = order.descending;
     // Rows a running search found but not yet showed are sorted with the others.
     ListView1Items->flush();
-    // Paths are unique but where a folder was searched twice, so rows that still stand as the
-    // last sort by name left them need only turning over for the other direction: one pass.
-    const bool turnOver = order.column == brindle::ResultColumn::Name && last.column == order.column
-                          && m_nameSortedAt == ListView1Items->orderVersion() && !sortPending();
-    if (!turnOver) {
-        startSort(order);
-        return;
-    }
-    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(), brindle::reversedOrder(*ListView1Items));
-    m_nameSortedAt = ListView1Items->orderVersion();
-    showSortIndicator();
+    startSort(order);
 }
 
 void TMainForm::startSort(brindle::SortOrder order)
 {
+    // Paths are unique but where a folder was searched twice, so rows that still stand as the
+    // last sort by name left them need only turning over for the other direction: one pass.
+    const bool turnOver = order.column == brindle::ResultColumn::Name && m_nameSortedAt == ListView1Items->orderVersion()
+                          && !sortPending();
     delete m_sortWatcher; // a sort still under way is dropped, its result unused
-    m_sortWatcher = new QFutureWatcher<std::vector<int>>(this);
+    m_sortWatcher = new QFutureWatcher<brindle::PreparedSort>(this);
     const quint64 layoutVersion = ListView1Items->layoutVersion(), clearCount = ListView1Items->clearCount();
-    const int rows = ListView1Items->rowCount();
     platform::connectGuarded(m_sortWatcher, &QFutureWatcherBase::finished, this,
-                             [this, order, layoutVersion, clearCount, rows] {
-                                 applySort(order, layoutVersion, clearCount, rows);
+                             [this, order, layoutVersion, clearCount] {
+                                 applySort(order, layoutVersion, clearCount);
                              });
     // The worker holds the promise and copies of all it reads; nothing of the window.
-    auto promise = std::make_shared<QPromise<std::vector<int>>>();
+    auto promise = std::make_shared<QPromise<brindle::PreparedSort>>();
     m_sortWatcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start(
-        [promise, input = brindle::sortInput(*ListView1Items, order), collator = m_nameCollator] {
+        [promise, input = brindle::sortInput(*ListView1Items, order, turnOver), rows = ListView1Items->copyRows(),
+         collator = m_nameCollator]() mutable {
             try {
-                promise->addResult(brindle::sortedOrder(input, collator));
+                promise->addResult(brindle::prepareSort(input, std::move(rows), collator));
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -82,9 +76,9 @@ void TMainForm::startSort(brindle::SortOrder order)
         });
 }
 
-void TMainForm::applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount, int rows)
+void TMainForm::applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount)
 {
-    QFutureWatcher<std::vector<int>> *watcher = std::exchange(m_sortWatcher, nullptr);
+    QFutureWatcher<brindle::PreparedSort> *watcher = std::exchange(m_sortWatcher, nullptr);
     watcher->deleteLater();
     if (ListView1Items->clearCount() != clearCount)
         return; // a new list: the order was for rows that are gone
@@ -92,11 +86,9 @@ void TMainForm::applySort(brindle::SortOrder order, quint64 layoutVersion, quint
         startSort(order); // rows moved, went or were renamed meanwhile: sort them as they are now
         return;
     }
-    std::vector<int> sorted = watcher->result(); // raises what the sort raised
-    // Rows shown since the sort began follow the sorted ones, in their found order.
-    for (int row = rows; row < ListView1Items->rowCount(); ++row)
-        sorted.push_back(row);
-    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(), sorted);
+    // Rows shown since the sort began follow the sorted ones, in their found order. An error of
+    // the sort is raised here.
+    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(), watcher->future().takeResult());
     if (order.column == brindle::ResultColumn::Name)
         m_nameSortedAt = ListView1Items->orderVersion();
     showSortIndicator();

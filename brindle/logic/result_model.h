@@ -30,6 +30,18 @@ namespace brindle {
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 
+private:
+    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
+    using PackedTimes = std::array<quint64, 2>;
+
+    struct StoredRow {
+        quint64 id;
+        quint64 nameOffset; // where the name starts in m_names
+        PackedTimes times;
+        quint32 folder;     // index in m_folders
+        quint16 nameLength;
+    };
+
 public:
     // The text of a date value; the value given is always a whole day.
     using DateFormatter = std::function<QString(platform::DateTime)>;
@@ -123,6 +135,22 @@ public:
     // position i, a permutation of 0 .. rowCount() - 1. Persistent indexes (the selection, the
     // current row) move with their rows. Buffered rows stay buffered, after the reordered ones.
     void reorder(const std::vector<int> &order);
+
+    // The same reorder prepared on another thread, so that here it is one swap: a copy of the
+    // shown rows (copyRows), put in the new order there (arrange), then applied (reorder) while
+    // layoutVersion() is what it was at the copy. Rows shown since the copy follow the others.
+    class Reordering {
+    public:
+        // `order` as reorder takes it, for the rows copied.
+        void arrange(const std::vector<int> &order);
+
+    private:
+        friend class ResultModel;
+        std::vector<StoredRow> m_rows;
+        std::vector<int> m_newRowOf;
+    };
+    Reordering copyRows() const;
+    void reorder(Reordering &&prepared);
     // Counts the changes that can leave rows out of a sorted order (rows shown, a path changed,
     // a reorder, a clear); removing rows leaves an order as it is.
     quint64 orderVersion() const { return m_orderVersion; }
@@ -159,17 +187,6 @@ public:
     int flushInterval() const;
 
 private:
-    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
-    using PackedTimes = std::array<quint64, 2>;
-
-    struct StoredRow {
-        quint64 id;
-        quint64 nameOffset; // where the name starts in m_names
-        PackedTimes times;
-        quint32 folder;     // index in m_folders
-        quint16 nameLength;
-    };
-
     const StoredRow &stored(int row) const { return m_rows[std::size_t(row)]; }
     QByteArrayView nameOf(const StoredRow &row) const;
     quint32 folderIndex(const QByteArray &folder);
