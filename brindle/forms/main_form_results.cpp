@@ -51,8 +51,8 @@ void TMainForm::startSort(brindle::SortOrder order)
 {
     // Paths are unique but where a folder was searched twice, so rows that still stand as the
     // last sort by name left them need only turning over for the other direction: one pass.
-    const bool turnOver = order.column == brindle::ResultColumn::Name && m_nameSortedAt == ListView1Items->orderVersion()
-                          && !sortPending();
+    const bool turnOver = order.column == brindle::ResultColumn::Name && !sortPending()
+                          && m_nameSortedAt == ListView1Items->orderVersion();
     delete m_sortWatcher; // a sort still under way is dropped, its result unused
     m_sortWatcher = new QFutureWatcher<brindle::PreparedSort>(this);
     const quint64 layoutVersion = ListView1Items->layoutVersion(), clearCount = ListView1Items->clearCount();
