@@ -6,6 +6,7 @@
 #include "platform/fs/dir_listing.h"
 #include "platform/fs/wildcard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -466,7 +467,11 @@ TEST(SearchWalkOffThread, AStopWhileAFolderDoesNotAnswerEndsTheWalkAtOnce)
         std::function<bool()> stop;
         bool shouldStop() override { return stop(); }
     } stopping;
-    stopping.stop = [&] { return stuck.held() > 0 && ++pollsWhileHeld == 3; };
+    stopping.stop = [&] {
+        // Each poll posts an event, which wakes the wait to poll again, as clicks would.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        return stuck.held() > 0 && ++pollsWhileHeld == 3;
+    };
     EXPECT_TRUE(findFiles(tree.root(), stopping));
     EXPECT_FALSE(findDirs(tree.root(), stopping));
     EXPECT_EQ(pollsWhileHeld, 3) << "the wait polls, and the walk ends at the stop";
