@@ -1,8 +1,11 @@
 #include "brindle/logic/folder_reads.h"
 
-#include "platform/fs/wildcard.h"
+#include "brindle/logic/search_criteria.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <utility>
@@ -14,20 +17,49 @@ namespace {
 using platform::DirReader;
 using platform::UniqueFd;
 
+// Whether the walk enters the subdirectory the reader is on, of the folder at `path`: never a
+// link, a hidden one only when the criteria say so, none they exclude, and with "one file system"
+// only one on the device `device` of its parent.
+bool entersSubdir(DirReader &reader, const QByteArray &path, const CriteriaMatch *criteria, dev_t device)
+{
+    using namespace platform;
+    const quint32 bits = reader.quickAttributes();
+    if (!(bits & DirectoryAttribute) || (bits & (SystemAttribute | VolumeLabelAttribute)) || reader.isSymlink())
+        return false;
+    if (!criteria)
+        return !(bits & HiddenAttribute);
+    if ((bits & HiddenAttribute) && !criteria->entersHidden())
+        return false;
+    if (!criteria->entersFolder(path, reader.name(), reader.nameLength()))
+        return false;
+    struct stat st {};
+    return !criteria->staysOnFileSystem()
+           || (::fstatat(reader.fd(), reader.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device);
+}
+
 // One pass over a folder, on a worker: gathers the files matching the request's pattern and the
 // names of the subfolders to enter. Details are read only for names that match.
-FolderRead readFolder(const FolderRequest &request, KeptDescriptors kept, bool keepAlways)
+FolderRead readFolder(const FolderRequest &request, const FolderReads::Shared &shared, bool keepAlways)
 {
     using namespace platform;
     std::optional<DirReader> reader;
+    errno = 0;
     if (request.parent)
         reader.emplace(request.parent->get(), request.name.constData());
     else
         reader.emplace(request.path);
-    std::optional<WildcardPattern> pattern;
+    FolderRead read;
+    // One that vanished since it was listed is no failure to tell of.
+    if (!reader->isOpen() && errno != ENOENT && errno != ENOTDIR)
+        read.error = errno;
+    std::optional<NamePatterns> pattern;
     if (request.pattern)
         pattern.emplace(*request.pattern);
-    FolderRead read;
+    const CriteriaMatch *criteria = shared.criteria.get();
+    // Asked once a folder, and only when a subfolder's device is to be compared with it.
+    struct stat own {};
+    const bool wantSubdirs = request.wantSubdirs
+                             && !(criteria && criteria->staysOnFileSystem() && ::fstat(reader->fd(), &own) != 0);
     while (reader->next()) {
         if (pattern && pattern->matches(reader->name(), reader->nameLength())) {
             DirEntry entry;
@@ -36,16 +68,12 @@ FolderRead readFolder(const FolderRequest &request, KeptDescriptors kept, bool k
                 && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
                 read.files.push_back(std::move(entry));
         }
-        if (request.wantSubdirs) {
-            const quint32 bits = reader->quickAttributes();
-            if ((bits & DirectoryAttribute) && !(bits & (HiddenAttribute | SystemAttribute | VolumeLabelAttribute))
-                && !reader->isSymlink())
-                read.subdirs.push_back(reader->nameBytes());
-        }
+        if (wantSubdirs && entersSubdir(*reader, request.path, criteria, own.st_dev))
+            read.subdirs.push_back(reader->nameBytes());
     }
     // Without a descriptor of its own the folder is opened again by name when the walk needs it.
     if (!read.subdirs.empty())
-        read.fd = kept.keep(duplicate(reader->fd()), keepAlways);
+        read.fd = shared.kept.keep(duplicate(reader->fd()), keepAlways);
     return read;
 }
 
@@ -55,17 +83,17 @@ constexpr int FirstSubdirLevels = 3;
 
 // A folder read on a worker, with its first subfolders down to FirstSubdirLevels. `pattern` is
 // the one for the subfolders (the starting folder of a walk is read for its subfolders only).
-FolderRead readWithFirstSubdirs(const FolderRequest &request, const QByteArray &pattern, KeptDescriptors kept,
-                                bool keepAlways)
+FolderRead readWithFirstSubdirs(const FolderRequest &request, const QByteArray &pattern,
+                                const FolderReads::Shared &shared, bool keepAlways)
 {
-    FolderRead read = readFolder(request, kept, keepAlways);
+    FolderRead read = readFolder(request, shared, keepAlways);
     FolderRead *level = &read;
     QByteArray path = request.path;
     for (int depth = 0; depth < FirstSubdirLevels && level->fd; ++depth) {
         const QByteArray &name = level->subdirs.front();
         path += name + '/';
         platform::blockingCallTouches(path);
-        level->firstSubdir = std::make_shared<FolderRead>(readFolder({level->fd, name, path, pattern, true}, kept, false));
+        level->firstSubdir = std::make_shared<FolderRead>(readFolder({level->fd, name, path, pattern, true}, shared, false));
         level = level->firstSubdir.get();
     }
     return read;
@@ -74,9 +102,9 @@ FolderRead readWithFirstSubdirs(const FolderRequest &request, const QByteArray &
 struct ReadCall {
     FolderRequest request;
     QByteArray subdirPattern;
-    KeptDescriptors kept;
+    FolderReads::Shared shared;
     bool keepAlways;
-    FolderRead operator()() const { return readWithFirstSubdirs(request, subdirPattern, kept, keepAlways); }
+    FolderRead operator()() const { return readWithFirstSubdirs(request, subdirPattern, shared, keepAlways); }
 };
 
 } // namespace
@@ -86,7 +114,7 @@ UniqueFd duplicate(int fd)
     return UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
 }
 
-SharedFd KeptDescriptors::keep(UniqueFd fd, bool always)
+SharedFd KeptDescriptors::keep(UniqueFd fd, bool always) const
 {
     if (!fd.isOpen())
         return nullptr;
@@ -116,7 +144,7 @@ std::optional<FolderRead> FolderReads::read(const FolderRequest &request, const 
             call = std::move(ahead->call);
             m_ahead.erase(ahead);
         } else {
-            call.emplace(request.path, ReadCall{request, subdirPattern, m_kept, true});
+            call.emplace(request.path, ReadCall{request, subdirPattern, m_shared, true});
         }
         read = call->await([this] { return m_sink.shouldStop(); });
     }
@@ -155,7 +183,7 @@ void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
         return;
     std::vector<std::pair<QByteArray, ReadCall>> calls;
     for (const FolderRequest &request : requests)
-        calls.emplace_back(request.path, ReadCall{request, *request.pattern, m_kept, false});
+        calls.emplace_back(request.path, ReadCall{request, *request.pattern, m_shared, false});
     std::vector<platform::BlockingCall<FolderRead>> started =
         platform::BlockingCall<FolderRead>::startInOrder(std::move(calls));
     for (std::size_t i = 0; i < requests.size(); ++i)
@@ -164,6 +192,8 @@ void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
 
 bool FolderReads::handOver(const FolderRead &read, const QByteArray &path)
 {
+    if (read.error)
+        m_sink.folderNotRead(path, read.error);
     for (const platform::DirEntry &entry : read.files) {
         if (m_sink.shouldStop() || !m_sink.fileFound(path, entry))
             return false;

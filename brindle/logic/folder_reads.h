@@ -34,7 +34,7 @@ public:
 
     // Keeps `fd` as a shared descriptor, counted until its last holder lets it go; none when
     // the limit is reached, unless `always` (a folder the walk enters now).
-    SharedFd keep(platform::UniqueFd fd, bool always);
+    SharedFd keep(platform::UniqueFd fd, bool always) const;
 
 private:
     std::shared_ptr<std::atomic<int>> m_count = std::make_shared<std::atomic<int>>(0);
@@ -61,6 +61,7 @@ struct FolderRead {
     SharedFd fd;                           // kept when it has subfolders to enter (and there was room)
     std::vector<QByteArray> subdirs;       // visible subfolders, no links, in enumeration order
     std::vector<platform::DirEntry> files; // still to be handed over
+    int error = 0;                         // why the folder could not be opened, or 0
     // The first subfolder, read in the same call as the walk enters it next (its own first one
     // with it, a few levels down), so no hand-over waits for it.
     std::shared_ptr<FolderRead> firstSubdir;
@@ -75,7 +76,13 @@ public:
     // Reads kept for folders beyond the next ones, until the walk reaches them.
     static constexpr std::size_t MaxReadsAhead = 4 * ReadAheadFolders;
 
-    explicit FolderReads(SearchWalkSink &sink) : m_sink(sink) {}
+    explicit FolderReads(SearchWalkSink &sink) : m_sink(sink), m_shared{{}, sink.criteria()} {}
+
+    // What the reads on the workers share with the walk.
+    struct Shared {
+        KeptDescriptors kept;
+        std::shared_ptr<const CriteriaMatch> criteria;
+    };
 
     // Reads a folder (its files still to be handed over), the wait polling the sink; nothing
     // when the sink stopped the walk (a read not returned is abandoned). Its first subfolders
@@ -87,8 +94,8 @@ public:
     // once that many of them are not read yet.
     void readAhead(const std::vector<FolderRequest> &upcoming);
 
-    // Hands the files of a read to the sink, polling before each. False when the sink stopped
-    // the walk.
+    // Hands the files of a read to the sink, polling before each, and tells it of a folder that
+    // could not be read. False when the sink stopped the walk.
     bool handOver(const FolderRead &read, const QByteArray &path);
 
     // Runs a call that touches the file system off the thread; nothing when the sink stopped
@@ -99,7 +106,7 @@ public:
         return platform::BlockingCall(subject, std::move(call)).await([this] { return m_sink.shouldStop(); });
     }
 
-    KeptDescriptors &kept() { return m_kept; }
+    KeptDescriptors &kept() { return m_shared.kept; }
 
 private:
     struct Ahead {
@@ -111,7 +118,7 @@ private:
     void keepFirstSubdir(const FolderRequest &request, FolderRead &read, const QByteArray &pattern);
 
     SearchWalkSink &m_sink;
-    KeptDescriptors m_kept;
+    Shared m_shared;
     std::vector<Ahead> m_ahead;
 };
 

@@ -4,7 +4,11 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 namespace brindle {
+
+class CriteriaMatch;
 
 // What a search walk asks of its caller. The walk reads its folders on worker threads
 // (platform/blocking_call.h) and reads no controls: the caller answers from the live settings,
@@ -23,6 +27,17 @@ public:
     // A file (not a directory) whose name matched, with its details; `directory` ends in '/'.
     // Returning false stops the walk.
     virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) = 0;
+    // What the walk applies beyond the pattern, asked once a walk: the folders it enters (hidden
+    // ones, exclusions, one file system). None for the plain rules. The files' own bounds (size,
+    // days) are the sink's to test, with the details fileFound receives.
+    virtual std::shared_ptr<const CriteriaMatch> criteria() { return nullptr; }
+    // A folder that could not be read, for a reason other than having vanished (`error` is the
+    // system's error number); `path` ends in '/'.
+    virtual void folderNotRead(const QByteArray &path, int error)
+    {
+        (void)path;
+        (void)error;
+    }
 };
 
 // Lists the matching files directly inside `directory`, a path ending in '/', in enumeration
@@ -31,8 +46,9 @@ bool findFiles(const QByteArray &directory, SearchWalkSink &sink);
 
 // Walks the subdirectories below `directory` (ending in '/'), depth first and pre-order in
 // enumeration order: each one's files, then each of its own subdirectories complete with its
-// subtree, before the next sibling. Hidden subdirectories and links to directories are never
-// entered; a subdirectory that vanishes or cannot be read yields nothing. Each folder is listed
+// subtree, before the next sibling. Links to directories are never entered, nor hidden
+// subdirectories or the ones the sink's criteria leave out; a subdirectory that vanishes or
+// cannot be read yields nothing. Each folder is listed
 // once. The walk opens each level relative to its parent and holds fewer than 64 descriptors
 // whatever the tree's depth or width, so a tree thousands of levels deep works. False when the
 // sink stopped it.
