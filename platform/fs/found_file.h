@@ -4,6 +4,7 @@
 // followed on the way to its folder, and the entry there must still be the file found, so an
 // action never lands on a file that a link swapped in after the search points to.
 
+#include "platform/fs/file_identity.h"
 #include "platform/fs/file_operations.h"
 #include "platform/fs/unique_fd.h"
 
@@ -14,17 +15,6 @@
 #include <optional>
 
 namespace platform {
-
-// What a search found: the entry's own device and inode (a link's own, not its target's) and
-// whether it was a regular file. An inode of 0 stands for an identity not known (a path typed in).
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool regular = false;
-
-    bool known() const { return inode != 0; }
-    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
-};
 
 // The identity of the entry `name` of the open folder `folder` (AT_FDCWD: `name` is a path),
 // never following a final link; nothing when there is none.
