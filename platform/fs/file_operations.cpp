@@ -543,6 +543,8 @@ FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray 
 
 FileResult renameFile(const FoundFile &source, const QByteArray &target)
 {
+    if (!source.status())
+        return source.status();
     if (!isUsable(target))
         return FileResult::failure(EINVAL);
     const UniqueFd folder = openFolderWithoutLinks(folderOfPath(target));

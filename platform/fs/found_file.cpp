@@ -116,8 +116,10 @@ FileResult FoundFile::check() const
         return FileResult::failure(errno);
     if (!m_identity.known())
         return S_ISDIR(st.st_mode) ? FileResult::failure(EISDIR) : FileResult::success();
+    // A search finds no folders; the type also tells apart a file made under an inode number
+    // that was freed and given again.
     if (quint64(st.st_dev) != m_identity.device || quint64(st.st_ino) != m_identity.inode
-        || S_ISREG(st.st_mode) != m_identity.regular)
+        || S_ISREG(st.st_mode) != m_identity.regular || S_ISDIR(st.st_mode))
         return FileResult::failure(ESTALE, noLongerFoundReason());
     return FileResult::success();
 }
