@@ -410,8 +410,9 @@ private:
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
     // The path of that row now, or none once it is gone or no longer selected.
     std::optional<QByteArray> confirmedPathNow(const ConfirmedRow &confirmed) const;
-    // What that row's file was when found, or an unknown identity once the row is gone.
-    platform::FileIdentity confirmedIdentityNow(const ConfirmedRow &confirmed) const;
+    // What the file of `confirmed`'s row was when found, or an unknown identity once the row is
+    // gone; for a row just taken by confirmedPathNow, with no events run since.
+    platform::FileIdentity confirmedIdentity(const ConfirmedRow &confirmed) const;
     // The walk of a confirmed delete or trash: each file whose row is still selected, the
     // failure question, and the rows of removed files gone.
     void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);

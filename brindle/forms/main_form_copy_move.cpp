@@ -140,7 +140,7 @@ void TMainForm::CopyMove(Transfer Verb)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         runTransfer(Verb, subject, confirmed.size(),
                     [&](qsizetype i) { return confirmedPathNow(confirmed[i]); },
-                    [&](qsizetype i) { return confirmedIdentityNow(confirmed[i]); },
+                    [&](qsizetype i) { return confirmedIdentity(confirmed[i]); },
                     [&](qsizetype i, const QByteArray &) {
                         return ListView1Items->rowOfId(confirmed[i].id, confirmed[i].hint);
                     });

@@ -185,9 +185,9 @@ std::optional<QByteArray> TMainForm::confirmedPathNow(const ConfirmedRow &confir
     return row >= 0 ? std::optional(ListView1Items->pathAt(row)) : std::nullopt;
 }
 
-platform::FileIdentity TMainForm::confirmedIdentityNow(const ConfirmedRow &confirmed) const
+platform::FileIdentity TMainForm::confirmedIdentity(const ConfirmedRow &confirmed) const
 {
-    const int row = confirmedRowNow(confirmed);
+    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
     return row >= 0 ? ListView1Items->identityAt(row) : platform::FileIdentity{};
 }
 
@@ -237,7 +237,7 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
     // way the next is chosen, which stands as long as no events ran meanwhile.
     brindle::RowRemover deleted(*ListView1Items);
     const auto pathOf = [&](qsizetype i) { return confirmedPathNow(confirmed[i]); };
-    const auto identityOf = [&](qsizetype i) { return confirmedIdentityNow(confirmed[i]); };
+    const auto identityOf = [&](qsizetype i) { return confirmedIdentity(confirmed[i]); };
     std::optional<brindle::FileRun> ahead;
     qsizetype next = 0;
     while (next < confirmed.size()) {

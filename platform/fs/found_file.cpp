@@ -126,8 +126,10 @@ FileResult FoundFile::check() const
 
 FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identity)
 {
-    const QByteArray folder = folderOfPath(path);
-    if (!m_folder || folder != m_path) {
+    // The files of one folder come one after another: most share the folder of the one before.
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!m_folder || slash <= 0 || QByteArrayView(path).first(slash) != m_path) {
+        const QByteArray folder = folderOfPath(path);
         UniqueFd fd = openFolderWithoutLinks(folder);
         m_error = errno;
         m_folder = std::make_shared<const UniqueFd>(std::move(fd));
