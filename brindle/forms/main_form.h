@@ -26,6 +26,7 @@
 
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
+#include "brindle/logic/result_sort.h"
 #include "brindle/logic/search_criteria.h"
 #include "brindle/operations/long_operation_state.h"
 #include "brindle/operations/services.h"
@@ -33,6 +34,7 @@
 
 #include <QByteArray>
 #include <QCollator>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -42,6 +44,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -287,8 +290,12 @@ public:
     int wholeRowsShown() const;
 
     // Result list and sorting. A click on the header of column `Column` (0 to 3) sorts every
-    // row by it: ascending, or reversed when the same column was clicked last.
+    // row by it: ascending, or reversed when the same column was clicked last. The order is
+    // computed on a worker thread, the window answering meanwhile, and the rows take it in one
+    // step when it is ready; a later click replaces a sort still under way.
     void ListView1ColumnClick(int Column);
+    // Whether a sort asked for has not been applied yet.
+    bool sortPending() const { return m_sortWatcher != nullptr; }
 
     // Delete.
     void DeleteButtonClick();
@@ -387,6 +394,9 @@ private:
     void connectResults();
     void setupResultList();
     void connectSearch();
+    void startSort(brindle::SortOrder order);
+    void applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount);
+    void showSortIndicator();
     void connectCopyMove();
     void createDesktopMenus();
     void connectDesktop();
@@ -433,6 +443,7 @@ private:
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
+    QFutureWatcher<brindle::PreparedSort> *m_sortWatcher = nullptr; // the sort under way, if any
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
 };

@@ -149,6 +149,7 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_shown)
         return false;
     beginRemoveRows({}, row, row + count - 1);
+    ++m_layoutVersion;
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     m_shown -= count;
     endRemoveRows();
@@ -266,6 +267,8 @@ void ResultModel::clear()
     m_shown = 0;
     m_inFoundOrder = true;
     ++m_orderVersion;
+    ++m_layoutVersion;
+    ++m_clearCount;
     m_dayTexts.clear();
     endResetModel();
 }
@@ -276,6 +279,17 @@ ResultRow ResultModel::rowAt(int row) const
     for (std::size_t i = 0; i < value.dates.size(); ++i)
         value.dates[i] = timeOf(row, int(i));
     return value;
+}
+
+ResultModel::NameList ResultModel::nameList() const
+{
+    NameList list{m_folders, m_names, {}};
+    list.rows.reserve(std::size_t(m_shown));
+    for (int row = 0; row < m_shown; ++row) {
+        const StoredRow &kept = stored(row);
+        list.rows.push_back({kept.nameOffset, kept.folder, kept.nameLength});
+    }
+    return list;
 }
 
 QByteArray ResultModel::pathAt(int row) const
@@ -351,31 +365,57 @@ void ResultModel::setPath(int row, const QByteArray &path, const platform::FileI
     setName(kept, name);
     setIdentity(kept, identity);
     ++m_orderVersion;
+    ++m_layoutVersion;
     const QModelIndex caption = index(row, int(ResultColumn::Name));
     emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void ResultModel::reorder(const std::vector<int> &order)
 {
-    Q_ASSERT(order.size() == std::size_t(m_shown));
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Reordering prepared = copyRows();
+    prepared.arrange(order);
+    reorder(std::move(prepared));
+}
+
+ResultModel::Reordering ResultModel::copyRows() const
+{
+    Reordering copy;
+    copy.m_rows.assign(m_rows.begin(), m_rows.begin() + m_shown);
+    return copy;
+}
+
+void ResultModel::Reordering::arrange(const std::vector<int> &order)
+{
+    Q_ASSERT(order.size() == m_rows.size());
     std::vector<StoredRow> sorted;
     sorted.reserve(m_rows.size());
-    std::vector<int> newRowOf(order.size());
+    m_newRowOf.resize(order.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-        newRowOf[std::size_t(order[newRow])] = int(newRow);
+        m_newRowOf[std::size_t(order[newRow])] = int(newRow);
         sorted.push_back(m_rows[std::size_t(order[newRow])]);
     }
-    std::copy(m_rows.begin() + m_shown, m_rows.end(), std::back_inserter(sorted));
     m_rows = std::move(sorted);
+}
+
+void ResultModel::reorder(Reordering &&prepared)
+{
+    const std::size_t arranged = prepared.m_rows.size();
+    Q_ASSERT(arranged <= std::size_t(m_shown));
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The rows shown since the copy and the buffered ones follow, as they were.
+    prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
+    m_rows = std::move(prepared.m_rows);
     m_inFoundOrder = false;
     ++m_orderVersion;
+    ++m_layoutVersion;
 
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex &index : before)
-        after.append(this->index(newRowOf[std::size_t(index.row())], index.column()));
+    for (const QModelIndex &index : before) {
+        const std::size_t row = std::size_t(index.row());
+        after.append(this->index(row < arranged ? prepared.m_newRowOf[row] : int(row), index.column()));
+    }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
