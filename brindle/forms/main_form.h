@@ -35,6 +35,7 @@
 #include <QByteArray>
 #include <QCollator>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -200,6 +201,7 @@ public:
     qint32 SortColumn = 0;                 // the column a header click sorted by last, and its direction
     bool SortDescending = false;
     QList<QByteArray> CopyList;            // the paths Copy took, for Paste
+    QHash<QByteArray, platform::FileIdentity> m_copiedIdentities; // what Copy's files were, by path
     QByteArray OldName;                    // the path of the row whose caption edit began last
     QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
@@ -418,16 +420,21 @@ private:
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
     // The path of that row now, or none once it is gone or no longer selected.
     std::optional<QByteArray> confirmedPathNow(const ConfirmedRow &confirmed) const;
+    // What the file of `confirmed`'s row was when found, or an unknown identity once the row is
+    // gone; for a row just taken by confirmedPathNow, with no events run since.
+    platform::FileIdentity confirmedIdentity(const ConfirmedRow &confirmed) const;
     // The walk of a confirmed delete or trash: each file whose row is still selected, the
     // failure question, and the rows of removed files gone.
     void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
-    // item is gone) into CurrentPath as it was confirmed, after each move the removal of the
+    // item is gone; only while it is the file identityOf(i) names) into CurrentPath as it was
+    // confirmed, opened once then without following links, after each move the removal of the
     // row movedRow() names (none for -1; rows go in runs, as a delete's do), the failure
     // question, and at the end the dialog freed and, after a move, the copy list emptied.
     void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count,
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
+                     const std::function<platform::FileIdentity(qsizetype)> &identityOf,
                      const std::function<int(qsizetype, const QByteArray &)> &movedRow);
 
     brindle::Services m_services;

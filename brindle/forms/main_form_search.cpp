@@ -206,7 +206,7 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates)
 {
-    ListView1Items->append(Path, Entry.name, Dates);
+    ListView1Items->append(Path, Entry.name, Dates, Entry.identity);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

@@ -14,7 +14,8 @@ namespace brindle {
 // The rows of the result list, for a view in report form. Built to hold a million rows in
 // modest memory: no item object and no heap block per row. Each folder's path is kept once, and
 // a row holds its folder's index, its name (in one byte store shared by all rows), its three
-// times to the second as packed numbers and its id: 40 bytes and the name. Texts are made in
+// times to the second as packed numbers, its id and the identity of the file found (its inode
+// and an index in a table of devices): 48 bytes and the name. Texts are made in
 // data() when a row is painted; anything that needs a row's path (display, delete, rename,
 // copy, sort, export) builds it from the folder and the name with pathAt().
 //
@@ -38,8 +39,10 @@ private:
         quint64 id;
         quint64 nameOffset; // where the name starts in m_names
         PackedTimes times;
+        quint64 inode;
         quint32 folder;     // index in m_folders
         quint16 nameLength;
+        quint16 device;     // index in m_devices and the kind: see RegularBit in the .cpp
     };
 
 public:
@@ -64,11 +67,12 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
     // Buffers a new row at the end and returns its id. The view sees it at the next flush. The
-    // dates are kept to the second.
-    quint64 append(const QByteArray &path, const Dates &dates);
+    // dates are kept to the second; `identity` is what the file found was (see FileIdentity).
+    quint64 append(const QByteArray &path, const Dates &dates, const platform::FileIdentity &identity = {});
     // The same for the file `name` inside `folder` (a path ending in '/'), without joining them:
     // the walk hands the same folder for each of its files, and it is stored once.
-    quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates);
+    quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
+                   const platform::FileIdentity &identity = {});
     // Inserts the buffered rows now.
     void flush();
     // Removes every row, shown or buffered.
@@ -79,6 +83,8 @@ public:
     // The exact bytes of the path of the shown row at `row`, its folder and its name joined.
     QByteArray pathAt(int row) const;
     quint64 idAt(int row) const { return stored(row).id; }
+    // What the file of a shown row was when it was found (or renamed by this program).
+    platform::FileIdentity identityAt(int row) const;
     // The caption of a row: its path decoded for display (bytes that are not UTF-8 show as
     // replacement characters; the row keeps the bytes).
     QString caption(int row) const;
@@ -101,8 +107,8 @@ public:
     int rowOfId(quint64 id, int hint = -1) const;
     // The first row from the top whose path is `path` (the file system's equality), or -1.
     int rowOfPath(const QByteArray &path) const;
-    // Replaces a row's path; the row keeps its place.
-    void setPath(int row, const QByteArray &path);
+    // Replaces a row's path and the identity of its file; the row keeps its place.
+    void setPath(int row, const QByteArray &path, const platform::FileIdentity &identity);
 
     // The shown rows as values, in list order: rows()[i] is rowAt(i).
     class Rows {
@@ -190,8 +196,9 @@ private:
     const StoredRow &stored(int row) const { return m_rows[std::size_t(row)]; }
     QByteArrayView nameOf(const StoredRow &row) const;
     quint32 folderIndex(const QByteArray &folder);
-    quint64 store(quint32 folder, QByteArrayView name, const Dates &dates);
+    quint64 store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity);
     void setName(StoredRow &row, QByteArrayView name);
+    void setIdentity(StoredRow &row, const platform::FileIdentity &identity);
     platform::DateTime timeOf(int row, int dateIndex) const;
     QString dayText(platform::DateTime value) const;
 
@@ -199,6 +206,7 @@ private:
     std::vector<QByteArray> m_folders; // each ends in '/' (or is empty, for a bare name)
     QHash<QByteArray, quint32> m_folderIndex; // of each folder in m_folders
     QByteArray m_names;                // the names of all rows, one after the other
+    std::vector<quint64> m_devices;    // the devices of the rows' files
     int m_shown = 0;
     bool m_inFoundOrder = true;    // ids ascend with the index until a sort
     quint64 m_orderVersion = 0;
