@@ -24,7 +24,7 @@
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
 // a repaint each.
 struct brindle::SearchRun : brindle::SearchWalkSink {
-    SearchRun(TMainForm &form, brindle::LongOperation &operation) : form(form), operation(operation)
+    SearchRun(TMainForm &owner, brindle::LongOperation &run) : form(owner), operation(run)
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
         QObject::connect(&display, &QTimer::timeout, &display,
