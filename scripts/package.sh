@@ -3,8 +3,10 @@
 # hardening flags and build dependencies), in a folder of its own: the tracked files are copied to
 # ${PACKAGE_DIR:-build-package}/brindle-VERSION/ and the package lands beside that copy, as
 # build-package/brindle_VERSION_ARCH.deb. The developer's build/ is never touched. The dates in
-# the package are the last commit's (SOURCE_DATE_EPOCH), so two runs give the same bytes. Then
-# lintian checks it: any error or warning fails the script. Install it with
+# the package are the last commit's (SOURCE_DATE_EPOCH), so two runs give the same bytes. JOBS
+# compilers run at once (all cores when unset). Then
+# lintian checks it: any error or warning fails the script (a folder of another mode than
+# 0755, say). Install it with
 # `apt install ./build-package/brindle_*.deb`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +34,7 @@ if git rev-parse -q --verify HEAD >/dev/null; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
 fi
+export DEB_BUILD_OPTIONS="parallel=${JOBS:-$(nproc)}"
 (cd "$out/brindle-$version" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1 \
   || { tail -n 40 "$out/build.log"; exit 1; }
 
