@@ -2,6 +2,7 @@
 // from the per-user registry when the window shows and written when it closes.
 #include "brindle/forms/main_form.h"
 
+#include "brindle/logic/criteria_settings.h"
 #include "brindle/logic/settings_store.h"
 #include "platform/error.h"
 
@@ -103,8 +104,18 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    if (ini.failure())
-        throw platform::Error(*ini.failure());
+    SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+                               brindle::CriteriaSection);
+    setMoreCriteria(brindle::readCriteria(criteriaIni));
+
+    // One box for every value that failed; a file that cannot be used says so once.
+    QStringList failures;
+    for (const std::optional<QString> &failure : {ini.failure(), criteriaIni.failure()}) {
+        if (failure && !failures.contains(*failure))
+            failures << *failure;
+    }
+    if (!failures.isEmpty())
+        throw platform::Error(failures.join(QStringLiteral(".\n")));
 }
 
 void TMainForm::WriteIni()
@@ -129,5 +140,6 @@ void TMainForm::WriteIni()
     ini.writeDate(QStringLiteral("FilterDate"), FilterDate);
     ini.writeBoolean(QStringLiteral("IncludeSubs"), IncludeSubCheckBox->isChecked());
     ini.writeBoolean(QStringLiteral("PagePause"), PagePauseCheckBox->isChecked());
+    brindle::writeCriteria(ini, MoreCriteria);
     ini.commit();
 }

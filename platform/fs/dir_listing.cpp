@@ -132,7 +132,7 @@ bool DirReader::readDetails(DirEntry &entry)
 {
     resolveType();
     struct statx st {};
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_ATIME | STATX_MTIME
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME | STATX_MTIME
                           | STATX_BTIME;
     // Times are the link's own target's for a link, as a listing of the link's folder shows them.
     const int flags = m_isLink ? AT_STATX_SYNC_AS_STAT : AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
@@ -145,6 +145,7 @@ bool DirReader::readDetails(DirEntry &entry)
     entry.attributes = (m_name[0] == '.' ? quint32(HiddenAttribute) : 0u) | attributesFromMode(st.stx_mode);
     if (!isWritableByUs(st, m_uid, m_gid))
         entry.attributes |= ReadOnlyAttribute;
+    entry.size = qint64(st.stx_size);
     entry.creationTime = (st.stx_mask & STATX_BTIME)
                              ? birthTimeFromUnix(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)
                              : 0;

@@ -1,5 +1,6 @@
 #include "support/as_unprivileged_user.h"
 
+#include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -12,17 +13,36 @@ namespace tests {
 
 namespace {
 
+void nobodyIds(uid_t &uid, gid_t &gid)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    uid = nobody ? nobody->pw_uid : 65534;
+    gid = nobody ? nobody->pw_gid : 65534;
+}
+
 // Drops every privilege to nobody's, for good; false when any step fails.
 bool dropToNobody()
 {
-    const passwd *nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    uid_t uid;
+    gid_t gid;
+    nobodyIds(uid, gid);
     return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0
         && ::geteuid() == uid;
 }
 
 } // namespace
+
+void handToUnprivilegedUser(const char *path)
+{
+    if (::geteuid() != 0)
+        return;
+    ::nftw(path, [](const char *entry, const struct stat *, int, FTW *) {
+        uid_t uid;
+        gid_t gid;
+        nobodyIds(uid, gid);
+        return ::lchown(entry, uid, gid);
+    }, 16, FTW_PHYS);
+}
 
 std::string asUnprivilegedUser(const std::function<std::string()> &body)
 {

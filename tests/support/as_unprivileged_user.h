@@ -12,4 +12,8 @@ namespace tests {
 
 std::string asUnprivilegedUser(const std::function<std::string()> &body);
 
+// Makes the user asUnprivilegedUser runs as the owner of everything under `path` (links
+// themselves), so a tree made by the test before is that user's; nothing when not root.
+void handToUnprivilegedUser(const char *path);
+
 } // namespace tests
