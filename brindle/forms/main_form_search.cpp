@@ -25,8 +25,8 @@
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
 // a repaint each.
 struct brindle::SearchRun : brindle::SearchWalkSink {
-    SearchRun(TMainForm &form, brindle::LongOperation &operation, std::shared_ptr<const brindle::CriteriaMatch> match)
-        : form(form), operation(operation), match(std::move(match))
+    SearchRun(TMainForm &owner, brindle::LongOperation &run, std::shared_ptr<const brindle::CriteriaMatch> criteria)
+        : form(owner), operation(run), match(std::move(criteria))
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
         QObject::connect(&display, &QTimer::timeout, &display,

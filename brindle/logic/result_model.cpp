@@ -345,13 +345,14 @@ int ResultModel::rowOfId(quint64 id, int hint) const
 
 int ResultModel::rowOfPath(const QByteArray &path) const
 {
-    const auto [folder, name] = splitPath(path);
-    const auto found = m_folderIndex.constFind(folder.toByteArray());
+    // Named, not a structured binding: the lambda below captures it.
+    const auto parts = splitPath(path);
+    const auto found = m_folderIndex.constFind(parts.first.toByteArray());
     if (found == m_folderIndex.cend())
         return -1;
     const auto end = m_rows.begin() + m_shown;
     const auto it = std::find_if(m_rows.begin(), end, [&](const StoredRow &row) {
-        return row.folder == *found && nameOf(row) == name;
+        return row.folder == *found && nameOf(row) == parts.second;
     });
     return it != end ? int(it - m_rows.begin()) : -1;
 }

@@ -52,6 +52,10 @@ protected:
                 m_opened.append(url.toEncoded());
                 return m_openSucceeds;
             },
+            .openFolder = [this](const QUrl &url) {
+                m_opened.append(url.toEncoded());
+                return m_openSucceeds;
+            },
             .showItems = [this](const QStringList &uris, std::function<void()> noAnswer) {
                 m_shown.append(uris);
                 if (!m_fileManagerAnswers)

@@ -34,12 +34,6 @@ public:
 };
 constexpr bool FolderOpenings[] = {false, true};
 
-mode_t modeOf(const QByteArray &path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0 ? st.st_mode : 0;
-}
-
 // Sets or clears a folder's append-only attribute (chattr +a); false where the file system or
 // the caller's rights refuse it.
 bool setAppendOnly(const QByteArray &folder, bool on)
@@ -199,8 +193,9 @@ TEST_F(FileOperations, ACopyGetsNoSetIdBitsAndTakesTheUmaskAsCpGivesANewFile)
         ::unlink(path("b/new").constData());
         writeFile(path("a/f"), Data);
         writeFile(path("b/old"), "the old target");
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(path("a/f").constData(), Nobody, Nobody), 0);
+        }
         ASSERT_EQ(::chmod(path("a/f").constData(), c.source), 0);
         for (const char *target : {"b/new", "b/old"}) {
             SCOPED_TRACE(target);
