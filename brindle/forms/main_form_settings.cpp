@@ -103,8 +103,12 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    if (ini.failure())
-        throw platform::Error(*ini.failure());
+    SettingsReader results(platform::userRegistryPath(), platform::currentDateLocale(), today,
+                           brindle::ResultsSection);
+    setWidth(ListView1, ResultColumn::Size, results.readInteger(QStringLiteral("SizeWidth"), 70));
+
+    if (const auto failure = ini.failure() ? ini.failure() : results.failure())
+        throw platform::Error(*failure);
 }
 
 void TMainForm::WriteIni()
@@ -129,5 +133,8 @@ void TMainForm::WriteIni()
     ini.writeDate(QStringLiteral("FilterDate"), FilterDate);
     ini.writeBoolean(QStringLiteral("IncludeSubs"), IncludeSubCheckBox->isChecked());
     ini.writeBoolean(QStringLiteral("PagePause"), PagePauseCheckBox->isChecked());
+    ini.setSection(brindle::ResultsSection);
+    if (!isMaximized())
+        ini.writeInteger(QStringLiteral("SizeWidth"), widthOf(ListView1, ResultColumn::Size));
     ini.commit();
 }

@@ -9,11 +9,12 @@
 namespace brindle {
 
 // The columns of the result list, in their order on screen.
-enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Count };
+// Size comes after the four columns the list has always had.
+enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Size, Count };
 
 constexpr int DateColumnCount = 3;
 
-// One found file as a value: the exact bytes of its path, its three dates, and an identity that
+// One found file as a value: the exact bytes of its path, its three dates, its size, and an identity that
 // survives sorting and removal of other rows, so long operations find their rows again. The
 // result model keeps its rows in a more compact form and hands them out as this.
 struct ResultRow {
@@ -21,6 +22,7 @@ struct ResultRow {
     QByteArray path;
     // Creation, last access, last write. NaN marks a time that could not be converted.
     std::array<platform::DateTime, DateColumnCount> dates{};
+    quint64 size = 0; // in bytes
 };
 
 } // namespace brindle

@@ -6,6 +6,7 @@ namespace brindle {
 
 const QString SettingsKeyPath = QStringLiteral("Software\\Corvale\\Brindle\\1.0");
 const QString SettingsSection = QStringLiteral("Setup");
+const QString ResultsSection = QStringLiteral("Results");
 
 namespace {
 
@@ -102,11 +103,12 @@ QString fourDigitYearFormat(const QString &shortDateFormat)
 
 // ---- SettingsReader ----
 
-SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale, QDate today)
+SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale, QDate today,
+                               const QString &section)
     : m_locale(locale), m_today(today)
 {
     try {
-        m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + SettingsSection, file);
+        m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + section, file);
     } catch (const platform::RegistryError &e) {
         m_failures << e.message();
     }
@@ -163,17 +165,17 @@ SettingsWriter::SettingsWriter(const platform::DateLocale &locale) : m_locale(lo
 
 void SettingsWriter::writeInteger(const QString &name, qint32 value)
 {
-    m_entries.append({name, integerText(value)});
+    m_entries.append({m_section, name, integerText(value)});
 }
 
 void SettingsWriter::writeBoolean(const QString &name, bool value)
 {
-    m_entries.append({name, booleanText(value)});
+    m_entries.append({m_section, name, booleanText(value)});
 }
 
 void SettingsWriter::writeDate(const QString &name, platform::DateTime day)
 {
-    m_entries.append({name, platform::formatDate(fourDigitYearFormat(m_locale.shortDateFormat), day, m_locale)});
+    m_entries.append({m_section, name, platform::formatDate(fourDigitYearFormat(m_locale.shortDateFormat), day, m_locale)});
 }
 
 void SettingsWriter::commit(const QString &file) const
@@ -189,8 +191,11 @@ void SettingsWriter::commit(const QString &file) const
             if (!hive.hasKey(key))
                 hive.createKey(key);
             hive.createKey(section);
-            for (const Entry &entry : m_entries)
-                hive.setValue(section, entry.name, platform::RegistryValue::fromText(entry.text));
+            for (const Entry &entry : m_entries) {
+                const QString path = key + u'\\' + entry.section;
+                hive.createKey(path);
+                hive.setValue(path, entry.name, platform::RegistryValue::fromText(entry.text));
+            }
         });
     } catch (const platform::RegistryError &) {
         // A file that cannot be read or parsed says so itself; the failure to save the values

@@ -16,9 +16,11 @@
 
 namespace brindle {
 
-// The settings key below HKEY_CURRENT_USER and its one section.
+// The settings key below HKEY_CURRENT_USER and its section; a second section beside it holds
+// what the list shows beyond its four columns, so that the first keeps exactly its own values.
 extern const QString SettingsKeyPath;
 extern const QString SettingsSection;
+extern const QString ResultsSection;
 
 // An integer's text: "0x"/"0X" followed by hexadecimal digits (in text longer than two
 // characters), otherwise leading blanks, an optional sign, then decimal digits or "$" and
@@ -59,7 +61,7 @@ class SettingsReader {
 public:
     explicit SettingsReader(const QString &file = platform::userRegistryPath(),
                             const platform::DateLocale &locale = platform::currentDateLocale(),
-                            QDate today = QDate::currentDate());
+                            QDate today = QDate::currentDate(), const QString &section = SettingsSection);
 
     qint32 readInteger(const QString &name, qint32 defaultValue);
     bool readBoolean(const QString &name, bool defaultValue);
@@ -91,6 +93,8 @@ public:
     void writeBoolean(const QString &name, bool value);
     // The day in the short date format with a four-digit year.
     void writeDate(const QString &name, platform::DateTime day);
+    // The section the values written from now on go to; the settings section until changed.
+    void setSection(const QString &section) { m_section = section; }
 
     // Writes the collected values as text values of the settings section, creating the key and
     // the section when missing. Throws platform::RegistryError: the file's own error when it
@@ -101,11 +105,13 @@ public:
 
 private:
     struct Entry {
+        QString section;
         QString name;
         QString text;
     };
     platform::DateLocale m_locale;
     QList<Entry> m_entries;
+    QString m_section = SettingsSection;
 };
 
 } // namespace brindle

@@ -1,0 +1,77 @@
+// Undo of the last rename, move or move to trash: each file it changed goes back to its old
+// path where nothing took that name meanwhile (nothing is ever replaced), and the rows follow.
+#include "brindle/forms/main_form.h"
+
+#include "brindle/logic/result_model.h"
+#include "brindle/operations/long_operation.h"
+#include "platform/fs/file_operations.h"
+#include "platform/fs/paths.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/message_box.h"
+
+#include <QAction>
+#include <QScopeGuard>
+
+#include <cerrno>
+
+using platform::MessageButton;
+using platform::MessageKind;
+
+namespace {
+
+// The reason a file could not go back, as the user reads it.
+QString refusalReason(const platform::FileResult &result)
+{
+    if (result.error() == EEXIST)
+        return QStringLiteral("Another file now has its old name; nothing was replaced");
+    return result.reason();
+}
+
+} // namespace
+
+void TMainForm::connectUndo()
+{
+    platform::connectGuarded(Undo1, &QAction::triggered, this, &TMainForm::Undo1Click);
+    bindShortcut(Undo1, &TMainForm::Edit1Click);
+}
+
+void TMainForm::Undo1Click()
+{
+    // An operation under way works on these rows; an undo under way is already putting back.
+    if (Operations.running || m_undoing || !m_undo.canUndo())
+        return;
+    m_undoing = true;
+    const auto done = qScopeGuard([this] { m_undoing = false; });
+    const brindle::UndoLog::Step step = m_undo.take();
+    // Rows that an operation took away come back only to the list they were in; after a new
+    // search, only the rows it found by their present paths follow.
+    const bool sameList = step.listSerial == m_searchSerial;
+    bool rowsAdded = false;
+    for (auto file = step.files.crbegin(); file != step.files.crend(); ++file) {
+        const QByteArray from = file->current, to = file->original;
+        const auto back = brindle::awaitCall(Operations, from, [from, to] { return platform::moveFile(from, to); });
+        if (!back)
+            return; // the window closed meanwhile
+        if (!*back) {
+            if (boxes().messageBox(MessageKind::Information,
+                                   "Couldn't put " + platform::displayPath(from) + " back as " + platform::displayPath(to),
+                                   MessageButton::Ok | MessageButton::Abort, refusalReason(*back))
+                == MessageButton::Abort)
+                break;
+            continue;
+        }
+        if (const int row = ListView1Items->rowOfPath(from); row >= 0) {
+            ListView1Items->setPath(row, to);
+        } else if (sameList && file->row) {
+            brindle::ResultRow row = *file->row;
+            row.path = to;
+            ListView1Items->appendRow(row);
+            rowsAdded = true;
+        }
+    }
+    if (rowsAdded) {
+        FileCount = ListView1Items->totalCount();
+        showFileCount();
+    }
+    UpdateButtons();
+}
