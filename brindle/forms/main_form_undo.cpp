@@ -60,9 +60,7 @@ void TMainForm::Undo1Click()
                 break;
             continue;
         }
-        if (const int row = ListView1Items->rowOfPath(from); row >= 0) {
-            ListView1Items->setPath(row, to);
-        } else if (sameList && file->row) {
+        if (!ListView1Items->replacePath(from, to) && sameList && file->row) {
             brindle::ResultRow row = *file->row;
             row.path = to;
             ListView1Items->appendRow(row);

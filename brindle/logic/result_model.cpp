@@ -279,6 +279,8 @@ void ResultModel::flush()
 bool ResultModel::keeps(std::size_t slot)
 {
     const StoredRow &row = m_rows[slot];
+    if (row.folder >= m_folderVerdicts.size())
+        m_folderVerdicts.resize(m_folders.size()); // a folder that came after the filter
     std::optional<PathFilter::Folder> &verdict = m_folderVerdicts[row.folder];
     if (!verdict)
         verdict = m_filter->folder(m_folders[row.folder]);
@@ -406,18 +408,40 @@ int ResultModel::rowOfPath(const QByteArray &path) const
     return -1;
 }
 
-void ResultModel::setPath(int row, const QByteArray &path)
+void ResultModel::storePath(StoredRow &kept, const QByteArray &path)
 {
     const auto [folder, name] = splitPath(path);
-    StoredRow &kept = m_rows[slotOf(row)];
     kept.folder = folderIndex(folder.toByteArray());
-    if (m_filter)
-        m_folderVerdicts.resize(m_folders.size());
     // The old name's bytes stay unused in the store until the next clear.
     setName(kept, name);
     ++m_orderVersion;
+}
+
+void ResultModel::setPath(int row, const QByteArray &path)
+{
+    storePath(m_rows[slotOf(row)], path);
     const QModelIndex caption = index(row, int(ResultColumn::Name));
     emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
+}
+
+bool ResultModel::replacePath(const QByteArray &from, const QByteArray &to)
+{
+    if (const int row = rowOfPath(from); row >= 0) {
+        setPath(row, to);
+        return true;
+    }
+    const auto [folder, name] = splitPath(from);
+    const auto found = m_folderIndex.constFind(folder.toByteArray());
+    if (found == m_folderIndex.cend())
+        return false;
+    for (std::size_t slot = 0; slot < std::size_t(m_flushed); ++slot) {
+        StoredRow &kept = m_rows[slot];
+        if (kept.folder == *found && nameOf(kept) == name) {
+            storePath(kept, to); // a hidden row: no view knows it, so none is told
+            return true;
+        }
+    }
+    return false;
 }
 
 void ResultModel::reorder(const std::vector<int> &order)

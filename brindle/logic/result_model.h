@@ -113,6 +113,9 @@ public:
     quint64 appendRow(const ResultRow &row);
     // Replaces a row's path; the row keeps its place.
     void setPath(int row, const QByteArray &path);
+    // Gives the first row whose path is `from`, shown or hidden by the filter, the path `to`;
+    // false when no row has that path.
+    bool replacePath(const QByteArray &from, const QByteArray &to);
 
     // The shown rows as values, in list order: rows()[i] is rowAt(i).
     class Rows {
@@ -179,6 +182,7 @@ private:
     quint32 folderIndex(const QByteArray &folder);
     quint64 store(quint32 folder, QByteArrayView name, const Dates &dates, quint64 size);
     void setName(StoredRow &row, QByteArrayView name);
+    void storePath(StoredRow &row, const QByteArray &path);
     platform::DateTime timeOf(int row, int dateIndex) const;
     QString dayText(platform::DateTime value) const;
 

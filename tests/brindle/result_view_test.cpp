@@ -140,8 +140,11 @@ TEST(ResultModel, AFilterShowsOnlyTheRowsItKeepsAndEveryIndexIsAShownRow)
     r.model.flush();
     EXPECT_EQ(r.shown(), QStringList({"/music/e.mp3", "/music/f.mp3"}));
 
+    // A hidden row's path changes too (an undone rename of a file the filter hides).
+    EXPECT_TRUE(r.model.replacePath("/docs/b.txt", "/docs/b2.txt"));
+    EXPECT_FALSE(r.model.replacePath("/docs/none", "/docs/x"));
     r.model.setFilter(std::nullopt);
-    EXPECT_EQ(r.shown(), QStringList({"/docs/b.txt", "/docs/d.txt", "/music/e.mp3", "/music/f.mp3", "/docs/g.txt"}));
+    EXPECT_EQ(r.shown(), QStringList({"/docs/b2.txt", "/docs/d.txt", "/music/e.mp3", "/music/f.mp3", "/docs/g.txt"}));
     EXPECT_EQ(r.model.shownSize(), 2u + 4 + 5 + 7 + 8);
     r.model.setFilter(PathFilter("docs"));
     r.model.clear();
