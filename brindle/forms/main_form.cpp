@@ -125,6 +125,7 @@ TMainForm::TMainForm(brindle::Services services, QWidget *parent)
     connectSearchSpec();
     connectSplitter();
     connectFilter();
+    connectCriteria();
     connectTreeInteraction();
     connectCommands();
     connectResults();
@@ -252,9 +253,17 @@ void TMainForm::createSearchSpecPage()
     RemoveButton = brindle::placedButton(Panel1, QStringLiteral("&Remove"), 96, 9);
     ClearButton = brindle::placedButton(Panel1, QStringLiteral("&Clear"), 184, 9);
     SearchButton = brindle::placedButton(Panel1, QStringLiteral("&Search"), 272, 9);
+    MoreCriteriaButton = brindle::placedButton(Panel1, QStringLiteral("M&ore Criteria..."), 360, 9, 100);
+
+    CriteriaSummaryPanel = makePanel(SearchSpecTabSheet, 20);
+    CriteriaSummaryLabel = new QLabel(CriteriaSummaryPanel);
+    CriteriaSummaryLabel->setGeometry(4, 2, 2000, 16);
+    CriteriaSummaryLabel->setObjectName(QStringLiteral("CriteriaSummaryLabel"));
+    CriteriaSummaryPanel->hide();
 
     page->addWidget(Panel4);
     page->addWidget(ListBox1, 1);
+    page->addWidget(CriteriaSummaryPanel);
     page->addWidget(Panel1);
     PageControl1->addTab(SearchSpecTabSheet, QStringLiteral("Search Spec"));
 }
@@ -335,12 +344,21 @@ void TMainForm::createMenus()
     Paste2 = PopupMenu3->addAction(QStringLiteral("&Paste"));
 
     createDesktopMenus();
+    N10 = File1->insertSeparator(N2);
+    MoreCriteria1 = addFileEntry(QStringLiteral("More Cr&iteria..."));
 
-    N10 = Edit1->addSeparator();
+    N11 = Edit1->addSeparator();
     Undo1 = Edit1->addAction(QStringLiteral("&Undo"));
     Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     FilterRows1 = Edit1->addAction(QStringLiteral("F&ilter Rows"));
     FilterRows1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+}
+
+QAction *TMainForm::addFileEntry(const QString &caption)
+{
+    auto *entry = new QAction(caption, File1);
+    File1->insertAction(N2, entry);
+    return entry;
 }
 
 void TMainForm::setTabOrder()
@@ -349,7 +367,7 @@ void TMainForm::setTabOrder()
         TreeView1, PageControl1,
         ListBox1, AddButton, RemoveButton, ClearButton, SearchButton,
         FileSpecComboBox, FilterColumnComboBox, FilterTypeComboBox, FilterDateButton,
-        IncludeSubCheckBox, PagePauseCheckBox,
+        IncludeSubCheckBox, PagePauseCheckBox, MoreCriteriaButton,
         FilterEdit, ListView1, DeleteButton, CopyButton, PasteButton, RenameButton,
     };
     for (qsizetype i = 1; i < order.size(); ++i)

@@ -9,6 +9,7 @@
 //   main_form_tree_interaction.cpp  clicks, keys, drags and drops on the tree
 //   main_form_directory_list.cpp    the directory list and its Add, Remove and Clear buttons
 //   main_form_filter.cpp            the date filter and its dialog
+//   main_form_criteria.cpp          the More Criteria dialog and the summary line
 //   main_form_search.cpp            the search over the listed folders
 //   main_form_results.cpp           the result list and its sorting
 //   main_form_delete_rename.cpp     delete and rename of found files
@@ -27,6 +28,7 @@
 
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
+#include "brindle/logic/search_criteria.h"
 #include "brindle/logic/undo_log.h"
 #include "brindle/operations/long_operation_state.h"
 #include "brindle/operations/services.h"
@@ -120,6 +122,11 @@ public:
     QPushButton *ClearButton = nullptr;
     QPushButton *SearchButton = nullptr;
     QListWidget *ListBox1 = nullptr;
+    // The More Criteria button after Search, and the line below the directory list that says
+    // which extra criteria are active (shown only while one is).
+    QPushButton *MoreCriteriaButton = nullptr;
+    QWidget *CriteriaSummaryPanel = nullptr;
+    QLabel *CriteriaSummaryLabel = nullptr;
 
     QWidget *FilesFoundTabSheet = nullptr;
     QWidget *Panel2 = nullptr;
@@ -180,8 +187,11 @@ public:
     QAction *OpenContainingFolder2 = nullptr;
     QAction *CopyPath2 = nullptr;
     QAction *MoveToTrash2 = nullptr;
-    // Undo and the filter over the found rows, in the Edit menu after "Copy Pat&h".
+    // The More Criteria dialog's entry, in the File menu after "&Export Results…".
     QAction *N10 = nullptr;
+    QAction *MoreCriteria1 = nullptr;
+    // Undo and the filter over the found rows, in the Edit menu after "Copy Pat&h".
+    QAction *N11 = nullptr;
     QAction *Undo1 = nullptr;
     QAction *FilterRows1 = nullptr;
 
@@ -202,6 +212,7 @@ public:
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
     bool m_popupPointFresh = false;        // a click set PopupPoint since the last search or Paste
     brindle::LongOperationState Operations; // OperationState and the other facts of the long operations
+    brindle::SearchCriteria MoreCriteria;   // the criteria of the More Criteria dialog
 
     // Creation, show and close.
     void FormCreate();
@@ -267,6 +278,12 @@ public:
     void UpdateDate();
     void FilterTypeComboBoxChange();
     void FilterDateButtonClick();
+
+    // More criteria. setMoreCriteria applies criteria and shows or hides the summary line;
+    // setSearch fills in a search the command line asked for (the date filter finds every date).
+    void MoreCriteriaButtonClick();
+    void setMoreCriteria(const brindle::SearchCriteria &criteria);
+    void setSearch(const QByteArray &patterns, bool subfolders, const brindle::SearchCriteria &criteria);
 
     // Search.
     void SearchButtonClick();
@@ -379,6 +396,7 @@ private:
     void connectSearchSpec();
     void connectSplitter();
     void connectFilter();
+    void connectCriteria();
     void connectTreeInteraction();
     void connectCommands();
     void connectDeleteRename();
@@ -392,6 +410,8 @@ private:
     void connectSearch();
     void connectCopyMove();
     void createDesktopMenus();
+    // Adds an entry to the File menu before the separator above "&Close", which stays last.
+    QAction *addFileEntry(const QString &caption);
     void connectDesktop();
     void connectResultView();
     void connectUndo();

@@ -99,6 +99,7 @@ void TMainForm::File1Click()
     Delete1->setEnabled(filesFound && selected > 0);
     Rename1->setEnabled(filesFound && selected == 1);
     DateFilter1->setEnabled(PageControl1->currentIndex() == SearchSpecPage);
+    MoreCriteria1->setEnabled(PageControl1->currentIndex() == SearchSpecPage);
     Refresh1->setEnabled(true);
     Exit1->setEnabled(true);
 }

@@ -59,18 +59,12 @@ QString goneText(const QString &verb, const QByteArray &path)
 
 void TMainForm::createDesktopMenus()
 {
-    // Before the separator above "&Close", which stays the menu's last entry.
-    const auto beforeClose = [this](const QString &caption) {
-        auto *entry = new QAction(caption, File1);
-        File1->insertAction(N2, entry);
-        return entry;
-    };
     N6 = File1->insertSeparator(N2);
-    Open1 = beforeClose(QStringLiteral("&Open"));
-    OpenContainingFolder1 = beforeClose(QStringLiteral("Open Containing Fo&lder"));
-    MoveToTrash1 = beforeClose(QStringLiteral("Move to &Trash"));
+    Open1 = addFileEntry(QStringLiteral("&Open"));
+    OpenContainingFolder1 = addFileEntry(QStringLiteral("Open Containing Fo&lder"));
+    MoveToTrash1 = addFileEntry(QStringLiteral("Move to &Trash"));
     N7 = File1->insertSeparator(N2);
-    ExportResults1 = beforeClose(QStringLiteral("&Export Results\u2026"));
+    ExportResults1 = addFileEntry(QStringLiteral("&Export Results\u2026"));
 
     N8 = Edit1->addSeparator();
     CopyPath1 = Edit1->addAction(QStringLiteral("Copy Pat&h"));

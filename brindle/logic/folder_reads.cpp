@@ -1,8 +1,11 @@
 #include "brindle/logic/folder_reads.h"
 
-#include "platform/fs/wildcard.h"
+#include "brindle/logic/search_criteria.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <utility>
@@ -14,17 +17,43 @@ namespace {
 using platform::DirReader;
 using platform::UniqueFd;
 
-// One pass over a directory: hands the matching files to the sink when `pattern` is given, and
-// collects the names of the subdirectories to enter when `subdirs` is given. Details are read
-// only for names that match. False when the sink stopped the walk.
-bool scanDirectory(DirReader &reader, const QByteArray &path, const platform::WildcardPattern *pattern,
-                   SearchWalkSink &sink, std::vector<QByteArray> *subdirs)
+using CriteriaPtr = std::shared_ptr<const CriteriaMatch>;
+
+// Whether the walk enters the subdirectory the reader is on, of the folder at `path`: never a
+// link, a hidden one only when the criteria say so, none they exclude, and with "one file system"
+// only one on the device `device` of its parent.
+bool entersSubdir(DirReader &reader, const QByteArray &path, const CriteriaMatch *criteria, dev_t device)
 {
     using namespace platform;
+    const quint32 bits = reader.quickAttributes();
+    if (!(bits & DirectoryAttribute) || (bits & (SystemAttribute | VolumeLabelAttribute)) || reader.isSymlink())
+        return false;
+    if (!criteria)
+        return !(bits & HiddenAttribute);
+    if ((bits & HiddenAttribute) && !criteria->entersHidden())
+        return false;
+    if (!criteria->entersFolder(path, reader.name(), reader.nameLength()))
+        return false;
+    struct stat st {};
+    return !criteria->staysOnFileSystem()
+           || (::fstatat(reader.fd(), reader.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device);
+}
+
+// One pass over a directory: hands the matching files to the sink when `patterns` is given, and
+// collects the names of the subdirectories to enter when `subdirs` is given. Details are read
+// only for names that match. False when the sink stopped the walk.
+bool scanDirectory(DirReader &reader, const QByteArray &path, const NamePatterns *patterns,
+                   SearchWalkSink &sink, std::vector<QByteArray> *subdirs, const CriteriaMatch *criteria)
+{
+    using namespace platform;
+    // Asked once a folder, and only when a subfolder's device is to be compared with it.
+    struct stat own {};
+    if (subdirs && criteria && criteria->staysOnFileSystem() && ::fstat(reader.fd(), &own) != 0)
+        subdirs = nullptr;
     while (reader.next()) {
         if (sink.shouldStop())
             return false;
-        if (pattern && pattern->matches(reader.name(), reader.nameLength())) {
+        if (patterns && patterns->matches(reader.name(), reader.nameLength())) {
             DirEntry entry;
             // The entry may have vanished since it was listed; then it has no row.
             if (!(reader.quickAttributes() & DirectoryAttribute) && reader.readDetails(entry)
@@ -32,13 +61,8 @@ bool scanDirectory(DirReader &reader, const QByteArray &path, const platform::Wi
                 && !sink.fileFound(path, entry))
                 return false;
         }
-        if (subdirs) {
-            const quint32 bits = reader.quickAttributes();
-            if ((bits & DirectoryAttribute)
-                && !(bits & (HiddenAttribute | SystemAttribute | VolumeLabelAttribute))
-                && !reader.isSymlink())
-                subdirs->push_back(reader.nameBytes());
-        }
+        if (subdirs && entersSubdir(reader, path, criteria, own.st_dev))
+            subdirs->push_back(reader.nameBytes());
     }
     return true;
 }
@@ -57,19 +81,23 @@ struct CollectingSink : SearchWalkSink {
     std::vector<platform::DirEntry> files;
 };
 
-FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink)
+FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink, const CriteriaMatch *criteria)
 {
     std::optional<DirReader> reader;
+    errno = 0;
     if (request.parent)
         reader.emplace(request.parent->get(), request.name.constData());
     else
         reader.emplace(request.path);
-    std::optional<platform::WildcardPattern> pattern;
-    if (request.pattern)
-        pattern.emplace(*request.pattern);
     FolderRead read;
-    read.stopped = !scanDirectory(*reader, request.path, pattern ? &*pattern : nullptr, sink,
-                                  request.wantSubdirs ? &read.subdirs : nullptr);
+    // One that vanished since it was listed is no failure to tell of.
+    if (!reader->isOpen() && errno != ENOENT && errno != ENOTDIR)
+        read.error = errno;
+    std::optional<NamePatterns> patterns;
+    if (request.pattern)
+        patterns.emplace(*request.pattern);
+    read.stopped = !scanDirectory(*reader, request.path, patterns ? &*patterns : nullptr, sink,
+                                  request.wantSubdirs ? &read.subdirs : nullptr, criteria);
     // Without a descriptor of its own the folder is opened again by name when the walk needs it.
     if (!read.subdirs.empty()) {
         if (UniqueFd fd = duplicate(reader->fd()); fd.isOpen())
@@ -83,14 +111,15 @@ FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink)
 // right after, before any read ahead could have started for them.
 struct ReadCall {
     FolderRequest request;
+    CriteriaPtr criteria;
     FolderRead operator()() const
     {
         CollectingSink collected;
-        FolderRead read = readFolder(request, collected);
+        FolderRead read = readFolder(request, collected, criteria.get());
         read.files = std::move(collected.files);
         if (read.fd && !read.subdirs.empty()) {
             const QByteArray &name = read.subdirs.front();
-            const ReadCall first{{read.fd, name, request.path + name + '/', request.pattern, true}};
+            const ReadCall first{{read.fd, name, request.path + name + '/', request.pattern, true}, criteria};
             platform::blockingCallTouches(first.request.path);
             read.firstSubdir = std::make_shared<FolderRead>(first());
         }
@@ -98,9 +127,9 @@ struct ReadCall {
     }
 };
 
-platform::BlockingCall<FolderRead> startRead(const FolderRequest &request)
+platform::BlockingCall<FolderRead> startRead(const FolderRequest &request, const CriteriaPtr &criteria)
 {
-    return platform::BlockingCall(request.path, ReadCall{request});
+    return platform::BlockingCall(request.path, ReadCall{request, criteria});
 }
 
 } // namespace
@@ -113,7 +142,7 @@ UniqueFd duplicate(int fd)
 std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
 {
     if (!m_offThread) {
-        FolderRead read = readFolder(request, m_sink);
+        FolderRead read = readFolder(request, m_sink, m_criteria.get());
         return read.stopped ? std::nullopt : std::optional(std::move(read));
     }
     // A folder read ahead with an older pattern is read again with the one of its turn.
@@ -130,7 +159,7 @@ std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
             call = std::move(ahead->call);
             m_ahead.erase(ahead);
         } else {
-            call.emplace(startRead(request));
+            call.emplace(startRead(request, m_criteria));
         }
         read = call->await([this] { return m_sink.shouldStop(); });
     }
@@ -169,7 +198,7 @@ void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
         return;
     std::vector<std::pair<QByteArray, ReadCall>> calls;
     for (const FolderRequest &request : requests)
-        calls.emplace_back(request.path, ReadCall{request});
+        calls.emplace_back(request.path, ReadCall{request, m_criteria});
     std::vector<platform::BlockingCall<FolderRead>> started =
         platform::BlockingCall<FolderRead>::startInOrder(std::move(calls));
     for (std::size_t i = 0; i < requests.size(); ++i)
@@ -178,6 +207,8 @@ void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
 
 bool FolderReads::handOver(const FolderRead &read, const QByteArray &path)
 {
+    if (read.error)
+        m_sink.folderNotRead(path, read.error);
     for (const platform::DirEntry &entry : read.files) {
         if (m_sink.shouldStop() || !m_sink.fileFound(path, entry))
             return false;

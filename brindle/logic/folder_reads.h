@@ -45,6 +45,7 @@ struct FolderRead {
     std::vector<QByteArray> subdirs;       // visible subfolders, no links, in enumeration order
     std::vector<platform::DirEntry> files; // read off the thread: still to be handed over
     bool stopped = false;                  // the sink stopped the walk in the middle
+    int error = 0;                         // why the folder could not be opened, or 0
     // Off the thread: the first subfolder read in the same call, as the walk enters it next
     // (its own first subfolder with it, and so on down), so no hand-over waits for it.
     std::shared_ptr<FolderRead> firstSubdir;
@@ -60,7 +61,10 @@ public:
     static constexpr std::size_t MaxReadsAhead = 4 * ReadAheadFolders;
 
     // Reads off the thread when the sink asks for it (SearchWalkSink::readsOffThread).
-    explicit FolderReads(SearchWalkSink &sink) : m_sink(sink), m_offThread(sink.readsOffThread()) {}
+    explicit FolderReads(SearchWalkSink &sink)
+        : m_sink(sink), m_offThread(sink.readsOffThread()), m_criteria(sink.criteria())
+    {
+    }
 
     bool offThread() const { return m_offThread; }
 
@@ -73,8 +77,8 @@ public:
     // worker, once that many of them are not read yet.
     void readAhead(const std::vector<FolderRequest> &upcoming);
 
-    // Hands the files of an off-thread read to the sink, polling before each. False when the
-    // sink stopped the walk.
+    // Hands the files of an off-thread read to the sink, polling before each, and tells it of a
+    // folder that could not be read. False when the sink stopped the walk.
     bool handOver(const FolderRead &read, const QByteArray &path);
 
     // Runs a call that touches the file system here, or off the thread; nothing when the sink
@@ -98,6 +102,7 @@ private:
 
     SearchWalkSink &m_sink;
     const bool m_offThread;
+    const std::shared_ptr<const CriteriaMatch> m_criteria;
     std::vector<Ahead> m_ahead;
 };
 

@@ -165,36 +165,44 @@ SettingsWriter::SettingsWriter(const platform::DateLocale &locale) : m_locale(lo
 
 void SettingsWriter::writeInteger(const QString &name, qint32 value)
 {
-    m_entries.append({m_section, name, integerText(value)});
+    m_entries.append({m_section, m_onlyIfPresent, name, integerText(value)});
 }
 
 void SettingsWriter::writeBoolean(const QString &name, bool value)
 {
-    m_entries.append({m_section, name, booleanText(value)});
+    m_entries.append({m_section, m_onlyIfPresent, name, booleanText(value)});
 }
 
 void SettingsWriter::writeDate(const QString &name, platform::DateTime day)
 {
-    m_entries.append({m_section, name, platform::formatDate(fourDigitYearFormat(m_locale.shortDateFormat), day, m_locale)});
+    m_entries.append({m_section, m_onlyIfPresent, name, platform::formatDate(fourDigitYearFormat(m_locale.shortDateFormat), day, m_locale)});
+}
+
+void SettingsWriter::writeText(const QString &name, const QString &text)
+{
+    m_entries.append({m_section, m_onlyIfPresent, name, text});
 }
 
 void SettingsWriter::commit(const QString &file) const
 {
     const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + SettingsKeyPath;
-    const QString section = key + u'\\' + SettingsSection;
     bool loaded = false;
-    bool sectionExisted = false;
+    QString missingSection;
     try {
         platform::updateRegistryFile(file, [&](platform::RegistryHive &hive) {
             loaded = true;
-            sectionExisted = hive.hasKey(section);
             if (!hive.hasKey(key))
                 hive.createKey(key);
-            hive.createKey(section);
             for (const Entry &entry : m_entries) {
-                const QString path = key + u'\\' + entry.section;
-                hive.createKey(path);
-                hive.setValue(path, entry.name, platform::RegistryValue::fromText(entry.text));
+                const QString section = key + u'\\' + entry.section;
+                if (!hive.hasKey(section) && entry.onlyIfPresent)
+                    continue;
+                if (!hive.hasKey(section)) {
+                    if (missingSection.isEmpty())
+                        missingSection = entry.section;
+                    hive.createKey(section);
+                }
+                hive.setValue(section, entry.name, platform::RegistryValue::fromText(entry.text));
             }
         });
     } catch (const platform::RegistryError &) {
@@ -202,8 +210,8 @@ void SettingsWriter::commit(const QString &file) const
         // is reported in the registry's own terms.
         if (!loaded)
             throw;
-        if (!sectionExisted)
-            throw platform::RegistryError(QStringLiteral("Failed to create key %1").arg(SettingsSection));
+        if (!missingSection.isEmpty())
+            throw platform::RegistryError(QStringLiteral("Failed to create key %1").arg(missingSection));
         throw platform::RegistryError(
             QStringLiteral("Failed to set data for '%1'").arg(m_entries.isEmpty() ? QString() : m_entries.first().name));
     }

@@ -132,8 +132,8 @@ bool DirReader::readDetails(DirEntry &entry)
 {
     resolveType();
     struct statx st {};
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_ATIME | STATX_MTIME
-                          | STATX_BTIME | STATX_SIZE;
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME | STATX_MTIME
+                          | STATX_BTIME;
     // Times are the link's own target's for a link, as a listing of the link's folder shows them.
     const int flags = m_isLink ? AT_STATX_SYNC_AS_STAT : AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
     if (::statx(fd(), m_name, flags, mask, &st) != 0
@@ -145,12 +145,12 @@ bool DirReader::readDetails(DirEntry &entry)
     entry.attributes = (m_name[0] == '.' ? quint32(HiddenAttribute) : 0u) | attributesFromMode(st.stx_mode);
     if (!isWritableByUs(st, m_uid, m_gid))
         entry.attributes |= ReadOnlyAttribute;
+    entry.size = qint64(st.stx_size);
     entry.creationTime = (st.stx_mask & STATX_BTIME)
                              ? birthTimeFromUnix(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)
                              : 0;
     entry.lastAccessTime = fromStatx(st.stx_atime);
     entry.lastWriteTime = fromStatx(st.stx_mtime);
-    entry.size = st.stx_size;
     // The DOS form stands in only for a time the file system keeps none of. Converting to local
     // time takes the C library's one time-zone lock, which parallel folder reads would queue on.
     entry.dosLastWrite = entry.creationTime && entry.lastAccessTime && entry.lastWriteTime

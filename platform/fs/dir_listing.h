@@ -24,10 +24,10 @@ struct DirEntry {
     QByteArray name;             // the exact bytes of the name
     quint32 attributes = 0;
     bool isSymlink = false;      // a link: a directory link is never entered by a walk
+    qint64 size = 0;             // bytes, from the same call as the times
     FileTime creationTime = 0;   // birth time where the file system keeps one, else 0
     FileTime lastAccessTime = 0;
     FileTime lastWriteTime = 0;
-    quint64 size = 0;            // in bytes; a link's target's, as its times are
     DosDateTime dosLastWrite = 0; // the local last-write time in DOS form, for a time that is 0
                                   // (0 while the three times are all known)
 };

@@ -1,5 +1,7 @@
 #include "platform/fs/paths.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace platform {
@@ -8,6 +10,22 @@ void addSlash(QByteArray &path)
 {
     if (!path.endsWith('/'))
         path.append('/');
+}
+
+QByteArray cleanAbsolutePath(const QByteArray &path)
+{
+    QList<QByteArray> steps;
+    for (const QByteArray &step : path.split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == "..") {
+            if (!steps.isEmpty())
+                steps.removeLast();
+            continue;
+        }
+        steps.append(step);
+    }
+    return '/' + steps.join('/');
 }
 
 bool samePath(const QByteArray &a, const QByteArray &b)

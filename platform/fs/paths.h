@@ -9,6 +9,10 @@ namespace platform {
 // one becomes "/".
 void addSlash(QByteArray &path);
 
+// `path` (absolute) with its "." steps, empty steps and trailing "/" dropped and each ".."
+// taking away the step before it, as a shell's cd reads it.
+QByteArray cleanAbsolutePath(const QByteArray &path);
+
 // Whether two paths name the same folder by the file system's rule: bytes compared exactly,
 // so case matters (/data/A and /data/a are different folders).
 bool samePath(const QByteArray &a, const QByteArray &b);

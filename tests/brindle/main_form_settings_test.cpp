@@ -116,9 +116,8 @@ TEST_F(SettingsFormTest, FirstRunOpensCentredWithEveryDefaultAndCloseStoresAllFo
                                   .arg(at.y()).arg(at.x()).arg(nameWidth).toUtf8()
                             + "\"CreationWidth\"=\"85\"\n\"LastAccessWidth\"=\"85\"\n\"LastWriteWidth\"=\"85\"\n"
                               "\"TreeViewWidth\"=\"161\"\n\"FilterType\"=\"1\"\n\"FilterColumn\"=\"1\"\n"
-                              "\"FilterDate\"=\"5/14/2026\"\n\"IncludeSubs\"=\"0\"\n\"PagePause\"=\"0\"\n"
-                              "\n[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Results]\n\"SizeWidth\"=\"70\"\n";
-    EXPECT_EQ(stored().toStdString(), expected.toStdString()) << "the size column's width beside, not in, Setup";
+                              "\"FilterDate\"=\"5/14/2026\"\n\"IncludeSubs\"=\"0\"\n\"PagePause\"=\"0\"\n";
+    EXPECT_EQ(stored().toStdString(), expected.toStdString());
 }
 
 TEST_F(SettingsFormTest, StoredTextsAreReadByTheirRules)
@@ -273,17 +272,6 @@ namespace {
 
 // The text without the lines of the values the window stores in the Setup key: what a close
 // must leave byte for byte.
-// `text` without the section of the result list's further columns, which a close writes last
-// (and the blank line before it).
-QByteArray withoutResultsSection(const QByteArray &text)
-{
-    const qsizetype at = text.indexOf("[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Results]");
-    if (at < 0)
-        return text;
-    const bool crlf = text.mid(0, at).endsWith("\r\n\r\n");
-    return text.left(at - (crlf ? 2 : 1));
-}
-
 QByteArray withoutSettingsValues(const QByteArray &text)
 {
     static const char *const Names[] = {"Width", "Height", "Top", "Left", "CreationWidth", "LastAccessWidth",
@@ -344,8 +332,7 @@ TEST_F(SettingsFormTest, StartChangesNothingOnDiskAndCloseOnlyTheSettingsValues)
             EXPECT_EQ(f.frameGeometry().width(), c.width) << c.name;
             EXPECT_TRUE(f.close()) << c.name;
         }
-        EXPECT_EQ(withoutSettingsValues(withoutResultsSection(stored())).toStdString(),
-                  (withoutSettingsValues(c.before) + c.added).toStdString())
+        EXPECT_EQ(withoutSettingsValues(stored()).toStdString(), (withoutSettingsValues(c.before) + c.added).toStdString())
             << c.name;
         EXPECT_TRUE(stored().contains("\"PagePause\"=\"0\"")) << c.name;
     }
@@ -363,4 +350,20 @@ TEST_F(SettingsFormTest, ReadOnlyRegistryFileIsNotReplaced)
     EXPECT_EQ(boxes.texts(), QStringList({"Failed to set data for 'Width'."}));
     EXPECT_EQ(stored(), before);
     EXPECT_FALSE(QFileInfo(registryFile()).permissions() & QFileDevice::WriteOwner);
+}
+
+TEST_F(SettingsFormTest, TheSizeColumnsWidthIsKeptBesideSetupOnceItDiffersFromItsDefault)
+{
+    {
+        TMainForm &f = showForm();
+        EXPECT_EQ(f.ListView1->columnWidth(int(brindle::ResultColumn::Size)), 70);
+        f.ListView1->setColumnWidth(int(brindle::ResultColumn::Size), 123);
+        EXPECT_TRUE(f.close());
+    }
+    const QByteArray text = stored();
+    EXPECT_TRUE(text.contains("[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Results]\n\"SizeWidth\"=\"123\"\n"))
+        << text.toStdString();
+    TMainForm again(services());
+    again.show();
+    EXPECT_EQ(again.ListView1->columnWidth(int(brindle::ResultColumn::Size)), 123);
 }
