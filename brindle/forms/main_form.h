@@ -19,7 +19,7 @@
 //                                   drag out, copy path, move to trash
 //   main_form_export.cpp            the result list saved as a CSV file
 //   main_form_result_view.cpp       the filter over the found rows and the totals of the status bar
-//   main_form_undo.cpp              Undo of the last rename, move or move to trash
+//   main_form_undo.cpp              Undo of the last rename or move
 //
 // Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
 // nodes, directory-list entries and the state fields below carry bytes; captions show them
@@ -355,7 +355,7 @@ public:
     void FilterRows1Click();
     void FilterEditChange();
     void clearResultFilter();
-    // Undoes the last rename, move or move to trash, every file of it that can go back.
+    // Undoes the last rename or move, every file of it that can go back.
     void Undo1Click();
     // The totals panel, from the running sums: at once on a selection change, at each batch of
     // rows during a search.

@@ -217,7 +217,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
             if (results[i]) {
                 const int row = move ? movedRow(run.taken[qsizetype(i)], source) : -1;
                 if (move)
-                    m_undo.add({source, brindle::transferTarget(destination, source), {},
+                    m_undo.add({source, brindle::transferTarget(destination, source),
                                 row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt});
                 if (row >= 0)
                     moved.add(row);

@@ -1,4 +1,4 @@
-// Undo of the last rename, move or move to trash: each file it changed goes back to its old
+// Undo of the last rename or move: each file it changed goes back to its old
 // path where nothing took that name meanwhile (nothing is ever replaced), and the rows follow.
 #include "brindle/forms/main_form.h"
 

@@ -22,27 +22,32 @@ void UndoLog::end()
     m_pending.reset();
 }
 
-void UndoLog::deleted()
+void UndoLog::cannotUndo(UndoKind kind)
 {
     m_pending.reset();
-    m_last = Step{UndoKind::Delete, 0, {}};
+    m_last = Step{kind, 0, {}};
 }
 
 QString UndoLog::caption() const
 {
+    QString what;
     switch (m_last.kind) {
-    case UndoKind::Rename:
-        return QStringLiteral("&Undo Rename");
-    case UndoKind::Move:
-        return QStringLiteral("&Undo Move");
-    case UndoKind::Trash:
-        return QStringLiteral("&Undo Move to Trash");
-    case UndoKind::Delete:
-        return QStringLiteral("Can't &Undo Delete");
     case UndoKind::Nothing:
+        return QStringLiteral("&Undo");
+    case UndoKind::Rename:
+        what = QStringLiteral("Rename");
+        break;
+    case UndoKind::Move:
+        what = QStringLiteral("Move");
+        break;
+    case UndoKind::Trash:
+        what = QStringLiteral("Move to Trash");
+        break;
+    case UndoKind::Delete:
+        what = QStringLiteral("Delete");
         break;
     }
-    return QStringLiteral("&Undo");
+    return (canUndo() ? QStringLiteral("&Undo ") : QStringLiteral("Can't &Undo ")) + what;
 }
 
 UndoLog::Step UndoLog::take()

@@ -17,14 +17,14 @@ enum class UndoKind { Nothing, Rename, Move, Trash, Delete };
 // operation took the row away (a move or trash), so that Undo can list it again.
 struct UndoFile {
     QByteArray original;
-    QByteArray current;        // the new path of a rename or move; the trashed file's path in the trash
-    QByteArray trashInfo;      // a trashed file's information file, which goes with it
+    QByteArray current; // the new path of a rename or move
     std::optional<ResultRow> row;
 };
 
-// The last rename, move or trash, every file it changed, for Undo. An operation records its
-// files between begin() and end(); one that changed nothing leaves the step before it as it
-// was. A delete, which cannot be undone, ends the chance to undo what came before it.
+// The last rename or move, every file it changed, for Undo. An operation records its files
+// between begin() and end(); one that changed nothing leaves the step before it as it was. An
+// operation that cannot be undone (a delete; a move to the trash, until the trash can give a
+// file back) ends the chance to undo what came before it.
 class UndoLog {
 public:
     struct Step {
@@ -36,13 +36,13 @@ public:
     void begin(UndoKind kind, quint64 listSerial);
     void add(UndoFile file);
     void end();
-    // After a delete: nothing to undo, and the menu says why.
-    void deleted();
+    // After an operation of `kind` that cannot be undone: nothing to undo, and the menu says why.
+    void cannotUndo(UndoKind kind);
 
     bool canUndo() const { return !m_last.files.isEmpty(); }
     UndoKind lastKind() const { return m_last.kind; }
-    // The Undo entry's caption: "&Undo Rename", "&Undo Move", "&Undo Move to Trash", "Can't Undo
-    // Delete" after a delete, "&Undo" with nothing done yet.
+    // The Undo entry's caption: "&Undo Rename", "&Undo Move"; "Can't &Undo Delete" (or "Move to
+    // Trash") after one; "&Undo" with nothing done yet.
     QString caption() const;
     // Hands the last step over and forgets it: an undo is not undone again.
     Step take();

@@ -180,7 +180,7 @@ TEST(UndoLog, KeepsTheLastOperationThatChangedFilesAndNothingAfterADelete)
     EXPECT_FALSE(log.canUndo());
     EXPECT_EQ(log.caption(), "&Undo");
     log.begin(brindle::UndoKind::Rename, 1);
-    log.add({"/a", "/b", {}, {}});
+    log.add({"/a", "/b", {}});
     log.end();
     EXPECT_EQ(log.caption(), "&Undo Rename");
 
@@ -188,13 +188,15 @@ TEST(UndoLog, KeepsTheLastOperationThatChangedFilesAndNothingAfterADelete)
     log.end();
     EXPECT_EQ(log.caption(), "&Undo Rename") << "leaves the step before it";
 
-    log.deleted();
+    log.cannotUndo(brindle::UndoKind::Trash);
     EXPECT_FALSE(log.canUndo());
+    EXPECT_EQ(log.caption(), "Can't &Undo Move to Trash");
+    log.cannotUndo(brindle::UndoKind::Delete);
     EXPECT_EQ(log.caption(), "Can't &Undo Delete");
 
     log.begin(brindle::UndoKind::Move, 2);
-    log.add({"/c", "/d/c", {}, {}});
-    log.add({"/e", "/d/e", {}, {}});
+    log.add({"/c", "/d/c", {}});
+    log.add({"/e", "/d/e", {}});
     log.end();
     const brindle::UndoLog::Step step = log.take();
     EXPECT_EQ(step.kind, brindle::UndoKind::Move);
