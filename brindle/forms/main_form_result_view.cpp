@@ -14,8 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QTabWidget>
 #include <QTreeView>
 
 void TMainForm::createFilterPanel()
@@ -62,7 +60,10 @@ void TMainForm::connectResultView()
                                quint64 size = 0;
                                for (int row = range.top(); row <= range.bottom(); ++row)
                                    size += ListView1Items->sizeAt(row);
-                               m_selectedSize += sign > 0 ? size : -size;
+                               if (sign > 0)
+                                   m_selectedSize += size;
+                               else
+                                   m_selectedSize -= size;
                            }
                        };
                        add(deselected, -1);
