@@ -9,7 +9,8 @@ set -euo pipefail
 # for the forms' Arial. The benchmarks are plain programs. The time-zone database gives files
 # their true local dates (a minimal system has none and shows every date in UTC). The install
 # check validates the desktop entries and the AppStream data; `file` lets CPack find the
-# libraries the Debian package depends on.
+# libraries the Debian package depends on. The search benchmark compares with fdfind and reads a
+# slow share through a small FUSE program (libfuse 3, mounted and unmounted with fuse3's tools).
 packages=(
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
@@ -17,6 +18,7 @@ packages=(
   fonts-liberation
   tzdata
   desktop-file-utils appstream
+  fd-find libfuse3-dev fuse3
 )
 
 missing=()

@@ -28,6 +28,7 @@
 
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
+#include "brindle/logic/result_sort.h"
 #include "brindle/logic/search_criteria.h"
 #include "brindle/logic/undo_log.h"
 #include "brindle/operations/long_operation_state.h"
@@ -36,6 +37,7 @@
 
 #include <QByteArray>
 #include <QCollator>
+#include <QFutureWatcher>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -44,6 +46,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -296,8 +299,11 @@ public:
 
     // Result list and sorting. A click on the header of column `Column` (0 to 4) sorts every
     // row by it: ascending (Size: largest first), or reversed when the same column was clicked
-    // last.
+    // last. The order is computed on a worker thread, the window answering meanwhile, and the
+    // rows take it in one step when it is ready; a later click replaces a sort still under way.
     void ListView1ColumnClick(int Column);
+    // Whether a sort asked for has not been applied yet.
+    bool sortPending() const { return m_sortWatcher != nullptr; }
 
     // Delete.
     void DeleteButtonClick();
@@ -408,6 +414,9 @@ private:
     void connectResults();
     void setupResultList();
     void connectSearch();
+    void startSort(brindle::SortOrder order);
+    void applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount);
+    void showSortIndicator();
     void connectCopyMove();
     void createDesktopMenus();
     // Adds an entry to the File menu before the separator above "&Close", which stays last.
@@ -454,6 +463,7 @@ private:
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
+    QFutureWatcher<brindle::PreparedSort> *m_sortWatcher = nullptr; // the sort under way, if any
     bool m_shown = false;
     brindle::UndoLog m_undo;
     quint64 m_searchSerial = 0;      // counts the searches: which list an undo's rows belonged to

@@ -160,6 +160,7 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_shown)
         return false;
     beginRemoveRows({}, row, row + count - 1);
+    ++m_layoutVersion;
     for (int i = row; i < row + count; ++i)
         m_shownSize -= stored(i).size;
     if (m_filter) {
@@ -290,6 +291,7 @@ bool ResultModel::keeps(std::size_t slot)
 void ResultModel::setFilter(std::optional<PathFilter> filter)
 {
     beginResetModel();
+    ++m_layoutVersion; // a sort under way sorts the rows shown now
     m_filter = std::move(filter);
     m_visible = {};
     m_folderVerdicts = {};
@@ -323,6 +325,8 @@ void ResultModel::clear()
     m_folderVerdicts = {};
     m_inFoundOrder = true;
     ++m_orderVersion;
+    ++m_layoutVersion;
+    ++m_clearCount;
     m_dayTexts.clear();
     endResetModel();
 }
@@ -333,6 +337,17 @@ ResultRow ResultModel::rowAt(int row) const
     for (std::size_t i = 0; i < value.dates.size(); ++i)
         value.dates[i] = timeOf(row, int(i));
     return value;
+}
+
+ResultModel::NameList ResultModel::nameList() const
+{
+    NameList list{m_folders, m_names, {}};
+    list.rows.reserve(std::size_t(m_shown));
+    for (int row = 0; row < m_shown; ++row) {
+        const StoredRow &kept = stored(row);
+        list.rows.push_back({kept.nameOffset, kept.folder, kept.nameLength});
+    }
+    return list;
 }
 
 QByteArray ResultModel::pathAt(int row) const
@@ -415,6 +430,7 @@ void ResultModel::storePath(StoredRow &kept, const QByteArray &path)
     // The old name's bytes stay unused in the store until the next clear.
     setName(kept, name);
     ++m_orderVersion;
+    ++m_layoutVersion;
 }
 
 void ResultModel::setPath(int row, const QByteArray &path)
@@ -446,37 +462,59 @@ bool ResultModel::replacePath(const QByteArray &from, const QByteArray &to)
 
 void ResultModel::reorder(const std::vector<int> &order)
 {
-    Q_ASSERT(order.size() == std::size_t(m_shown));
+    Reordering prepared = copyRows();
+    prepared.arrange(order);
+    reorder(std::move(prepared));
+}
+
+ResultModel::Reordering ResultModel::copyRows() const
+{
+    Reordering copy;
+    copy.m_rows.reserve(std::size_t(m_shown));
+    for (int row = 0; row < m_shown; ++row)
+        copy.m_rows.push_back(stored(row));
+    return copy;
+}
+
+void ResultModel::Reordering::arrange(const std::vector<int> &order)
+{
+    Q_ASSERT(order.size() == m_rows.size());
+    std::vector<StoredRow> sorted;
+    sorted.reserve(m_rows.size());
+    m_newRowOf.resize(order.size());
+    for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
+        m_newRowOf[std::size_t(order[newRow])] = int(newRow);
+        sorted.push_back(m_rows[std::size_t(order[newRow])]);
+    }
+    m_rows = std::move(sorted);
+}
+
+void ResultModel::reorder(Reordering &&prepared)
+{
+    const std::size_t arranged = prepared.m_rows.size();
+    Q_ASSERT(arranged <= std::size_t(m_shown));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRowOf(order.size());
     if (m_filter) {
-        // The shown rows change places among the slots they hold; hidden rows stay where they are.
-        std::vector<StoredRow> shown;
-        shown.reserve(order.size());
-        for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-            newRowOf[std::size_t(order[newRow])] = int(newRow);
-            shown.push_back(stored(order[newRow]));
-        }
-        for (std::size_t newRow = 0; newRow < shown.size(); ++newRow)
-            m_rows[m_visible[newRow]] = shown[newRow];
+        // The shown rows change places among the slots they hold; hidden rows stay where they
+        // are, and so do the rows shown since the copy.
+        for (std::size_t row = 0; row < arranged; ++row)
+            m_rows[m_visible[row]] = prepared.m_rows[row];
     } else {
-        std::vector<StoredRow> sorted;
-        sorted.reserve(m_rows.size());
-        for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-            newRowOf[std::size_t(order[newRow])] = int(newRow);
-            sorted.push_back(m_rows[std::size_t(order[newRow])]);
-        }
-        std::copy(m_rows.begin() + m_shown, m_rows.end(), std::back_inserter(sorted));
-        m_rows = std::move(sorted);
+        // The rows shown since the copy and the buffered ones follow, as they were.
+        prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
+        m_rows = std::move(prepared.m_rows);
     }
     m_inFoundOrder = false;
     ++m_orderVersion;
+    ++m_layoutVersion;
 
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex &index : before)
-        after.append(this->index(newRowOf[std::size_t(index.row())], index.column()));
+    for (const QModelIndex &index : before) {
+        const std::size_t row = std::size_t(index.row());
+        after.append(this->index(row < arranged ? prepared.m_newRowOf[row] : int(row), index.column()));
+    }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

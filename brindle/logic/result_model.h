@@ -38,6 +38,19 @@ namespace brindle {
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 
+private:
+    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
+    using PackedTimes = std::array<quint64, 2>;
+
+    struct StoredRow {
+        quint64 id;
+        quint64 nameOffset; // where the name starts in m_names
+        PackedTimes times;
+        quint64 size;
+        quint32 folder;     // index in m_folders
+        quint16 nameLength;
+    };
+
 public:
     // The text of a date value; the value given is always a whole day.
     using DateFormatter = std::function<QString(platform::DateTime)>;
@@ -148,9 +161,48 @@ public:
     // position i, a permutation of 0 .. rowCount() - 1. Persistent indexes (the selection, the
     // current row) move with their rows. Buffered rows stay buffered, after the reordered ones.
     void reorder(const std::vector<int> &order);
+
+    // The same reorder prepared on another thread, so that here it is one swap: a copy of the
+    // shown rows (copyRows), put in the new order there (arrange), then applied (reorder) while
+    // layoutVersion() is what it was at the copy. Rows shown since the copy follow the others.
+    class Reordering {
+    public:
+        // `order` as reorder takes it, for the rows copied.
+        void arrange(const std::vector<int> &order);
+
+    private:
+        friend class ResultModel;
+        std::vector<StoredRow> m_rows;
+        std::vector<int> m_newRowOf;
+    };
+    Reordering copyRows() const;
+    void reorder(Reordering &&prepared);
     // Counts the changes that can leave rows out of a sorted order (rows shown, a path changed,
     // a reorder, a clear); removing rows leaves an order as it is.
     quint64 orderVersion() const { return m_orderVersion; }
+    // Counts the changes that move or drop shown rows or change a path: all but rows shown at the
+    // end. An order of the rows computed elsewhere still fits while this stays the same.
+    quint64 layoutVersion() const { return m_layoutVersion; }
+    // Counts the clears: a new list, where an order computed for the old one has no meaning.
+    quint64 clearCount() const { return m_clearCount; }
+
+    // The names of the shown rows in a form another thread can read while this model changes:
+    // the folders' paths and the name store are shared copies, and each row says where its name is.
+    struct NameList {
+        struct Entry {
+            quint64 offset;
+            quint32 folder;
+            quint16 length;
+        };
+        std::vector<QByteArray> folders;
+        QByteArray names;
+        std::vector<Entry> rows;
+        QByteArrayView name(std::size_t row) const
+        {
+            return QByteArrayView(names.constData() + rows[row].offset, rows[row].length);
+        }
+    };
+    NameList nameList() const;
 
     // How long the buffer waits before the view learns of new rows: one display frame, plus a
     // millisecond per 1,000 rows shown, at most half a second. The tree view lays out every row
@@ -161,18 +213,6 @@ public:
     int flushInterval() const;
 
 private:
-    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
-    using PackedTimes = std::array<quint64, 2>;
-
-    struct StoredRow {
-        quint64 id;
-        quint64 nameOffset; // where the name starts in m_names
-        PackedTimes times;
-        quint64 size;
-        quint32 folder;     // index in m_folders
-        quint16 nameLength;
-    };
-
     // The place in m_rows of the shown row `row`.
     std::size_t slotOf(int row) const { return m_filter ? m_visible[std::size_t(row)] : std::size_t(row); }
     const StoredRow &stored(int row) const { return m_rows[slotOf(row)]; }
@@ -198,6 +238,8 @@ private:
     std::vector<std::optional<PathFilter::Folder>> m_folderVerdicts; // of each folder, by m_filter
     bool m_inFoundOrder = true;    // ids ascend with the index until a sort
     quint64 m_orderVersion = 0;
+    quint64 m_layoutVersion = 0;
+    quint64 m_clearCount = 0;
     QTimer m_flushTimer;
     DateFormatter m_formatter;
     mutable QHash<qint64, QString> m_dayTexts; // date text of each day shown so far

@@ -406,6 +406,8 @@ TEST_F(DesktopCommandsTest, TheHeaderShowsTheSortArrowFromTheFirstClick)
     for (const auto &click : clicks) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(click.column) + 5, header->height() / 2));
+        // The arrow changes with the rows, when the sort is applied.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.sortPending(); }));
         EXPECT_TRUE(header->isSortIndicatorShown());
         EXPECT_EQ(header->sortIndicatorSection(), click.column);
         EXPECT_EQ(header->sortIndicatorOrder(), click.order) << click.column;

@@ -43,6 +43,13 @@ protected:
 
     QString totals() { return form().statusText(brindle::StatusPanel::Totals); }
 
+    // A header click, until its sort is applied.
+    void sortBy(brindle::ResultColumn column)
+    {
+        form().ListView1ColumnClick(int(column));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form().sortPending(); }));
+    }
+
     void typeFilter(const QString &text)
     {
         TMainForm &f = form();
@@ -115,12 +122,12 @@ TEST_F(ResultViewTest, TheSizeColumnSortsLargestFirstAndANewSearchTakesTheArrowA
     search();
     TMainForm &f = form();
     // The walk's order is the folder's; a name sort makes ties' order known first.
-    f.ListView1ColumnClick(int(brindle::ResultColumn::Name));
-    f.ListView1ColumnClick(int(brindle::ResultColumn::Name));
+    sortBy(brindle::ResultColumn::Name);
+    sortBy(brindle::ResultColumn::Name);
     ASSERT_EQ(captions(), QStringList({"a", "b", "c", "d"}));
-    f.ListView1ColumnClick(int(brindle::ResultColumn::Size));
+    sortBy(brindle::ResultColumn::Size);
     EXPECT_EQ(captions(), QStringList({"b", "d", "a", "c"})) << "largest first, level sizes in their order";
-    f.ListView1ColumnClick(int(brindle::ResultColumn::Size));
+    sortBy(brindle::ResultColumn::Size);
     EXPECT_EQ(captions(), QStringList({"a", "c", "d", "b"}));
     EXPECT_TRUE(f.ListView1->header()->isSortIndicatorShown());
     EXPECT_EQ(f.ListView1->header()->sortIndicatorSection(), int(brindle::ResultColumn::Size));
