@@ -11,6 +11,7 @@ set -euo pipefail
 # check validates the desktop entries and the AppStream data; `file` lets CPack find the
 # libraries the Debian package depends on. The search benchmark compares with fdfind and reads a
 # slow share through a small FUSE program (libfuse 3, mounted and unmounted with fuse3's tools).
+# The trash tests put files back with trash-cli, as a desktop's trash would.
 packages=(
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
@@ -19,6 +20,7 @@ packages=(
   tzdata
   desktop-file-utils appstream
   fd-find libfuse3-dev fuse3
+  trash-cli
 )
 
 missing=()

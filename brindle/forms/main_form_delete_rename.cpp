@@ -10,9 +10,9 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/row_remover.h"
 #include "brindle/operations/long_operation.h"
-#include "platform/fs/desktop_files.h"
 #include "platform/fs/file_operations.h"
 #include "platform/fs/paths.h"
+#include "platform/fs/trash.h"
 #include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -56,6 +57,10 @@ public:
         if (!allowEdit)
             return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // The view selects an editor's whole text as it shows it. Keys typed on after a Tab would
+        // then replace the next row's path, so an editor that Tab opens shows its text unselected.
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && m_openingByTab)
+            platform::hookEvent<QShowEvent>(line, QEvent::Show, line, [line](QShowEvent *) { line->deselect(); });
         m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName});
         connect(editor, &QObject::destroyed, this, [this, editor] { m_edits.remove(editor); });
         return editor;
@@ -65,6 +70,17 @@ public:
     {
         if (auto *line = qobject_cast<QLineEdit *>(editor))
             line->setText(index.data(Qt::EditRole).toString());
+    }
+
+    // Tab and Backtab confirm the edit and open the editor of the next or previous row, at once.
+    bool eventFilter(QObject *editor, QEvent *event) override
+    {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (!key || (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab))
+            return QStyledItemDelegate::eventFilter(editor, event);
+        m_openingByTab = true;
+        const auto reset = qScopeGuard([this] { m_openingByTab = false; });
+        return QStyledItemDelegate::eventFilter(editor, event);
     }
 
     // The whole path is edited, so the editor is as wide as its text needs, within the view.
@@ -97,6 +113,7 @@ public:
 private:
     TMainForm *m_form;
     mutable QHash<const QObject *, brindle::CaptionEdit> m_edits; // of each open editor
+    bool m_openingByTab = false; // while a Tab in an editor opens the next one
 };
 
 } // namespace

@@ -195,7 +195,7 @@ QMimeData *TMainForm::dragOutData() const
     QStringList lines;
     for (const QByteArray &path : selectedResultPaths()) {
         urls.append(platform::fileUrl(path));
-        lines.append(platform::displayPath(path));
+        lines.append(platform::exactPathText(path));
     }
     auto *data = new QMimeData;
     data->setUrls(urls);
@@ -209,7 +209,7 @@ void TMainForm::CopyPath1Click()
         return;
     QStringList lines;
     for (const QByteArray &path : selectedResultPaths())
-        lines.append(platform::displayPath(path));
+        lines.append(platform::exactPathText(path));
     QApplication::clipboard()->setText(lines.join(u'\n'));
 }
 

@@ -38,8 +38,6 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     }
 
     bool shouldStop() override { return operation.shouldStop(); }
-    // A folder on a mount that does not answer must never freeze the window.
-    bool readsOffThread() const override { return true; }
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
     std::shared_ptr<const brindle::CriteriaMatch> criteria() override { return match; }
     void enteringDirectory(const QByteArray &path) override

@@ -248,7 +248,6 @@ struct ListSink : SearchWalkSink {
     }
 
     bool shouldStop() override { return false; }
-    bool readsOffThread() const override { return true; }
     QByteArray pattern() override { return options.patterns; }
     void enteringDirectory(const QByteArray &) override {}
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }

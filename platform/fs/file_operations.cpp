@@ -445,7 +445,8 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
     return FileResult::success();
 }
 
-FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes)
+FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes,
+                               const std::optional<FileOwnership> &ownership)
 {
     if (!isUsable(target))
         return FileResult::failure(EINVAL);
@@ -454,6 +455,12 @@ FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     int error = writeAllAt(staged.fd(), bytes.constData(), bytes.size(), 0);
+    // The owner first: a change of owner takes away set-id bits, which the mode then gives.
+    if (!error && ownership && (ownership->owner != ::geteuid() || ownership->group != ::getegid())
+        && ::fchown(staged.fd(), ownership->owner, ownership->group) != 0)
+        error = errno;
+    if (!error && ownership && ::fchmod(staged.fd(), ownership->mode) != 0)
+        error = errno;
     if (error || (error = staged.publish(target, true, StagedFile::Flush::All)))
         return FileResult::failure(error);
     syncFolder(folder); // the new name on disk too; the file is whole either way

@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <optional>
+
 namespace platform {
 
 // The outcome of a file operation: success, or the system's error number and its reason.
@@ -58,11 +62,21 @@ FileResult moveFile(const QByteArray &source, const QByteArray &target,
 FileResult copyFile(const QByteArray &source, const QByteArray &target,
                     const SliceCallback &betweenSlices = {});
 
-// Writes `bytes` into a new file of the folder of `target` (mode 0600), puts it on disk and
-// renames it over `target` (a new file where there is none), then flushes the folder: `target`
-// is at every moment either the old file or the new one, complete, and a failure leaves no
-// temporary file. A link at `target` is replaced itself; pass the end of the chain to keep it.
-FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes);
+// The owner, group and permission bits a file is given.
+struct FileOwnership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+// Writes `bytes` into a new file of the folder of `target`, puts it on disk and renames it over
+// `target` (a new file where there is none), then flushes the folder: `target` is at every
+// moment either the old file or the new one, complete, and a failure leaves no temporary file.
+// The new file has `ownership` before it takes the name, else the caller's user and group and
+// mode 0600; one the caller may not give fails and changes nothing. A link at `target` is
+// replaced itself; pass the end of the chain to keep it.
+FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes,
+                               const std::optional<FileOwnership> &ownership = std::nullopt);
 
 // Tests: the file operations behave as on a file system that refuses these calls, as some FUSE
 // and network file systems do.

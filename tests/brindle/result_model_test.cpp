@@ -58,9 +58,9 @@ TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumnsAndTheSizeAfterThem)
     EXPECT_EQ(m.model.data(m.model.index(0, 1)).toString(), "45000") << "the date alone";
     EXPECT_EQ(m.model.data(m.model.index(0, 2)).toString(), "") << "no date: empty text";
     EXPECT_EQ(m.model.data(m.model.index(0, 3)).toString(), "-1") << "the day of 29 December 1899";
-    // The shown caption replaces what is not UTF-8; the row keeps the bytes.
+    // The shown caption spells out a byte that is not UTF-8; the row keeps the bytes.
     EXPECT_EQ(m.model.rowAt(1).path, QByteArray("/data/caf\xe9.txt"));
-    EXPECT_EQ(m.model.caption(1), QString("/data/caf\uFFFD.txt"));
+    EXPECT_EQ(m.model.caption(1), QString("/data/caf\\xE9.txt"));
 
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsDragEnabled);

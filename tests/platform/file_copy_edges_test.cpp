@@ -2,6 +2,8 @@
 // midway, big and sparse files, and the owner of a file moved to another file system.
 #include "file_operations_fixture.h"
 
+#include <QScopeGuard>
+
 #include <sys/wait.h>
 
 #include <grp.h>
@@ -175,12 +177,29 @@ TEST_F(FileOperations, BigCopiesCallBackBetweenSlicesAndACancelLeavesNoTrace)
                 EXPECT_TRUE(snapshot({m_root}) == before);
             } else {
                 EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
-                EXPECT_EQ(calls, 4) << "one call after each whole slice, one before the copy takes its name";
+                EXPECT_GE(calls, 4) << "a call after each whole slice (or sooner), one before the copy takes its name";
                 EXPECT_TRUE(readAll(path("b/big")) == data);
                 EXPECT_EQ(namesIn(path("b")), QList<QByteArray>{"big"});
             }
         }
     }
+}
+
+TEST_F(FileOperations, ACopyToASlowTargetIsAskedBetweenSlicesOftenWhateverItsSpeed)
+{
+    // 6 MiB at 3 MiB/s, less than one slice by size: asked at least every tenth of a second or
+    // so (the slower the copy goes, the more often), so a stop takes effect that soon.
+    writeFile(path("a/big"), patterned(6 << 20));
+    platform::setCopyThroughputForTesting(3 << 20);
+    const auto restore = qScopeGuard([] { platform::setCopyThroughputForTesting(0); });
+    int calls = 0;
+    EXPECT_TRUE(copyFile(path("a/big"), path("b/big"), [&] { return ++calls > 0; }).ok());
+    EXPECT_GE(calls, 15) << "about one call every 50 ms over 2 s";
+
+    calls = 0;
+    EXPECT_EQ(copyFile(path("a/big"), path("b/other"), [&] { return ++calls < 3; }).error(), ECANCELED);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(path("b/other"))));
 }
 
 TEST_F(FileOperations, ACallGivenUpBeforeItsCopyTakesANameLeavesEverythingAsItWas)
