@@ -99,6 +99,7 @@ void TMainForm::File1Click()
     Delete1->setEnabled(filesFound && selected > 0);
     Rename1->setEnabled(filesFound && selected == 1);
     DateFilter1->setEnabled(PageControl1->currentIndex() == SearchSpecPage);
+    MoreCriteria1->setEnabled(PageControl1->currentIndex() == SearchSpecPage);
     Refresh1->setEnabled(true);
     Exit1->setEnabled(true);
 }
@@ -109,6 +110,9 @@ void TMainForm::Edit1Click()
     Copy1->setEnabled(filesFound && selectedResultCount() > 0);
     Paste1->setEnabled(!CopyList.isEmpty());
     SelectAll1->setEnabled(filesFound && resultRowCount() > 0);
+    Undo1->setText(m_undo.caption());
+    Undo1->setEnabled(m_undo.canUndo() && !Operations.running);
+    FilterRows1->setEnabled(filesFound);
 }
 
 void TMainForm::PopupMenu1Popup()

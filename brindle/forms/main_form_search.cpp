@@ -5,10 +5,12 @@
 #include "brindle/logic/search_walk.h"
 #include "brindle/operations/long_operation.h"
 #include "platform/fs/paths.h"
+#include "platform/time/date_time.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,7 +26,8 @@
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
 // a repaint each.
 struct brindle::SearchRun : brindle::SearchWalkSink {
-    SearchRun(TMainForm &form, brindle::LongOperation &operation) : form(form), operation(operation)
+    SearchRun(TMainForm &owner, brindle::LongOperation &run, std::shared_ptr<const brindle::CriteriaMatch> criteria)
+        : form(owner), operation(run), match(std::move(criteria))
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
         QObject::connect(&display, &QTimer::timeout, &display,
@@ -35,9 +38,8 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     }
 
     bool shouldStop() override { return operation.shouldStop(); }
-    // A folder on a mount that does not answer must never freeze the window.
-    bool readsOffThread() const override { return true; }
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
+    std::shared_ptr<const brindle::CriteriaMatch> criteria() override { return match; }
     void enteringDirectory(const QByteArray &path) override
     {
         activity = QStringLiteral(" Searching: ") + platform::displayPath(path);
@@ -47,7 +49,8 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     {
         const brindle::FileDates dates = times.localFileDates(entry);
         if (!brindle::passesDateFilter(dates, form.FilterColumnComboBox->currentIndex(),
-                                       form.FilterTypeComboBox->currentIndex(), form.FilterDate))
+                                       form.FilterTypeComboBox->currentIndex(), form.FilterDate)
+            || (match && !match->fileMatches(entry.size, dates)))
             return true;
         form.AddFoundFile(directory, entry, dates);
         return pageTest();
@@ -98,6 +101,7 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
 
     TMainForm &form;
     brindle::LongOperation &operation;
+    const std::shared_ptr<const brindle::CriteriaMatch> match; // none for the plain search
     brindle::LocalTimeConverter times;
     QTimer display;
     QString activity;
@@ -141,6 +145,10 @@ void TMainForm::SearchButtonClick()
         FileSpecComboBox->setText(QStringLiteral("*.*"));
     PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
     ListView1Items->clear();
+    clearResultFilter();
+    ++m_searchSerial;
+    // The rows come in the walk's order: no column's arrow holds for them.
+    ListView1->header()->setSortIndicatorShown(false);
     PageRows = wholeRowsShown();
     CopyList.clear();
     m_popupPointFresh = false;
@@ -149,7 +157,13 @@ void TMainForm::SearchButtonClick()
     {
         const auto operation = brindle::LongOperation::begin(
             this, Operations, QStringLiteral("Searching for ") + FileSpecComboBox->text());
-        brindle::SearchRun run(*this, *operation);
+        // The criteria hold as they were when the search began; none when no extra one is set,
+        // so the plain search runs exactly as it always has.
+        std::shared_ptr<const brindle::CriteriaMatch> match;
+        if (MoreCriteria.isActive())
+            match = std::make_shared<brindle::CriteriaMatch>(
+                MoreCriteria, int(platform::fromQDate(m_services.clock().date()).value_or(0)));
+        brindle::SearchRun run(*this, *operation, std::move(match));
         Operations.search = &run;
         const auto forget = qScopeGuard([this] { Operations.search = nullptr; });
         const int count = ListBox1->count();
@@ -197,7 +211,7 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates)
 {
-    ListView1Items->append(Path, Entry.name, Dates);
+    ListView1Items->append(Path, Entry.name, Dates, Entry.identity, Entry.size);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

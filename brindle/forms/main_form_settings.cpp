@@ -2,6 +2,7 @@
 // from the per-user registry when the window shows and written when it closes.
 #include "brindle/forms/main_form.h"
 
+#include "brindle/logic/criteria_settings.h"
 #include "brindle/logic/settings_store.h"
 #include "platform/error.h"
 
@@ -19,6 +20,9 @@ using brindle::SettingsReader;
 using brindle::SettingsWriter;
 
 namespace {
+
+// The Size column's width until the user sets another.
+constexpr int DefaultSizeWidth = 70;
 
 // The width of a column of the result list, by the column.
 int widthOf(const QTreeView *list, ResultColumn column)
@@ -103,8 +107,22 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    if (ini.failure())
-        throw platform::Error(*ini.failure());
+    SettingsReader resultsIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+                              brindle::ResultsSection);
+    setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
+
+    SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+                               brindle::CriteriaSection);
+    setMoreCriteria(brindle::readCriteria(criteriaIni));
+
+    // One box for every value that failed; a file that cannot be used says so once.
+    QStringList failures;
+    for (const std::optional<QString> &failure : {ini.failure(), criteriaIni.failure(), resultsIni.failure()}) {
+        if (failure && !failures.contains(*failure))
+            failures << *failure;
+    }
+    if (!failures.isEmpty())
+        throw platform::Error(failures.join(QStringLiteral(".\n")));
 }
 
 void TMainForm::WriteIni()
@@ -129,5 +147,12 @@ void TMainForm::WriteIni()
     ini.writeDate(QStringLiteral("FilterDate"), FilterDate);
     ini.writeBoolean(QStringLiteral("IncludeSubs"), IncludeSubCheckBox->isChecked());
     ini.writeBoolean(QStringLiteral("PagePause"), PagePauseCheckBox->isChecked());
+    brindle::writeCriteria(ini, MoreCriteria);
+    // The default width makes no key of its own: a settings file that never saw another width
+    // keeps exactly the keys it had.
+    const int sizeWidth = widthOf(ListView1, ResultColumn::Size);
+    ini.beginSection(brindle::ResultsSection, sizeWidth == DefaultSizeWidth);
+    if (!isMaximized())
+        ini.writeInteger(QStringLiteral("SizeWidth"), sizeWidth);
     ini.commit();
 }

@@ -15,6 +15,13 @@ namespace brindle {
 CommandLine parseCommandLine(const QList<QByteArray> &arguments)
 {
     CommandLine line;
+    const qsizetype list = arguments.indexOf("--list");
+    if (list >= 0 && !arguments.first(list).contains("--")) {
+        line.list = true;
+        line.listArguments = arguments;
+        line.listArguments.removeAt(list);
+        return line;
+    }
     bool optionsEnded = false;
     for (const QByteArray &argument : arguments) {
         if (optionsEnded || !argument.startsWith('-') || argument == "-") {
@@ -44,12 +51,15 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: Brindle [FOLDER...]\n"
+        "   or: Brindle --list [OPTION]... FOLDER...\n"
         "Find files by name pattern and date across folders, then open, delete, rename,\n"
         "copy, move, trash or export them.\n"
         "\n"
         "Each FOLDER is put in the list of directories to search, once, in the order given.\n"
         "\n"
         "Options:\n"
+        "      --list     search from the command line and print what is found\n"
+        "                 (see 'Brindle --list --help')\n"
         "  -h, --help     show this help and exit\n"
         "      --version  show the version and exit\n");
 }
@@ -86,24 +96,6 @@ QByteArray noAnswerMessage(const QByteArray &name)
 }
 
 namespace {
-
-// `path` (absolute) with its "." steps, empty steps and trailing "/" dropped and each ".."
-// taking away the step before it, as a shell's cd reads it.
-QByteArray cleanAbsolute(const QByteArray &path)
-{
-    QList<QByteArray> steps;
-    for (const QByteArray &step : path.split('/')) {
-        if (step.isEmpty() || step == ".")
-            continue;
-        if (step == "..") {
-            if (!steps.isEmpty())
-                steps.removeLast();
-            continue;
-        }
-        steps.append(step);
-    }
-    return '/' + steps.join('/');
-}
 
 bool isFolder(const QByteArray &path)
 {
@@ -143,7 +135,7 @@ StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArra
             platform::addSlash(absolute);
             absolute += name;
         }
-        Look &look = looks.emplace_back(Look{name, cleanAbsolute(absolute), std::nullopt});
+        Look &look = looks.emplace_back(Look{name, platform::cleanAbsolutePath(absolute), std::nullopt});
         if (usable)
             look.isFolder.emplace(look.path, [path = look.path] { return isFolder(path); });
     }

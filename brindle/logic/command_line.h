@@ -13,12 +13,15 @@ namespace brindle {
 struct CommandLine {
     bool help = false;               // -h or --help
     bool version = false;            // --version
+    bool list = false;               // --list: the other arguments are its own (list_command.h)
+    QList<QByteArray> listArguments;
     QList<QByteArray> unknownOptions; // other arguments starting with "-" before a "--"
     QList<QByteArray> names;         // the remaining arguments, as given: folders to search
 };
 
 // Reads the arguments after the program's name. Options may stand anywhere before a "--";
-// after it every argument is a name, even one starting with "-". A lone "-" is a name.
+// after it every argument is a name, even one starting with "-". A lone "-" is a name. With
+// "--list" before any "--", every other argument, in order, is one of --list's.
 CommandLine parseCommandLine(const QList<QByteArray> &arguments);
 
 // The arguments after the program's name, as bytes.

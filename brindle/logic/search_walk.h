@@ -4,14 +4,21 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 namespace brindle {
 
-// What a search walk asks of its caller. The walk reads no controls and shows nothing: the
-// caller answers from the live settings, pumps events, and receives the files found.
+class CriteriaMatch;
+
+// What a search walk asks of its caller. The walk reads its folders on worker threads
+// (platform/blocking_call.h) and reads no controls: the caller answers from the live settings,
+// runs events, and receives the files found, on its own thread. A folder that does not answer
+// never holds the caller up past a stop.
 class SearchWalkSink {
 public:
     virtual ~SearchWalkSink() = default;
-    // Polled before each directory entry and each subdirectory; true stops the walk at once.
+    // Polled before each file handed over and each subdirectory, and while a read is waited
+    // for; true stops the walk at once (a read not returned is abandoned).
     virtual bool shouldStop() = 0;
     // The file-name pattern, read once for each directory whose files are scanned.
     virtual QByteArray pattern() = 0;
@@ -20,11 +27,17 @@ public:
     // A file (not a directory) whose name matched, with its details; `directory` ends in '/'.
     // Returning false stops the walk.
     virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) = 0;
-    // Whether the walk reads its folders on a worker thread (platform/blocking_call.h), one
-    // hand-over per folder with the next folder read ahead meanwhile, polling shouldStop while
-    // it waits and handing the files over afterwards; a stop abandons a read that has not
-    // returned. Otherwise each folder is read here, each file reported as it is listed.
-    virtual bool readsOffThread() const { return false; }
+    // What the walk applies beyond the pattern, asked once a walk: the folders it enters (hidden
+    // ones, exclusions, one file system). None for the plain rules. The files' own bounds (size,
+    // days) are the sink's to test, with the details fileFound receives.
+    virtual std::shared_ptr<const CriteriaMatch> criteria() { return nullptr; }
+    // A folder that could not be read, for a reason other than having vanished (`error` is the
+    // system's error number); `path` ends in '/'.
+    virtual void folderNotRead(const QByteArray &path, int error)
+    {
+        (void)path;
+        (void)error;
+    }
 };
 
 // Lists the matching files directly inside `directory`, a path ending in '/', in enumeration
@@ -33,10 +46,12 @@ bool findFiles(const QByteArray &directory, SearchWalkSink &sink);
 
 // Walks the subdirectories below `directory` (ending in '/'), depth first and pre-order in
 // enumeration order: each one's files, then each of its own subdirectories complete with its
-// subtree, before the next sibling. Hidden subdirectories and links to directories are never
-// entered; a subdirectory that vanishes or cannot be read yields nothing. The walk is iterative
-// and holds a bounded number of descriptors, opening each level relative to its parent, so a
-// tree thousands of levels deep works. False when the sink stopped it.
+// subtree, before the next sibling. Links to directories are never entered, nor hidden
+// subdirectories or the ones the sink's criteria leave out; a subdirectory that vanishes or
+// cannot be read yields nothing. Each folder is listed
+// once. The walk opens each level relative to its parent and holds fewer than 64 descriptors
+// whatever the tree's depth or width, so a tree thousands of levels deep works. False when the
+// sink stopped it.
 bool findDirs(const QByteArray &directory, SearchWalkSink &sink);
 
 } // namespace brindle

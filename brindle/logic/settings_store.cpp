@@ -6,6 +6,7 @@ namespace brindle {
 
 const QString SettingsKeyPath = QStringLiteral("Software\\Corvale\\Brindle\\1.0");
 const QString SettingsSection = QStringLiteral("Setup");
+const QString ResultsSection = QStringLiteral("Results");
 
 namespace {
 
@@ -102,11 +103,12 @@ QString fourDigitYearFormat(const QString &shortDateFormat)
 
 // ---- SettingsReader ----
 
-SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale, QDate today)
+SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale, QDate today,
+                               const QString &section)
     : m_locale(locale), m_today(today)
 {
     try {
-        m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + SettingsSection, file);
+        m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + section, file);
     } catch (const platform::RegistryError &e) {
         m_failures << e.message();
     }
@@ -163,42 +165,53 @@ SettingsWriter::SettingsWriter(const platform::DateLocale &locale) : m_locale(lo
 
 void SettingsWriter::writeInteger(const QString &name, qint32 value)
 {
-    m_entries.append({name, integerText(value)});
+    m_entries.append({m_section, m_onlyIfPresent, name, integerText(value)});
 }
 
 void SettingsWriter::writeBoolean(const QString &name, bool value)
 {
-    m_entries.append({name, booleanText(value)});
+    m_entries.append({m_section, m_onlyIfPresent, name, booleanText(value)});
 }
 
 void SettingsWriter::writeDate(const QString &name, platform::DateTime day)
 {
-    m_entries.append({name, platform::formatDate(fourDigitYearFormat(m_locale.shortDateFormat), day, m_locale)});
+    m_entries.append({m_section, m_onlyIfPresent, name, platform::formatDate(fourDigitYearFormat(m_locale.shortDateFormat), day, m_locale)});
+}
+
+void SettingsWriter::writeText(const QString &name, const QString &text)
+{
+    m_entries.append({m_section, m_onlyIfPresent, name, text});
 }
 
 void SettingsWriter::commit(const QString &file) const
 {
     const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + SettingsKeyPath;
-    const QString section = key + u'\\' + SettingsSection;
     bool loaded = false;
-    bool sectionExisted = false;
+    QString missingSection;
     try {
         platform::updateRegistryFile(file, [&](platform::RegistryHive &hive) {
             loaded = true;
-            sectionExisted = hive.hasKey(section);
             if (!hive.hasKey(key))
                 hive.createKey(key);
-            hive.createKey(section);
-            for (const Entry &entry : m_entries)
+            for (const Entry &entry : m_entries) {
+                const QString section = key + u'\\' + entry.section;
+                if (!hive.hasKey(section) && entry.onlyIfPresent)
+                    continue;
+                if (!hive.hasKey(section)) {
+                    if (missingSection.isEmpty())
+                        missingSection = entry.section;
+                    hive.createKey(section);
+                }
                 hive.setValue(section, entry.name, platform::RegistryValue::fromText(entry.text));
+            }
         });
     } catch (const platform::RegistryError &) {
         // A file that cannot be read or parsed says so itself; the failure to save the values
         // is reported in the registry's own terms.
         if (!loaded)
             throw;
-        if (!sectionExisted)
-            throw platform::RegistryError(QStringLiteral("Failed to create key %1").arg(SettingsSection));
+        if (!missingSection.isEmpty())
+            throw platform::RegistryError(QStringLiteral("Failed to create key %1").arg(missingSection));
         throw platform::RegistryError(
             QStringLiteral("Failed to set data for '%1'").arg(m_entries.isEmpty() ? QString() : m_entries.first().name));
     }

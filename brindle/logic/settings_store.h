@@ -19,6 +19,8 @@ namespace brindle {
 // The settings key below HKEY_CURRENT_USER and its one section.
 extern const QString SettingsKeyPath;
 extern const QString SettingsSection;
+// Beside it: what the result list shows beyond its four columns (the Size column's width).
+extern const QString ResultsSection;
 
 // An integer's text: "0x"/"0X" followed by hexadecimal digits (in text longer than two
 // characters), otherwise leading blanks, an optional sign, then decimal digits or "$" and
@@ -59,7 +61,7 @@ class SettingsReader {
 public:
     explicit SettingsReader(const QString &file = platform::userRegistryPath(),
                             const platform::DateLocale &locale = platform::currentDateLocale(),
-                            QDate today = QDate::currentDate());
+                            QDate today = QDate::currentDate(), const QString &section = SettingsSection);
 
     qint32 readInteger(const QString &name, qint32 defaultValue);
     bool readBoolean(const QString &name, bool defaultValue);
@@ -67,14 +69,16 @@ public:
     // "'<text>' is not a valid date".
     platform::DateTime readDate(const QString &name, platform::DateTime defaultValue);
 
+    // The stored text of name, or nothing for a missing value. A value of a type other than
+    // text fails with "Invalid data type for '<name>'".
+    std::optional<QString> readText(const QString &name);
+    // Counts a value that did not read, with the message saying why.
+    void addFailure(const QString &message) { m_failures << message; }
+
     // The texts of every failure so far, in order, one a line; nothing when none failed.
     std::optional<QString> failure() const;
 
 private:
-    // The stored text of name, or nothing for a missing value. A value of a type other than
-    // text fails with "Invalid data type for '<name>'".
-    std::optional<QString> readText(const QString &name);
-
     std::optional<platform::RegistryKey> m_section;
     platform::DateLocale m_locale;
     QDate m_today;
@@ -91,20 +95,32 @@ public:
     void writeBoolean(const QString &name, bool value);
     // The day in the short date format with a four-digit year.
     void writeDate(const QString &name, platform::DateTime day);
+    void writeText(const QString &name, const QString &text);
+    // The values written from here on go to `section` (a key beside the settings section); with
+    // `onlyIfPresent`, only when the registry has that key already, else they are dropped.
+    void beginSection(const QString &section, bool onlyIfPresent = false)
+    {
+        m_section = section;
+        m_onlyIfPresent = onlyIfPresent;
+    }
 
-    // Writes the collected values as text values of the settings section, creating the key and
-    // the section when missing. Throws platform::RegistryError: the file's own error when it
-    // cannot be read or parsed (the file is kept), "Failed to create key Setup" when the section
+    // Writes the collected values as text values of their sections, creating the key and the
+    // sections when missing. Throws platform::RegistryError: the file's own error when it
+    // cannot be read or parsed (the file is kept), "Failed to create key <section>" when a section
     // was missing and could not be saved, "Failed to set data for '<name>'" naming the first
     // value otherwise.
     void commit(const QString &file = platform::userRegistryPath()) const;
 
 private:
     struct Entry {
+        QString section;
+        bool onlyIfPresent;
         QString name;
         QString text;
     };
     platform::DateLocale m_locale;
+    QString m_section = SettingsSection;
+    bool m_onlyIfPresent = false;
     QList<Entry> m_entries;
 };
 

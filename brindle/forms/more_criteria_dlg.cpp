@@ -1,0 +1,218 @@
+#include "brindle/forms/more_criteria_dlg.h"
+
+#include "brindle/forms/form_controls.h"
+#include "platform/widgets/form_font.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/help.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+using brindle::SearchCriteria;
+
+namespace {
+
+// The left edges of the date columns.
+constexpr int FromLeft = 96, ToLeft = 196, WithinLeft = 296, OlderLeft = 386;
+
+QLineEdit *placedEdit(QWidget *parent, int x, int y, int width, const QString &accessibleName)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setGeometry(x, y, width, 21);
+    edit->setAccessibleName(accessibleName);
+    return edit;
+}
+
+template <typename T>
+QString optionalText(const std::optional<T> &value, QString (*text)(T))
+{
+    return value ? text(*value) : QString();
+}
+
+QString numberText(int value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("More Criteria"));
+    setFont(platform::formFont());
+    setFixedSize(480, 356);
+    setWindowModality(Qt::WindowModal);
+
+    MinSizeLabel = brindle::placedLabel(this, QStringLiteral("Size at &least:"), 12, 16);
+    MinSizeEdit = placedEdit(this, FromLeft, 12, 90, QStringLiteral("Size at least"));
+    MinSizeLabel->setBuddy(MinSizeEdit);
+    MaxSizeLabel = brindle::placedLabel(this, QStringLiteral("at m&ost:"), ToLeft, 16);
+    MaxSizeEdit = placedEdit(this, ToLeft + 50, 12, 90, QStringLiteral("Size at most"));
+    MaxSizeLabel->setBuddy(MaxSizeEdit);
+    brindle::placedLabel(this, QStringLiteral("(bytes, KB, MB or GB)"), ToLeft + 146, 16);
+
+    brindle::placedLabel(this, QStringLiteral("From"), FromLeft, 46);
+    brindle::placedLabel(this, QStringLiteral("To"), ToLeft, 46);
+    brindle::placedLabel(this, QStringLiteral("In the last"), WithinLeft, 46);
+    brindle::placedLabel(this, QStringLiteral("More than"), OlderLeft, 46);
+    static const char *const mnemonics[] = {"C&reation", "Last &Access", "Last &Write"};
+    for (int column = 0; column < brindle::DateColumnCount; ++column) {
+        const int y = 64 + 28 * column;
+        const QString name = brindle::fileTimeName(column);
+        TimeRow &row = TimeRows[std::size_t(column)];
+        row.label = brindle::placedLabel(this, QString::fromLatin1(mnemonics[column]) + u':', 12, y + 4);
+        row.fromEdit = placedEdit(this, FromLeft, y, 92, name + QStringLiteral(" from (YYYY-MM-DD)"));
+        row.fromEdit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        row.toEdit = placedEdit(this, ToLeft, y, 92, name + QStringLiteral(" to (YYYY-MM-DD)"));
+        row.toEdit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        row.withinEdit = placedEdit(this, WithinLeft, y, 40, name + QStringLiteral(" in the last days"));
+        brindle::placedLabel(this, QStringLiteral("days"), WithinLeft + 44, y + 4);
+        row.olderThanEdit = placedEdit(this, OlderLeft, y, 40, name + QStringLiteral(" more than days ago"));
+        brindle::placedLabel(this, QStringLiteral("days ago"), OlderLeft + 44, y + 4);
+        row.label->setBuddy(row.fromEdit);
+    }
+
+    ExclusionsLabel = brindle::placedLabel(
+        this, QStringLiteral("&Do not enter these folders (one a line: a name such as .git or *.bak, or a path):"), 12, 156);
+    ExclusionsMemo = new QPlainTextEdit(this);
+    ExclusionsMemo->setGeometry(12, 174, 456, 72);
+    ExclusionsMemo->setTabChangesFocus(true);
+    ExclusionsMemo->setAccessibleName(QStringLiteral("Do not enter these folders"));
+    ExclusionsLabel->setBuddy(ExclusionsMemo);
+
+    HiddenCheckBox = new QCheckBox(QStringLiteral("Enter &hidden folders"), this);
+    HiddenCheckBox->setGeometry(12, 254, 170, 17);
+    OneFileSystemCheckBox = new QCheckBox(QStringLiteral("&Stay on each folder's file system"), this);
+    OneFileSystemCheckBox->setGeometry(196, 254, 260, 17);
+
+    MessageLabel = new QLabel(this);
+    MessageLabel->setGeometry(12, 278, 456, 32);
+    MessageLabel->setWordWrap(true);
+    MessageLabel->setStyleSheet(QStringLiteral("color: #b00000"));
+
+    OKButton = brindle::placedButton(this, QStringLiteral("OK"), 74, 320);
+    CancelButton = brindle::placedButton(this, QStringLiteral("Cancel"), 162, 320);
+    ResetButton = brindle::placedButton(this, QStringLiteral("R&eset"), 250, 320);
+    HelpButton = brindle::placedButton(this, QStringLiteral("Help"), 338, 320);
+    OKButton->setDefault(true);
+
+    QWidget *previous = MinSizeEdit;
+    const auto next = [&previous](QWidget *widget) {
+        QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    };
+    next(MaxSizeEdit);
+    for (const TimeRow &row : TimeRows) {
+        next(row.fromEdit);
+        next(row.toEdit);
+        next(row.withinEdit);
+        next(row.olderThanEdit);
+    }
+    for (QWidget *widget : std::initializer_list<QWidget *>{ExclusionsMemo, HiddenCheckBox, OneFileSystemCheckBox,
+                                                             OKButton, CancelButton, ResetButton, HelpButton})
+        next(widget);
+    MinSizeEdit->setFocus();
+
+    using platform::connectGuarded;
+    connectGuarded(OKButton, &QPushButton::clicked, this, &TMoreCriteriaDlg::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connectGuarded(ResetButton, &QPushButton::clicked, this, &TMoreCriteriaDlg::ResetButtonClick);
+    connectGuarded(HelpButton, &QPushButton::clicked, this, &TMoreCriteriaDlg::HelpButtonClick);
+    connectGuarded(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this, &TMoreCriteriaDlg::HelpButtonClick);
+}
+
+void TMoreCriteriaDlg::setCriteria(const SearchCriteria &criteria)
+{
+    m_criteria = criteria;
+    MinSizeEdit->setText(optionalText(criteria.minSize, brindle::sizeText));
+    MaxSizeEdit->setText(optionalText(criteria.maxSize, brindle::sizeText));
+    for (int column = 0; column < brindle::DateColumnCount; ++column) {
+        const brindle::FileTimeBounds &bounds = criteria.times[std::size_t(column)];
+        const TimeRow &row = TimeRows[std::size_t(column)];
+        row.fromEdit->setText(optionalText(bounds.fromDay, brindle::dayText));
+        row.toEdit->setText(optionalText(bounds.toDay, brindle::dayText));
+        row.withinEdit->setText(optionalText(bounds.withinDays, numberText));
+        row.olderThanEdit->setText(optionalText(bounds.olderThanDays, numberText));
+    }
+    QStringList lines;
+    for (const QByteArray &exclusion : criteria.exclusions)
+        lines << QString::fromUtf8(exclusion);
+    ExclusionsMemo->setPlainText(lines.join(u'\n'));
+    HiddenCheckBox->setChecked(criteria.enterHidden);
+    OneFileSystemCheckBox->setChecked(criteria.oneFileSystem);
+    MessageLabel->clear();
+}
+
+std::optional<SearchCriteria> TMoreCriteriaDlg::readFields()
+{
+    SearchCriteria criteria;
+    // Reads one field into `target` (left empty: none); false after naming what is wrong.
+    const auto read = [this](QLineEdit *edit, auto &target, auto parse) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            return true;
+        const auto parsed = parse(text);
+        if (parsed.value) {
+            target = parsed.value;
+            return true;
+        }
+        MessageLabel->setText(parsed.error + u'.');
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    };
+    if (!read(MinSizeEdit, criteria.minSize, brindle::parseSize) || !read(MaxSizeEdit, criteria.maxSize, brindle::parseSize))
+        return std::nullopt;
+    for (int column = 0; column < brindle::DateColumnCount; ++column) {
+        brindle::FileTimeBounds &bounds = criteria.times[std::size_t(column)];
+        const TimeRow &row = TimeRows[std::size_t(column)];
+        if (!read(row.fromEdit, bounds.fromDay, brindle::parseDay) || !read(row.toEdit, bounds.toDay, brindle::parseDay)
+            || !read(row.withinEdit, bounds.withinDays, brindle::parseDays)
+            || !read(row.olderThanEdit, bounds.olderThanDays, brindle::parseDays))
+            return std::nullopt;
+    }
+    for (const QString &line : ExclusionsMemo->toPlainText().split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const brindle::Parsed<QByteArray> exclusion = brindle::parseExclusion(line.toUtf8());
+        if (!exclusion.value) {
+            MessageLabel->setText(exclusion.error + u'.');
+            ExclusionsMemo->setFocus();
+            return std::nullopt;
+        }
+        if (!criteria.exclusions.contains(*exclusion.value))
+            criteria.exclusions.append(*exclusion.value);
+    }
+    criteria.enterHidden = HiddenCheckBox->isChecked();
+    criteria.oneFileSystem = OneFileSystemCheckBox->isChecked();
+    if (const std::optional<QString> problem = brindle::criteriaProblem(criteria)) {
+        MessageLabel->setText(*problem + u'.');
+        return std::nullopt;
+    }
+    return criteria;
+}
+
+void TMoreCriteriaDlg::OKButtonClick()
+{
+    if (const std::optional<SearchCriteria> criteria = readFields()) {
+        m_criteria = *criteria;
+        accept();
+    }
+}
+
+void TMoreCriteriaDlg::ResetButtonClick()
+{
+    const SearchCriteria accepted = m_criteria;
+    setCriteria(SearchCriteria{});
+    m_criteria = accepted; // Cancel after Reset keeps what was set
+}
+
+void TMoreCriteriaDlg::HelpButtonClick()
+{
+    platform::showHelpContext(HelpContext);
+}
