@@ -52,7 +52,8 @@ com::HRESULT showMessageBox(const MessageText &message)
         return PCOM_E_UNEXPECTED; // a host whose Qt application has no widgets can show no box
     if (QThread::currentThread() == instance->thread())
         return showHere(message);
-    // Widgets live on the application's thread only: the box opens there and this thread waits.
+    // Widgets live on the application's thread only: the box opens there and this thread waits
+    // (so the widget thread must not be waiting for this one).
     com::HRESULT result = PCOM_E_FAIL;
     QMetaObject::invokeMethod(instance, [&] {
         try {

@@ -115,12 +115,13 @@ void PCOM_VariantInit(VARIANT *variant);
 // is, for a type this layer does not know.
 HRESULT PCOM_VariantClear(VARIANT *variant);
 // Stores `source` converted to `type` in `destination` (cleared first; it may be `source` itself),
-// reading through a by-reference source. `type` is any of the layer's scalar types or BSTR (numbers
-// as decimal text, "1.5", "1E+20"; a VARIANT_BOOL as "-1" or "0"; PCOM_VT_EMPTY as ""), which
-// numbers and text convert to, text being parsed as a decimal number. PCOM_DISP_E_OVERFLOW when the
-// value does not fit, PCOM_DISP_E_TYPEMISMATCH when it cannot be converted (PCOM_VT_NULL, an
-// interface, a number in text that is not one), leaving `destination` as it was. `flags` is
-// reserved and must be 0.
+// reading through a by-reference source (one level). The types: the integers, R4, R8, BOOL and
+// BSTR, each to any other; a value of the target type (an interface too) is copied. Numbers become
+// decimal text as the system writes it ("42", "1.5", "1E+20"; a VARIANT_BOOL "-1" or "0";
+// PCOM_VT_EMPTY ""), and text is read as a decimal number ("True" and "False" too, for BOOL).
+// PCOM_DISP_E_OVERFLOW when the value does not fit, PCOM_DISP_E_TYPEMISMATCH when it cannot be
+// converted (PCOM_VT_NULL, an interface, text that is no number), PCOM_DISP_E_BADVARTYPE for a
+// type the layer does not know; each leaves `destination` as it was. `flags` must be 0.
 HRESULT PCOM_VariantChangeType(VARIANT *destination, const VARIANT *source, WORD flags, VARTYPE type);
 }
 
