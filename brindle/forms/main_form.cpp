@@ -126,6 +126,7 @@ TMainForm::TMainForm(brindle::Services services, QWidget *parent)
     connectSplitter();
     connectFilter();
     connectCriteria();
+    connectSavedSearch();
     connectTreeInteraction();
     connectCommands();
     connectResults();
@@ -342,6 +343,7 @@ void TMainForm::createMenus()
     createDesktopMenus();
     N10 = File1->addSeparator();
     MoreCriteria1 = File1->addAction(QStringLiteral("More Cr&iteria..."));
+    createSavedSearchMenus();
 }
 
 void TMainForm::setTabOrder()
