@@ -16,7 +16,7 @@ packages=(
   libgtest-dev
   fonts-liberation
   tzdata
-  desktop-file-utils appstream
+  desktop-file-utils appstream shared-mime-info libxml2-utils
 )
 
 missing=()

@@ -25,8 +25,6 @@
 namespace {
 
 const QString SearchFilter = QStringLiteral("Saved searches (*.brindle-search)");
-// A saved search is a few lines; anything this large is not one.
-constexpr qint64 LargestSearchFile = 1 << 20;
 
 } // namespace
 
@@ -151,27 +149,13 @@ void TMainForm::SaveSearch1Click()
 
 brindle::SavedSearch TMainForm::readSearchFile(const QString &file)
 {
-    struct Read {
-        QByteArray text;
-        QString error;
-    };
-    const std::optional<Read> read = brindle::awaitCall(Operations, QFile::encodeName(file), [file] {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return Read{{}, in.errorString()};
-        QByteArray text = in.read(LargestSearchFile + 1);
-        if (text.size() > LargestSearchFile)
-            return Read{{}, QStringLiteral("the file is too large to be a saved search")};
-        return Read{text, {}};
-    });
-    if (!read)
+    const std::optional<brindle::Parsed<brindle::SavedSearch>> search = brindle::awaitCall(
+        Operations, QFile::encodeName(file), [file] { return brindle::readSavedSearchFile(file); });
+    if (!search)
         throw platform::Error(QStringLiteral("The window closed before %1 was read").arg(file));
-    if (!read->error.isEmpty())
-        throw platform::Error(QStringLiteral("Cannot open the search %1: %2").arg(file, read->error));
-    const brindle::Parsed<brindle::SavedSearch> search = brindle::parseSavedSearch(read->text);
-    if (!search.value)
-        throw platform::Error(QStringLiteral("Cannot open the search %1. %2").arg(file, search.error));
-    return *search.value;
+    if (!search->value)
+        throw platform::Error(search->error);
+    return *search->value;
 }
 
 void TMainForm::OpenSearch1Click()

@@ -2,6 +2,8 @@
 
 #include "platform/fs/paths.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -312,6 +314,22 @@ Parsed<SavedSearch> parseLines(const QList<QByteArray> &lines)
 Parsed<SavedSearch> parseSavedSearch(const QByteArray &text)
 {
     return parseLines(text.split('\n'));
+}
+
+Parsed<SavedSearch> readSavedSearchFile(const QString &file)
+{
+    // A saved search is a few lines; anything this large is not one.
+    constexpr qint64 largest = 1 << 20;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {std::nullopt, QStringLiteral("Cannot open the search %1: %2").arg(file, in.errorString())};
+    const QByteArray text = in.read(largest + 1);
+    if (text.size() > largest)
+        return {std::nullopt, QStringLiteral("Cannot open the search %1: it is too large to be a saved search").arg(file)};
+    Parsed<SavedSearch> search = parseSavedSearch(text);
+    if (!search.value)
+        search.error = QStringLiteral("Cannot open the search %1. %2").arg(file, search.error);
+    return search;
 }
 
 QString recentSearchText(const SavedSearch &search)

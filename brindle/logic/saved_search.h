@@ -44,6 +44,10 @@ QByteArray savedSearchText(const SavedSearch &search);
 // ("Line 4: ..."), a file from a newer version included.
 Parsed<SavedSearch> parseSavedSearch(const QByteArray &text);
 
+// Reads and parses the saved search `file`; the message names the file and the problem. Blocks on
+// the file's file system.
+Parsed<SavedSearch> readSavedSearchFile(const QString &file);
+
 // A value as the file writes it, and back (nothing for a bad escape).
 QByteArray escapedValue(const QByteArray &bytes);
 std::optional<QByteArray> unescapedValue(const QByteArray &text);

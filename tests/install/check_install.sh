@@ -34,7 +34,8 @@ ids=(io.github.brindle.Brindle io.github.brindle.Quillet)
 check_files() {
   local files=("$bindir/Brindle" "$bindir/Quillet" "$bindir/RegisterMessageComponent"
                "$libdir/MessageComponent.so" "$datadir/brindle/Brindle.html"
-               "$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml")
+               "$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml"
+               "$datadir/mime/packages/io.github.brindle.Brindle-search.xml")
   for id in "${ids[@]}"; do
     files+=("$datadir/applications/$id.desktop" "$datadir/icons/hicolor/scalable/apps/$id.svg")
   done
@@ -61,6 +62,18 @@ check_metadata() {
   done
   grep -qx 'Exec=Brindle %F' "$prefix/$datadir/applications/io.github.brindle.Brindle.desktop" \
     || fail "Brindle's desktop entry does not pass the chosen folders"
+  # The saved searches' type: its glob registered, and the entry opening it.
+  local mime="$prefix/$datadir/mime/packages/io.github.brindle.Brindle-search.xml" mimedb
+  xmllint --noout "$mime" || fail "the saved search type's XML is not well formed"
+  grep -q '<glob pattern="\*\.brindle-search"/>' "$mime" || fail "the saved search type has no *.brindle-search glob"
+  mimedb=$(mktemp -d)
+  mkdir -p "$mimedb/packages" && cp "$mime" "$mimedb/packages/"
+  update-mime-database "$mimedb" || fail "update-mime-database rejects the saved search type"
+  grep -q '^application/x-brindle-search:\*\.brindle-search$' "$mimedb/globs" \
+    || fail "the shared MIME database does not map *.brindle-search to application/x-brindle-search"
+  rm -rf "$mimedb"
+  grep -q '^MimeType=.*application/x-brindle-search;' "$prefix/$datadir/applications/io.github.brindle.Brindle.desktop" \
+    || fail "Brindle's desktop entry does not open saved searches"
   appstreamcli validate --no-net "$prefix/$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml" \
     || fail "appstreamcli validate rejects the metainfo"
 }
