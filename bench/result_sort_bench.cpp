@@ -1,7 +1,12 @@
-// Sorts a million result rows in a main window by a header click, by Last Write and by Name, as
-// the user's click does (the handler, then the list laid out and painted again), taking turns run
-// by run with a plain std::sort of the same keys computed in advance, and prints each side's
-// minimum and median and the median of the paired ratios. A third of the rows is selected.
+// Sorts a million result rows (or as many as the argument says) in a main window by a header
+// click, by Last Write and by Name, as the user's click does (the handler, the sort on its
+// worker, the order applied, the list laid out and painted again), taking turns run by run with a
+// plain std::sort of the same keys computed in advance, and prints each side's minimum and median
+// and the median of the paired ratios; how late the window answered a timer at worst while a
+// sort ran (input waits as long); the memory a row takes; and the time a page down the list takes
+// to paint. A third of the rows is selected.
+//
+//     result_sort_bench [ROWS]
 #include "bench_stats.h"
 #include "bench_window.h"
 #include "brindle/logic/result_model.h"
@@ -10,20 +15,66 @@
 #include "platform/fs/paths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <random>
 
 namespace {
 
-constexpr int RowCount = 1'000'000;
 constexpr int Runs = 5;
+int RowCount = 1'000'000;
+
+// The longest wait of the event loop for a timer due every millisecond, while it runs.
+class Lateness {
+public:
+    Lateness()
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_worst = std::max(m_worst, m_since.nsecsElapsed() / 1e6);
+            m_since.start();
+        });
+        m_tick.setTimerType(Qt::PreciseTimer);
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_since.start();
+        m_tick.start(1);
+    }
+    double stop()
+    {
+        m_tick.stop();
+        return std::max(m_worst, m_since.nsecsElapsed() / 1e6);
+    }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    double m_worst = 0;
+};
+
+Lateness *s_lateness = nullptr;
+double s_worstLatenessMs = 0;
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
 
 // Rows shaped like a search of a large home folder: 50 files a folder in nested project folders,
 // mixed-case names, dates spread over thirty years with a time of day.
@@ -44,13 +95,34 @@ void fill(brindle::ResultModel &model)
     model.flush();
 }
 
-// A click on the header section `column`, until the list has been laid out and painted again.
+// A click on the header section `column`, until the order has been applied and the list laid out
+// and painted again.
 double click(TMainForm &form, int column)
 {
-    return bench::seconds([&] {
+    s_lateness->start();
+    const double seconds = bench::seconds([&] {
         emit form.ListView1->header()->sectionClicked(column);
+        while (form.sortPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
     });
+    s_worstLatenessMs = std::max(s_worstLatenessMs, s_lateness->stop());
+    return seconds;
+}
+
+// The time a page down the list takes, until painted; the worst of `pages`.
+double worstPageMs(TMainForm &form, int pages)
+{
+    QScrollBar *bar = form.ListView1->verticalScrollBar();
+    double worst = 0;
+    for (int page = 0; page < pages; ++page) {
+        worst = std::max(worst, bench::seconds([&] {
+                                    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                                    form.ListView1->viewport()->repaint();
+                                    QCoreApplication::processEvents();
+                                }) * 1e3);
+    }
+    return worst;
 }
 
 } // namespace
@@ -60,10 +132,17 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     bench::prepareEnvironment(scratch);
     QApplication app(argc, argv);
+    if (argc > 1)
+        RowCount = std::max(1, std::atoi(argv[1]));
+    Lateness lateness;
+    s_lateness = &lateness;
     TMainForm form;
     bench::showWindow(form);
     brindle::ResultModel &model = *form.ListView1Items;
+    const long emptyKiB = residentKiB();
     fill(model);
+    QCoreApplication::processEvents();
+    const double bytesPerRow = double(residentKiB() - emptyKiB) * 1024 / RowCount;
     form.ListView1->selectionModel()->select(
         QItemSelection(model.index(0, 0), model.index(RowCount / 3, 3)), QItemSelectionModel::Select);
     QCoreApplication::processEvents();
@@ -93,8 +172,17 @@ int main(int argc, char **argv)
         reversed.add(again, plainNames());
     }
     byDate.print("click on Last Write", "sort", 0);
-    const bool met = byName.print("click on Name", "sort", 1.0, true);
-    reversed.print("second click on Name", "sort", 1.0, true);
+    bool met = byName.print("click on Name", "sort", 0.5, true);
+    reversed.print("second click on Name", "sort", 0.5, true);
+    const bool answered = s_worstLatenessMs <= 50;
+    std::printf("  the window answered within %.1f ms at worst while it sorted (goal <= 50): %s\n",
+                s_worstLatenessMs, answered ? "met" : "MISSED");
+    const double pageMs = worstPageMs(form, 20);
+    std::printf("  a page down the list painted within %.1f ms at worst (goal <= 50): %s\n", pageMs,
+                pageMs <= 50 ? "met" : "MISSED");
+    std::printf("  memory: %.0f B a row in the window's list (goal <= 64): %s\n", bytesPerRow,
+                bytesPerRow <= 64 ? "met" : "MISSED");
+    met = met && answered && pageMs <= 50 && bytesPerRow <= 64;
     std::printf("goals %s\n", met ? "met" : "MISSED");
     return 0;
 }

@@ -72,10 +72,10 @@ int listFiles(const brindle::ListOptions &options)
 int main(int argc, char **argv)
 {
     // --help, --version and --list answer before the application object, so they need no display.
-    const brindle::CommandLine early = brindle::parseCommandLine(brindle::argumentsOf(argc, argv));
+    const brindle::CommandLine line = brindle::parseCommandLine(brindle::argumentsOf(argc, argv));
     std::optional<brindle::ListOptions> search;
-    if (early.list) {
-        const brindle::ListParse parse = brindle::parseListArguments(early.listArguments);
+    if (line.list) {
+        const brindle::ListParse parse = brindle::parseListArguments(line.listArguments);
         if (parse.options.help) {
             print(stdout, brindle::listHelpText().toLocal8Bit());
             return 0;
@@ -96,23 +96,23 @@ int main(int argc, char **argv)
         if (!options.search)
             return listFiles(options);
         search = options;
-    } else if (early.help || early.version) {
-        print(stdout, (early.help ? brindle::helpText() : brindle::versionText()).toLocal8Bit());
+    } else if (line.help || line.version) {
+        print(stdout, (line.help ? brindle::helpText() : brindle::versionText()).toLocal8Bit());
         return 0;
-    }
-
-    platform::Application app(argc, argv);
-    // The toolkit has taken its own options (-style, -platform, ...) out of argv by now.
-    const brindle::CommandLine line = brindle::parseCommandLine(brindle::argumentsOf(argc, argv));
-    if (!search && !line.unknownOptions.isEmpty()) {
+    } else if (!line.unknownOptions.isEmpty()) {
         print(stderr, brindle::unknownOptionMessage(line.unknownOptions.first()));
         return 2;
-    }
-    if (!search && line.searchWithoutFile) {
+    } else if (line.searchWithoutFile) {
         print(stderr, "Brindle: option '--search' needs a FILE.brindle-search\n"
                       "Try 'Brindle --help' for more information.\n");
         return 2;
     }
+
+    // The toolkit gets the program's name alone: every argument is ours, an option or a folder,
+    // so a folder named "-style" or "-reverse" never changes the window or is taken away.
+    int toolkitArgc = 1;
+    char *toolkitArgv[] = {argv[0], nullptr};
+    platform::Application app(toolkitArgc, toolkitArgv);
     const brindle::StartFolders start = startFolders(search ? search->folders : line.names);
 
     QCoreApplication::setApplicationName(QStringLiteral("Brindle"));

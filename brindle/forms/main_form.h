@@ -27,6 +27,7 @@
 
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/result_row.h"
+#include "brindle/logic/result_sort.h"
 #include "brindle/logic/saved_search.h"
 #include "brindle/logic/search_criteria.h"
 #include "brindle/operations/long_operation_state.h"
@@ -35,6 +36,8 @@
 
 #include <QByteArray>
 #include <QCollator>
+#include <QFutureWatcher>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -43,6 +46,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -207,6 +211,7 @@ public:
     qint32 SortColumn = 0;                 // the column a header click sorted by last, and its direction
     bool SortDescending = false;
     QList<QByteArray> CopyList;            // the paths Copy took, for Paste
+    QHash<QByteArray, platform::FileIdentity> m_copiedIdentities; // what Copy's files were, by path
     QByteArray OldName;                    // the path of the row whose caption edit began last
     QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
@@ -317,8 +322,12 @@ public:
     int wholeRowsShown() const;
 
     // Result list and sorting. A click on the header of column `Column` (0 to 3) sorts every
-    // row by it: ascending, or reversed when the same column was clicked last.
+    // row by it: ascending, or reversed when the same column was clicked last. The order is
+    // computed on a worker thread, the window answering meanwhile, and the rows take it in one
+    // step when it is ready; a later click replaces a sort still under way.
     void ListView1ColumnClick(int Column);
+    // Whether a sort asked for has not been applied yet.
+    bool sortPending() const { return m_sortWatcher != nullptr; }
 
     // Delete.
     void DeleteButtonClick();
@@ -419,6 +428,9 @@ private:
     void connectResults();
     void setupResultList();
     void connectSearch();
+    void startSort(brindle::SortOrder order);
+    void applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount);
+    void showSortIndicator();
     void connectCopyMove();
     void createDesktopMenus();
     void connectDesktop();
@@ -442,16 +454,21 @@ private:
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
     // The path of that row now, or none once it is gone or no longer selected.
     std::optional<QByteArray> confirmedPathNow(const ConfirmedRow &confirmed) const;
+    // What the file of `confirmed`'s row was when found, or an unknown identity once the row is
+    // gone; for a row just taken by confirmedPathNow, with no events run since.
+    platform::FileIdentity confirmedIdentity(const ConfirmedRow &confirmed) const;
     // The walk of a confirmed delete or trash: each file whose row is still selected, the
     // failure question, and the rows of removed files gone.
     void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
-    // item is gone) into CurrentPath as it was confirmed, after each move the removal of the
+    // item is gone; only while it is the file identityOf(i) names) into CurrentPath as it was
+    // confirmed, opened once then without following links, after each move the removal of the
     // row movedRow() names (none for -1; rows go in runs, as a delete's do), the failure
     // question, and at the end the dialog freed and, after a move, the copy list emptied.
     void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count,
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
+                     const std::function<platform::FileIdentity(qsizetype)> &identityOf,
                      const std::function<int(qsizetype, const QByteArray &)> &movedRow);
 
     brindle::Services m_services;
@@ -461,6 +478,7 @@ private:
     QCompleter *m_patternCompleter = nullptr; // offers PatternHistory in the Find field
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
+    QFutureWatcher<brindle::PreparedSort> *m_sortWatcher = nullptr; // the sort under way, if any
     bool m_shown = false;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
 };

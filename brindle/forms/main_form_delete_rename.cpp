@@ -10,9 +10,10 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/row_remover.h"
 #include "brindle/operations/long_operation.h"
-#include "platform/fs/desktop_files.h"
 #include "platform/fs/file_operations.h"
+#include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
+#include "platform/fs/trash.h"
 #include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
@@ -26,12 +27,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+
+#include <fcntl.h>
 
 using platform::MessageButton;
 using platform::MessageKind;
@@ -56,7 +60,12 @@ public:
         if (!allowEdit)
             return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName});
+        // The view selects an editor's whole text as it shows it. Keys typed on after a Tab would
+        // then replace the next row's path, so an editor that Tab opens shows its text unselected.
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && m_openingByTab)
+            platform::hookEvent<QShowEvent>(line, QEvent::Show, line, [line](QShowEvent *) { line->deselect(); });
+        m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName,
+                                m_form->ListView1Items->identityAt(index.row())});
         connect(editor, &QObject::destroyed, this, [this, editor] { m_edits.remove(editor); });
         return editor;
     }
@@ -65,6 +74,17 @@ public:
     {
         if (auto *line = qobject_cast<QLineEdit *>(editor))
             line->setText(index.data(Qt::EditRole).toString());
+    }
+
+    // Tab and Backtab confirm the edit and open the editor of the next or previous row, at once.
+    bool eventFilter(QObject *editor, QEvent *event) override
+    {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (!key || (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab))
+            return QStyledItemDelegate::eventFilter(editor, event);
+        m_openingByTab = true;
+        const auto reset = qScopeGuard([this] { m_openingByTab = false; });
+        return QStyledItemDelegate::eventFilter(editor, event);
     }
 
     // The whole path is edited, so the editor is as wide as its text needs, within the view.
@@ -97,6 +117,7 @@ public:
 private:
     TMainForm *m_form;
     mutable QHash<const QObject *, brindle::CaptionEdit> m_edits; // of each open editor
+    bool m_openingByTab = false; // while a Tab in an editor opens the next one
 };
 
 } // namespace
@@ -181,6 +202,12 @@ std::optional<QByteArray> TMainForm::confirmedPathNow(const ConfirmedRow &confir
     return row >= 0 ? std::optional(ListView1Items->pathAt(row)) : std::nullopt;
 }
 
+platform::FileIdentity TMainForm::confirmedIdentity(const ConfirmedRow &confirmed) const
+{
+    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
+    return row >= 0 ? ListView1Items->identityAt(row) : platform::FileIdentity{};
+}
+
 bool TMainForm::NothingSelected()
 {
     if (ListView1->selectionModel()->hasSelection())
@@ -227,6 +254,7 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
     // way the next is chosen, which stands as long as no events ran meanwhile.
     brindle::RowRemover deleted(*ListView1Items);
     const auto pathOf = [&](qsizetype i) { return confirmedPathNow(confirmed[i]); };
+    const auto identityOf = [&](qsizetype i) { return confirmedIdentity(confirmed[i]); };
     std::optional<brindle::FileRun> ahead;
     qsizetype next = 0;
     while (next < confirmed.size()) {
@@ -240,9 +268,16 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
         ahead.reset();
         next = run.end;
         const int pumpsBefore = operation.pumpCount();
+        // Each file is removed from its folder as found, and only while it is the file found.
+        brindle::RunIdentities identities = brindle::identitiesOf(run, identityOf);
         const auto results = operation.awaitRun(
             std::move(run.paths),
-            [trash](const QByteArray &path) { return trash ? platform::moveToTrash(path) : platform::deleteFile(path); },
+            [trash, identities = std::move(identities), folders = std::make_shared<platform::FoundFolders>()](const QByteArray &path) {
+                const platform::FoundFile file = folders->open(path, identities.value(path));
+                if (!trash)
+                    return platform::deleteFile(file);
+                return file.status() ? platform::moveToTrash(path) : file.status();
+            },
             [&] { deleted.flushIfDue(); }, [&] { ahead = brindle::nextFileRun(run.end, confirmed.size(), pathOf); });
         if (results.size() < std::size_t(run.taken.size()))
             next = run.taken[qsizetype(results.size())]; // the first file the run did not take
@@ -322,17 +357,25 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     if (target == oldPath)
         return; // the text was left as it was: nothing to rename
     // Events run while the file system answers; the edit keeps the row and the name for then.
-    const auto renamed = brindle::awaitCall(Operations, oldPath,
-                                            [oldPath, target] { return platform::moveFile(oldPath, target); });
+    // The file is renamed only while it is the one the row found; its identity goes with the row
+    // (a new one after a rename to another file system).
+    struct Renamed {
+        platform::FileResult result;
+        platform::FileIdentity identity;
+    };
+    const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target, identity = Item.identity] {
+        const platform::FileResult result = platform::renameFile(platform::FoundFile(oldPath, identity), target);
+        return Renamed{result, result ? platform::entryIdentity(AT_FDCWD, target.constData()).value_or(identity) : identity};
+    });
     if (!renamed)
         return; // the window closed meanwhile
-    if (*renamed) {
+    if (renamed->result) {
         const int row = ListView1Items->rowOfId(Item.rowId, Item.rowHint);
         if (row >= 0)
-            ListView1Items->setPath(row, target);
+            ListView1Items->setPath(row, target, renamed->identity);
         return;
     }
     // The caption was never changed, so it still shows the old path.
     boxes().messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
-                       MessageButton::Ok, renamed->reason());
+                       MessageButton::Ok, renamed->result.reason());
 }

@@ -180,9 +180,9 @@ void TMainForm::OpenContainingFolder1Click()
         return;
     // Without a file manager to ask, the folders open as the desktop opens folders.
     // The answer may come after the window has gone, so the folders' opening keeps its own parts.
-    m_services.launcher.showItems(uris, [folders, openUrl = m_services.launcher.openUrl, boxes = &boxes()] {
+    m_services.launcher.showItems(uris, [folders, openFolder = m_services.launcher.openFolder, boxes = &boxes()] {
         for (const QByteArray &folder : folders) {
-            if (!openUrl(platform::fileUrl(folder))
+            if (!openFolder(platform::fileUrl(folder))
                 && reportFailure(*boxes, "Couldn't open " + platform::displayPath(folder)))
                 return;
         }
@@ -195,12 +195,12 @@ QMimeData *TMainForm::dragOutData() const
     QStringList lines;
     for (const QByteArray &path : selectedResultPaths()) {
         urls.append(platform::fileUrl(path));
-        lines.append(platform::displayPath(path));
+        lines.append(platform::exactPathText(path));
     }
-    auto *data = new QMimeData;
-    data->setUrls(urls);
-    data->setText(lines.join(u'\n'));
-    return data;
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    mime->setText(lines.join(u'\n'));
+    return mime;
 }
 
 void TMainForm::CopyPath1Click()
@@ -209,7 +209,7 @@ void TMainForm::CopyPath1Click()
         return;
     QStringList lines;
     for (const QByteArray &path : selectedResultPaths())
-        lines.append(platform::displayPath(path));
+        lines.append(platform::exactPathText(path));
     QApplication::clipboard()->setText(lines.join(u'\n'));
 }
 

@@ -7,7 +7,12 @@
 #include "platform/widgets/guard.h"
 
 #include <QHeaderView>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTreeView>
+
+#include <memory>
+#include <utility>
 
 void TMainForm::setupResultList()
 {
@@ -39,16 +44,59 @@ void TMainForm::ListView1ColumnClick(int Column)
     SortDescending = order.descending;
     // Rows a running search found but not yet showed are sorted with the others.
     ListView1Items->flush();
+    startSort(order);
+}
+
+void TMainForm::startSort(brindle::SortOrder order)
+{
     // Paths are unique but where a folder was searched twice, so rows that still stand as the
-    // last sort by name left them need only turning over for the other direction.
-    const bool turnOver = order.column == brindle::ResultColumn::Name && last.column == order.column
+    // last sort by name left them need only turning over for the other direction: one pass.
+    const bool turnOver = order.column == brindle::ResultColumn::Name && !sortPending()
                           && m_nameSortedAt == ListView1Items->orderVersion();
-    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(),
-                        turnOver ? brindle::reversedOrder(*ListView1Items)
-                                 : brindle::sortedOrder(*ListView1Items, order, m_nameCollator));
+    delete m_sortWatcher; // a sort still under way is dropped, its result unused
+    m_sortWatcher = new QFutureWatcher<brindle::PreparedSort>(this);
+    const quint64 layoutVersion = ListView1Items->layoutVersion(), clearCount = ListView1Items->clearCount();
+    platform::connectGuarded(m_sortWatcher, &QFutureWatcherBase::finished, this,
+                             [this, order, layoutVersion, clearCount] {
+                                 applySort(order, layoutVersion, clearCount);
+                             });
+    // The worker holds the promise and copies of all it reads; nothing of the window.
+    auto promise = std::make_shared<QPromise<brindle::PreparedSort>>();
+    m_sortWatcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, input = brindle::sortInput(*ListView1Items, order, turnOver), rows = ListView1Items->copyRows(),
+         collator = m_nameCollator]() mutable {
+            try {
+                promise->addResult(brindle::prepareSort(input, std::move(rows), collator));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+}
+
+void TMainForm::applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount)
+{
+    QFutureWatcher<brindle::PreparedSort> *watcher = std::exchange(m_sortWatcher, nullptr);
+    watcher->deleteLater();
+    if (ListView1Items->clearCount() != clearCount)
+        return; // a new list: the order was for rows that are gone
+    if (ListView1Items->layoutVersion() != layoutVersion) {
+        startSort(order); // rows moved, went or were renamed meanwhile: sort them as they are now
+        return;
+    }
+    // Rows shown since the sort began follow the sorted ones, in their found order. An error of
+    // the sort is raised here.
+    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(), watcher->future().takeResult());
     if (order.column == brindle::ResultColumn::Name)
         m_nameSortedAt = ListView1Items->orderVersion();
-    // From the first click on, the header's arrow shows the column and the way the rows go.
+    showSortIndicator();
+}
+
+void TMainForm::showSortIndicator()
+{
+    // From the first sort on, the header's arrow shows the column and the way the rows go.
     ListView1->header()->setSortIndicatorShown(true);
     ListView1->header()->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

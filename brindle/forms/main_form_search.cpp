@@ -25,8 +25,8 @@
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
 // a repaint each.
 struct brindle::SearchRun : brindle::SearchWalkSink {
-    SearchRun(TMainForm &form, brindle::LongOperation &operation, std::shared_ptr<const brindle::CriteriaMatch> match)
-        : form(form), operation(operation), match(std::move(match))
+    SearchRun(TMainForm &owner, brindle::LongOperation &run, std::shared_ptr<const brindle::CriteriaMatch> criteria)
+        : form(owner), operation(run), match(std::move(criteria))
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
         QObject::connect(&display, &QTimer::timeout, &display,
@@ -37,8 +37,6 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     }
 
     bool shouldStop() override { return operation.shouldStop(); }
-    // A folder on a mount that does not answer must never freeze the window.
-    bool readsOffThread() const override { return true; }
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
     std::shared_ptr<const brindle::CriteriaMatch> criteria() override { return match; }
     void enteringDirectory(const QByteArray &path) override
@@ -209,7 +207,7 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates)
 {
-    ListView1Items->append(Path, Entry.name, Dates);
+    ListView1Items->append(Path, Entry.name, Dates, Entry.identity);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

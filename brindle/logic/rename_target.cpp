@@ -5,7 +5,10 @@
 
 namespace brindle {
 
-QByteArray renameTarget(const QByteArray &oldPath, const QString &shown, const QString &edited)
+namespace {
+
+// The target of an absolute edited text.
+QByteArray targetOfPath(const QByteArray &oldPath, const QString &shown, const QString &edited)
 {
     if (edited == shown)
         return oldPath;
@@ -33,6 +36,17 @@ QByteArray renameTarget(const QByteArray &oldPath, const QString &shown, const Q
             target += editedParts[i].toUtf8();
     }
     return target;
+}
+
+} // namespace
+
+QByteArray renameTarget(const QByteArray &oldPath, const QString &shown, const QString &edited)
+{
+    if (edited.isEmpty() || edited.startsWith(u'/'))
+        return targetOfPath(oldPath, shown, edited);
+    // A relative name is the file's own folder's, never the program's current folder's: it is
+    // read as if it had been typed after the folder's shown text.
+    return targetOfPath(oldPath, shown, shown.left(shown.lastIndexOf(u'/') + 1) + edited);
 }
 
 } // namespace brindle

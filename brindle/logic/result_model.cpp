@@ -50,6 +50,11 @@ platform::DateTime unpackTime(quint64 packed)
     return day < 0 ? double(day) - fraction : double(day) + fraction;
 }
 
+// A row's device: 0 where its identity is not known, else one more than its index in the
+// model's table of devices, with the high bit set for a regular file.
+constexpr quint16 RegularBit = 0x8000;
+constexpr std::size_t MaxDevices = RegularBit - 1;
+
 using Words = unsigned __int128;
 
 Words wordsOf(const std::array<quint64, 2> &times)
@@ -144,21 +149,23 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_shown)
         return false;
     beginRemoveRows({}, row, row + count - 1);
+    ++m_layoutVersion;
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     m_shown -= count;
     endRemoveRows();
     return true;
 }
 
-quint64 ResultModel::append(const QByteArray &path, const Dates &dates)
+quint64 ResultModel::append(const QByteArray &path, const Dates &dates, const platform::FileIdentity &identity)
 {
     const auto [folder, name] = splitPath(path);
-    return store(folderIndex(folder.toByteArray()), name, dates);
+    return store(folderIndex(folder.toByteArray()), name, dates, identity);
 }
 
-quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates)
+quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
+                            const platform::FileIdentity &identity)
 {
-    return store(folderIndex(folder), name, dates);
+    return store(folderIndex(folder), name, dates, identity);
 }
 
 quint32 ResultModel::folderIndex(const QByteArray &folder)
@@ -175,14 +182,15 @@ quint32 ResultModel::folderIndex(const QByteArray &folder)
     return quint32(m_folders.size() - 1);
 }
 
-quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dates)
+quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity)
 {
     Words packed = 0;
     for (std::size_t i = 0; i < dates.size(); ++i)
         packed |= Words(packTime(dates[i])) << (PackedBits * i);
-    static_assert(sizeof(StoredRow) == 40, "a row's budget: 40 bytes beside its name");
-    StoredRow row{++s_lastId, 0, {quint64(packed), quint64(packed >> 64)}, folder, 0};
+    static_assert(sizeof(StoredRow) == 48, "a row's budget: 48 bytes beside its name");
+    StoredRow row{++s_lastId, 0, {quint64(packed), quint64(packed >> 64)}, 0, folder, 0, 0};
     setName(row, name);
+    setIdentity(row, identity);
     m_rows.push_back(row);
     if (!m_flushTimer.isActive())
         m_flushTimer.start(flushInterval());
@@ -197,6 +205,32 @@ void ResultModel::setName(StoredRow &row, QByteArrayView name)
     row.nameOffset = quint64(m_names.size());
     row.nameLength = quint16(name.size());
     m_names.append(name);
+}
+
+void ResultModel::setIdentity(StoredRow &row, const platform::FileIdentity &identity)
+{
+    row.inode = identity.inode;
+    row.device = 0;
+    if (!identity.known())
+        return;
+    // Rows come folder by folder, so most share the device of the row before.
+    auto it = std::find(m_devices.rbegin(), m_devices.rend(), identity.device);
+    if (it == m_devices.rend()) {
+        if (m_devices.size() >= MaxDevices)
+            throw std::length_error("too many file systems");
+        m_devices.push_back(identity.device);
+        it = m_devices.rbegin();
+    }
+    row.device = quint16(m_devices.rend() - it) | (identity.regular ? RegularBit : 0);
+}
+
+platform::FileIdentity ResultModel::identityAt(int row) const
+{
+    const StoredRow &kept = stored(row);
+    const quint16 index = kept.device & ~RegularBit;
+    if (index == 0)
+        return {};
+    return {m_devices[index - 1], kept.inode, (kept.device & RegularBit) != 0};
 }
 
 QByteArrayView ResultModel::nameOf(const StoredRow &row) const
@@ -229,19 +263,33 @@ void ResultModel::clear()
     m_folders = {};
     m_folderIndex = {};
     m_names = {};
+    m_devices = {};
     m_shown = 0;
     m_inFoundOrder = true;
     ++m_orderVersion;
+    ++m_layoutVersion;
+    ++m_clearCount;
     m_dayTexts.clear();
     endResetModel();
 }
 
 ResultRow ResultModel::rowAt(int row) const
 {
-    ResultRow value{idAt(row), pathAt(row), {}};
+    ResultRow value{idAt(row), pathAt(row), {}, identityAt(row)};
     for (std::size_t i = 0; i < value.dates.size(); ++i)
         value.dates[i] = timeOf(row, int(i));
     return value;
+}
+
+ResultModel::NameList ResultModel::nameList() const
+{
+    NameList list{m_folders, m_names, {}};
+    list.rows.reserve(std::size_t(m_shown));
+    for (int row = 0; row < m_shown; ++row) {
+        const StoredRow &kept = stored(row);
+        list.rows.push_back({kept.nameOffset, kept.folder, kept.nameLength});
+    }
+    return list;
 }
 
 QByteArray ResultModel::pathAt(int row) const
@@ -297,50 +345,78 @@ int ResultModel::rowOfId(quint64 id, int hint) const
 
 int ResultModel::rowOfPath(const QByteArray &path) const
 {
-    const auto [folder, name] = splitPath(path);
-    const auto found = m_folderIndex.constFind(folder.toByteArray());
+    // Named, not a structured binding: the lambda below captures it.
+    const auto parts = splitPath(path);
+    const auto found = m_folderIndex.constFind(parts.first.toByteArray());
     if (found == m_folderIndex.cend())
         return -1;
     const auto end = m_rows.begin() + m_shown;
     const auto it = std::find_if(m_rows.begin(), end, [&](const StoredRow &row) {
-        return row.folder == *found && nameOf(row) == name;
+        return row.folder == *found && nameOf(row) == parts.second;
     });
     return it != end ? int(it - m_rows.begin()) : -1;
 }
 
-void ResultModel::setPath(int row, const QByteArray &path)
+void ResultModel::setPath(int row, const QByteArray &path, const platform::FileIdentity &identity)
 {
     const auto [folder, name] = splitPath(path);
     StoredRow &kept = m_rows[std::size_t(row)];
     kept.folder = folderIndex(folder.toByteArray());
     // The old name's bytes stay unused in the store until the next clear.
     setName(kept, name);
+    setIdentity(kept, identity);
     ++m_orderVersion;
+    ++m_layoutVersion;
     const QModelIndex caption = index(row, int(ResultColumn::Name));
     emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void ResultModel::reorder(const std::vector<int> &order)
 {
-    Q_ASSERT(order.size() == std::size_t(m_shown));
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Reordering prepared = copyRows();
+    prepared.arrange(order);
+    reorder(std::move(prepared));
+}
+
+ResultModel::Reordering ResultModel::copyRows() const
+{
+    Reordering copy;
+    copy.m_rows.assign(m_rows.begin(), m_rows.begin() + m_shown);
+    return copy;
+}
+
+void ResultModel::Reordering::arrange(const std::vector<int> &order)
+{
+    Q_ASSERT(order.size() == m_rows.size());
     std::vector<StoredRow> sorted;
     sorted.reserve(m_rows.size());
-    std::vector<int> newRowOf(order.size());
+    m_newRowOf.resize(order.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-        newRowOf[std::size_t(order[newRow])] = int(newRow);
+        m_newRowOf[std::size_t(order[newRow])] = int(newRow);
         sorted.push_back(m_rows[std::size_t(order[newRow])]);
     }
-    std::copy(m_rows.begin() + m_shown, m_rows.end(), std::back_inserter(sorted));
     m_rows = std::move(sorted);
+}
+
+void ResultModel::reorder(Reordering &&prepared)
+{
+    const std::size_t arranged = prepared.m_rows.size();
+    Q_ASSERT(arranged <= std::size_t(m_shown));
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The rows shown since the copy and the buffered ones follow, as they were.
+    prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
+    m_rows = std::move(prepared.m_rows);
     m_inFoundOrder = false;
     ++m_orderVersion;
+    ++m_layoutVersion;
 
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex &index : before)
-        after.append(this->index(newRowOf[std::size_t(index.row())], index.column()));
+    for (const QModelIndex &index : before) {
+        const std::size_t row = std::size_t(index.row());
+        after.append(this->index(row < arranged ? prepared.m_newRowOf[row] : int(row), index.column()));
+    }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -14,7 +14,8 @@ namespace brindle {
 // The rows of the result list, for a view in report form. Built to hold a million rows in
 // modest memory: no item object and no heap block per row. Each folder's path is kept once, and
 // a row holds its folder's index, its name (in one byte store shared by all rows), its three
-// times to the second as packed numbers and its id: 40 bytes and the name. Texts are made in
+// times to the second as packed numbers, its id and the identity of the file found (its inode
+// and an index in a table of devices): 48 bytes and the name. Texts are made in
 // data() when a row is painted; anything that needs a row's path (display, delete, rename,
 // copy, sort, export) builds it from the folder and the name with pathAt().
 //
@@ -29,6 +30,20 @@ namespace brindle {
 // can remember its rows and find them again after nested events removed or reordered others.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
+
+private:
+    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
+    using PackedTimes = std::array<quint64, 2>;
+
+    struct StoredRow {
+        quint64 id;
+        quint64 nameOffset; // where the name starts in m_names
+        PackedTimes times;
+        quint64 inode;
+        quint32 folder;     // index in m_folders
+        quint16 nameLength;
+        quint16 device;     // index in m_devices and the kind: see RegularBit in the .cpp
+    };
 
 public:
     // The text of a date value; the value given is always a whole day.
@@ -52,11 +67,12 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
     // Buffers a new row at the end and returns its id. The view sees it at the next flush. The
-    // dates are kept to the second.
-    quint64 append(const QByteArray &path, const Dates &dates);
+    // dates are kept to the second; `identity` is what the file found was (see FileIdentity).
+    quint64 append(const QByteArray &path, const Dates &dates, const platform::FileIdentity &identity = {});
     // The same for the file `name` inside `folder` (a path ending in '/'), without joining them:
     // the walk hands the same folder for each of its files, and it is stored once.
-    quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates);
+    quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
+                   const platform::FileIdentity &identity = {});
     // Inserts the buffered rows now.
     void flush();
     // Removes every row, shown or buffered.
@@ -67,6 +83,8 @@ public:
     // The exact bytes of the path of the shown row at `row`, its folder and its name joined.
     QByteArray pathAt(int row) const;
     quint64 idAt(int row) const { return stored(row).id; }
+    // What the file of a shown row was when it was found (or renamed by this program).
+    platform::FileIdentity identityAt(int row) const;
     // The caption of a row: its path decoded for display (bytes that are not UTF-8 show as
     // replacement characters; the row keeps the bytes).
     QString caption(int row) const;
@@ -89,8 +107,8 @@ public:
     int rowOfId(quint64 id, int hint = -1) const;
     // The first row from the top whose path is `path` (the file system's equality), or -1.
     int rowOfPath(const QByteArray &path) const;
-    // Replaces a row's path; the row keeps its place.
-    void setPath(int row, const QByteArray &path);
+    // Replaces a row's path and the identity of its file; the row keeps its place.
+    void setPath(int row, const QByteArray &path, const platform::FileIdentity &identity);
 
     // The shown rows as values, in list order: rows()[i] is rowAt(i).
     class Rows {
@@ -123,9 +141,48 @@ public:
     // position i, a permutation of 0 .. rowCount() - 1. Persistent indexes (the selection, the
     // current row) move with their rows. Buffered rows stay buffered, after the reordered ones.
     void reorder(const std::vector<int> &order);
+
+    // The same reorder prepared on another thread, so that here it is one swap: a copy of the
+    // shown rows (copyRows), put in the new order there (arrange), then applied (reorder) while
+    // layoutVersion() is what it was at the copy. Rows shown since the copy follow the others.
+    class Reordering {
+    public:
+        // `order` as reorder takes it, for the rows copied.
+        void arrange(const std::vector<int> &order);
+
+    private:
+        friend class ResultModel;
+        std::vector<StoredRow> m_rows;
+        std::vector<int> m_newRowOf;
+    };
+    Reordering copyRows() const;
+    void reorder(Reordering &&prepared);
     // Counts the changes that can leave rows out of a sorted order (rows shown, a path changed,
     // a reorder, a clear); removing rows leaves an order as it is.
     quint64 orderVersion() const { return m_orderVersion; }
+    // Counts the changes that move or drop shown rows or change a path: all but rows shown at the
+    // end. An order of the rows computed elsewhere still fits while this stays the same.
+    quint64 layoutVersion() const { return m_layoutVersion; }
+    // Counts the clears: a new list, where an order computed for the old one has no meaning.
+    quint64 clearCount() const { return m_clearCount; }
+
+    // The names of the shown rows in a form another thread can read while this model changes:
+    // the folders' paths and the name store are shared copies, and each row says where its name is.
+    struct NameList {
+        struct Entry {
+            quint64 offset;
+            quint32 folder;
+            quint16 length;
+        };
+        std::vector<QByteArray> folders;
+        QByteArray names;
+        std::vector<Entry> rows;
+        QByteArrayView name(std::size_t row) const
+        {
+            return QByteArrayView(names.constData() + rows[row].offset, rows[row].length);
+        }
+    };
+    NameList nameList() const;
 
     // How long the buffer waits before the view learns of new rows: one display frame, plus a
     // millisecond per 1,000 rows shown, at most half a second. The tree view lays out every row
@@ -136,22 +193,12 @@ public:
     int flushInterval() const;
 
 private:
-    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
-    using PackedTimes = std::array<quint64, 2>;
-
-    struct StoredRow {
-        quint64 id;
-        quint64 nameOffset; // where the name starts in m_names
-        PackedTimes times;
-        quint32 folder;     // index in m_folders
-        quint16 nameLength;
-    };
-
     const StoredRow &stored(int row) const { return m_rows[std::size_t(row)]; }
     QByteArrayView nameOf(const StoredRow &row) const;
     quint32 folderIndex(const QByteArray &folder);
-    quint64 store(quint32 folder, QByteArrayView name, const Dates &dates);
+    quint64 store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity);
     void setName(StoredRow &row, QByteArrayView name);
+    void setIdentity(StoredRow &row, const platform::FileIdentity &identity);
     platform::DateTime timeOf(int row, int dateIndex) const;
     QString dayText(platform::DateTime value) const;
 
@@ -159,9 +206,12 @@ private:
     std::vector<QByteArray> m_folders; // each ends in '/' (or is empty, for a bare name)
     QHash<QByteArray, quint32> m_folderIndex; // of each folder in m_folders
     QByteArray m_names;                // the names of all rows, one after the other
+    std::vector<quint64> m_devices;    // the devices of the rows' files
     int m_shown = 0;
     bool m_inFoundOrder = true;    // ids ascend with the index until a sort
     quint64 m_orderVersion = 0;
+    quint64 m_layoutVersion = 0;
+    quint64 m_clearCount = 0;
     QTimer m_flushTimer;
     DateFormatter m_formatter;
     mutable QHash<qint64, QString> m_dayTexts; // date text of each day shown so far

@@ -152,6 +152,22 @@ std::vector<int> orderByNames(int count, bool descending, const QCollator &colla
     return order;
 }
 
+// The rows upside down, but runs of rows for which samePath holds keep their order.
+std::vector<int> turnedOver(int count, const std::function<bool(int, int)> &samePath)
+{
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[std::size_t(i)] = count - 1 - i;
+    for (auto run = order.begin(); run != order.end();) {
+        auto end = run + 1;
+        while (end != order.end() && samePath(*(end - 1), *end))
+            ++end;
+        std::reverse(run, end);
+        run = end;
+    }
+    return order;
+}
+
 } // namespace
 
 int compareDates(platform::DateTime a, platform::DateTime b)
@@ -173,62 +189,102 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
 
 std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QCollator &collator)
 {
+    return sortedOrder(sortInput(model, order), collator);
+}
+
+SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver)
+{
     Q_ASSERT(order.column != ResultColumn::Count);
-    const int count = model.rowCount();
+    SortInput input{order, {}, {}, turnOver};
     if (order.column == ResultColumn::Name) {
-        // A caption is its folder's caption and its name's (the folder ends in '/', so the two
-        // decode apart as they do together); each folder's is made once.
-        std::vector<QString> folders;
-        folders.reserve(std::size_t(model.folderCount()));
-        for (qsizetype folder = 0; folder < model.folderCount(); ++folder)
-            folders.push_back(platform::displayPath(model.folderPath(quint32(folder))));
-        return orderByNames(count, order.descending, collator, [&](int row) {
-            return folders[model.folderOf(row)] + platform::displayPath(model.nameAt(row).toByteArray());
-        });
+        input.names = model.nameList();
+        return input;
     }
     const int date = int(order.column) - 1;
-    return orderByDays(count, order.descending, [&](int row) { return model.dayAt(row, date); });
+    input.days.reserve(std::size_t(model.rowCount()));
+    for (int row = 0; row < model.rowCount(); ++row)
+        input.days.push_back(model.dayAt(row, date));
+    return input;
+}
+
+std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator)
+{
+    if (input.order.column != ResultColumn::Name)
+        return orderByDays(int(input.days.size()), input.order.descending,
+                           [&](int row) { return input.days[std::size_t(row)]; });
+    const ResultModelNames &names = input.names;
+    if (input.turnOver) {
+        return turnedOver(int(names.rows.size()), [&](int a, int b) {
+            return names.rows[std::size_t(a)].folder == names.rows[std::size_t(b)].folder
+                && names.name(std::size_t(a)) == names.name(std::size_t(b));
+        });
+    }
+    // A caption is its folder's caption and its name's (the folder ends in '/', so the two
+    // decode apart as they do together); each folder's is made once.
+    std::vector<QString> folders;
+    folders.reserve(names.folders.size());
+    for (const QByteArray &folder : names.folders)
+        folders.push_back(platform::displayPath(folder));
+    return orderByNames(int(names.rows.size()), input.order.descending, collator, [&](int row) {
+        return folders[names.rows[std::size_t(row)].folder]
+            + platform::displayPath(names.name(std::size_t(row)).toByteArray());
+    });
 }
 
 std::vector<int> reversedOrder(const ResultModel &model)
 {
-    const int count = model.rowCount();
-    std::vector<int> order(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        order[std::size_t(i)] = count - 1 - i;
-    for (auto run = order.begin(); run != order.end();) {
-        auto end = run + 1;
-        while (end != order.end() && model.samePath(*(end - 1), *end))
-            ++end;
-        std::reverse(run, end);
-        run = end;
-    }
-    return order;
+    return turnedOver(model.rowCount(), [&](int a, int b) { return model.samePath(a, b); });
 }
 
-void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order)
+namespace {
+
+// Carries the selection across `reorder`, which puts the rows in `order` (rows past its end stay).
+void keepSelection(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order,
+                   const std::function<void()> &reorder)
 {
-    std::vector<bool> wasSelected(order.size());
+    std::vector<bool> wasSelected(std::size_t(model.rowCount()));
     for (const QItemSelectionRange &range : selection.selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row)
             wasSelected[std::size_t(row)] = true;
     }
     selection.clearSelection();
-    model.reorder(order);
+    reorder();
 
     QItemSelection runs;
     const int lastColumn = model.columnCount() - 1;
-    for (std::size_t row = 0; row < order.size();) {
-        if (!wasSelected[std::size_t(order[row])]) {
+    const auto selectedAt = [&](std::size_t row) {
+        return wasSelected[row < order.size() ? std::size_t(order[row]) : row];
+    };
+    for (std::size_t row = 0; row < wasSelected.size();) {
+        if (!selectedAt(row)) {
             ++row;
             continue;
         }
         const std::size_t first = row;
-        while (row < order.size() && wasSelected[std::size_t(order[row])])
+        while (row < wasSelected.size() && selectedAt(row))
             ++row;
         runs.append(QItemSelectionRange(model.index(int(first), 0), model.index(int(row) - 1, lastColumn)));
     }
     selection.select(runs, QItemSelectionModel::Select);
+}
+
+} // namespace
+
+PreparedSort prepareSort(const SortInput &input, ResultModel::Reordering rows, const QCollator &collator)
+{
+    PreparedSort sort{sortedOrder(input, collator), std::move(rows)};
+    sort.rows.arrange(sort.order);
+    return sort;
+}
+
+void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order)
+{
+    keepSelection(model, selection, order, [&] { model.reorder(order); });
+}
+
+void applyOrder(ResultModel &model, QItemSelectionModel &selection, PreparedSort &&sort)
+{
+    keepSelection(model, selection, sort.order, [&] { model.reorder(std::move(sort.rows)); });
 }
 
 } // namespace brindle

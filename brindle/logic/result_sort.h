@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brindle/logic/result_model.h"
 #include "brindle/logic/result_row.h"
 
 #include <QCollator>
@@ -11,7 +12,7 @@
 
 namespace brindle {
 
-class ResultModel;
+using ResultModelNames = ResultModel::NameList;
 
 // The column the result list was sorted by last and in which direction.
 struct SortOrder {
@@ -44,6 +45,28 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
 // The same for the shown rows of `model`.
 std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QCollator &collator);
 
+// What a sort of the shown rows of a model reads, copied out of it (in a few milliseconds for a
+// million rows), so that the sort itself can run on another thread while the model changes: for
+// Name each row's folder and name, for a date column each row's day.
+// With `turnOver`, the order is reversedOrder's instead, for rows that stand sorted by Name.
+struct SortInput {
+    SortOrder order;
+    ResultModelNames names;
+    std::vector<double> days;
+    bool turnOver = false;
+};
+SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver = false);
+// The order sortedOrder gives for the model the input was taken from. Safe on any thread.
+std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator);
+
+// A sort done away from the model, on any thread: the order, and the model's rows (copied with
+// the input) put in it, for applyOrder.
+struct PreparedSort {
+    std::vector<int> order;
+    ResultModel::Reordering rows;
+};
+PreparedSort prepareSort(const SortInput &input, ResultModel::Reordering rows, const QCollator &collator);
+
 // The order that turns the shown rows of `model` upside down, except that rows of the same path
 // keep their relative order. Where the rows stand sorted by name, this is the sort the other way
 // at the cost of a pass: only identical paths compare level there (or, rarely, names that
@@ -54,5 +77,8 @@ std::vector<int> reversedOrder(const ResultModel &model);
 // selected. The selection is carried across as runs of rows rather than as one tracked index
 // per selected row, which would cost more than the sort itself for a large selection.
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order);
+// The same for a sort prepared elsewhere, while the model's layoutVersion() is what it was when
+// its rows were copied. Rows shown since then follow the sorted ones.
+void applyOrder(ResultModel &model, QItemSelectionModel &selection, PreparedSort &&sort);
 
 } // namespace brindle

@@ -17,15 +17,17 @@ QByteArray cleanAbsolutePath(const QByteArray &path);
 // so case matters (/data/A and /data/a are different folders).
 bool samePath(const QByteArray &a, const QByteArray &b);
 
-// A path or name as text for the screen, for every caption and question that shows one. Bytes
-// that are not valid UTF-8 show as U+FFFD, and characters that could make a name look like
-// another show escaped (see visibleText); the bytes themselves are kept wherever the path is used.
+// A path or name as text for the screen, for every caption and question that shows one, such
+// that no two different paths ever show the same text. A byte that is not part of valid UTF-8
+// shows as \xHH, a backslash as \\, and every character that could hide, split or reorder the
+// text (Unicode's control, format and line and paragraph separator characters) as an escape:
+// \t, \n and \r, \xHH below U+0080, \uHHHH, or \UHHHHHHHH beyond U+FFFF. So "\u202Etxt.exe"
+// cannot pass for "exe.txt". The bytes themselves are kept wherever the path is used.
 QString displayPath(const QByteArray &path);
 
-// `text` with the characters that would split it or change how it reads shown as visible
-// escapes: the control characters (tab as \t, newline as \n, carriage return as \r, the others
-// as \xHH, escape as \x1B) and the bidirectional embeddings, overrides and isolates (U+202A to
-// U+202E, U+2066 to U+2069, as \u202E), so that "\u202Etxt.exe" cannot pass for "exe.txt".
-QString visibleText(const QString &text);
+// A path as text that names exactly that file, for the clipboard and a drag's plain text: the
+// path itself where it is valid UTF-8 without a character that displayPath escapes, otherwise
+// the path in a shell's $'...' quoting, which a shell reads back as exactly its bytes.
+QString exactPathText(const QByteArray &path);
 
 } // namespace platform

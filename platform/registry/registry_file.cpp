@@ -87,12 +87,100 @@ void checkWritable(const QString &file)
     }
 }
 
+// ---- whose the files are ----
+
+// Who a new file or folder in `folder` belongs to: the caller, or, for the superuser, the owner
+// of the folder, so that a save by the superuser into another user's settings folder (as
+// "sudo -E" leaves XDG_CONFIG_HOME) leaves that user's settings theirs.
+FileOwnership newOwnership(const struct stat &folder, mode_t mode)
+{
+    if (::geteuid() == 0)
+        return {folder.st_uid, folder.st_gid, mode};
+    return {::geteuid(), ::getegid(), mode};
+}
+
+// Gives the entry open at `fd` the owner of a new one in a folder whose details are `folder`.
+void ownAsNew(int fd, const struct stat &folder, const QString &name)
+{
+    const FileOwnership own = newOwnership(folder, 0);
+    if ((own.owner != ::geteuid() || own.group != ::getegid()) && ::fchown(fd, own.owner, own.group) != 0)
+        throw RegistryError(systemError(QStringLiteral("Cannot give its owner to"), name));
+}
+
+struct stat detailsOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        throw RegistryError(systemError(QStringLiteral("Cannot read the details of"), path));
+    return st;
+}
+
+// Makes `folder` (mode 0700) and the missing folders above it, each owned as newOwnership says
+// for the nearest folder above it.
+void makeFolders(const QString &folder)
+{
+    QStringList missing;
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(existing)) {
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    // Each new folder is made and given its owner through the one above it, never by a path
+    // that a link put in place meanwhile could send elsewhere.
+    UniqueFd above(::open(QFile::encodeName(existing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        existing += u'/' + missing[i];
+        struct stat aboveDetails {};
+        const QByteArray name = QFile::encodeName(missing[i]);
+        if (!above.isOpen() || ::fstat(above.get(), &aboveDetails) != 0
+            || (::mkdirat(above.get(), name.constData(), i == missing.size() - 1 ? 0700 : 0777) != 0 && errno != EEXIST))
+            throw RegistryError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(existing)));
+        UniqueFd made(::openat(above.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!made.isOpen())
+            throw RegistryError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(existing)));
+        ownAsNew(made.get(), aboveDetails, existing);
+        above = std::move(made);
+    }
+}
+
+// The lock file, opened; made when missing, with the owner of a new file of its folder.
+UniqueFd openLockFile(const QString &lockName)
+{
+    const QByteArray name = QFile::encodeName(lockName);
+    for (;;) {
+        UniqueFd made(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (made.isOpen()) {
+            ownAsNew(made.get(), detailsOf(QFileInfo(lockName).absolutePath()), lockName);
+            return made;
+        }
+        if (errno != EEXIST)
+            break;
+        UniqueFd existing(::open(name.constData(), O_RDWR | O_CLOEXEC));
+        if (existing.isOpen() || errno != ENOENT)
+            return existing;
+        // It went between the two calls: make it again.
+    }
+    return UniqueFd(-1);
+}
+
+// The owner and mode a save gives the file: those of the file it replaces (its permission bits),
+// or for a new file 0600 and the owner newOwnership gives.
+FileOwnership savedOwnership(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+        return {st.st_uid, st.st_gid, mode_t(st.st_mode & 0777)};
+    if (errno != ENOENT)
+        throw RegistryError(systemError(QStringLiteral("Cannot read the details of"), file));
+    return newOwnership(detailsOf(QFileInfo(file).absolutePath()), 0600);
+}
+
 // Replaces file by a new one holding bytes, so that the file is at every moment either the old
 // one or the new one, complete.
 void replaceFile(const QString &file, const QByteArray &bytes)
 {
     checkWritable(file);
-    const FileResult written = replaceFileContents(QFile::encodeName(file), bytes);
+    const FileResult written = replaceFileContents(QFile::encodeName(file), bytes, savedOwnership(file));
     if (!written) {
         errno = written.error();
         throw RegistryError(systemError(QStringLiteral("Cannot replace"), file));
@@ -119,16 +207,13 @@ RegistryHive loadRegistryFile(const QString &file)
 void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
-            throw RegistryError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!QFileInfo::exists(folder))
+        makeFolders(folder);
 
     // The lock lives in its own file: the registry file itself is replaced by every save, so a
     // lock on it would not be seen by a writer that opened the new one.
     const QString lockName = file + QStringLiteral(".lock");
-    UniqueFd lock(::open(QFile::encodeName(lockName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    const UniqueFd lock = openLockFile(lockName);
     if (lock.get() < 0)
         throw RegistryError(systemError(QStringLiteral("Cannot open the lock file"), lockName));
     while (::flock(lock.get(), LOCK_EX) != 0) {

@@ -5,6 +5,7 @@
 #include "temp_tree.h"
 
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -62,6 +63,36 @@ TEST(CommandLine, HelpAndVersionTexts)
               "Brindle: not a folder, skipped: a\\nb\\x1B[2J\\u202Ec\n");
     EXPECT_EQ(brindle::unknownOptionMessage("-\r"),
               "Brindle: unknown option '-\\r'\nTry 'Brindle --help' for more information.\n");
+}
+
+// The program itself: the toolkit never reads its own options out of the command line.
+TEST(CommandLine, ToolkitOptionsAreFolderNamesOrUnknownOptions)
+{
+    const TempTree tree;
+    QProcess program;
+    program.setWorkingDirectory(QString::fromUtf8(tree.root()));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+
+    // Before a "--" they are options the program does not know, which end it.
+    program.start(QStringLiteral(BRINDLE_EXECUTABLE), {"-reverse"});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the window opened";
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(program.readAll(), brindle::unknownOptionMessage("-reverse"));
+
+    // After it they are folders (here missing ones); "-platform none" would end the program.
+    program.start(QStringLiteral(BRINDLE_EXECUTABLE), {"--", "-style", "real", "-platform", "none", "-reverse"});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray messages;
+    for (const char *name : {"-style", "real", "-platform", "none", "-reverse"}) {
+        const QByteArray expected = brindle::notAFolderMessage(name);
+        while (!messages.contains(expected) && program.state() == QProcess::Running
+               && program.waitForReadyRead(30000))
+            messages += program.readAll();
+        EXPECT_TRUE(messages.contains(expected)) << name << " in " << messages.toStdString();
+    }
+    EXPECT_EQ(program.state(), QProcess::Running) << "the window is open";
+    program.kill();
+    program.waitForFinished();
 }
 
 class StartFoldersTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -580,10 +582,40 @@ TEST_F(DeleteRenameTest, KeysTypedAheadRenameTheFileWhoseEditWasConfirmed)
         EXPECT_TRUE(boxes.asked().isEmpty());
         ASSERT_NE(editor(), nullptr) << "the next row's editor is open";
         EXPECT_EQ(f.ListView1->currentIndex().row(), 1);
+        if (c.name == std::string("Tab")) {
+            EXPECT_FALSE(editor()->hasSelectedText()) << "keys typed on do not replace its whole path";
+        }
         QTest::keyClick(editor(), Qt::Key_Escape);
         settle();
         EXPECT_EQ(contentOf(path("b")), "b");
     }
+}
+
+TEST_F(DeleteRenameTest, ABareNameRenamesInTheFilesOwnFolder)
+{
+    // The program's current folder is another one; a relative name never lands there.
+    TMainForm &f = form();
+    addRows({"a"});
+    select({0});
+    const QByteArray elsewhere = root() + "/elsewhere";
+    mkdir("elsewhere");
+    char before[PATH_MAX];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(elsewhere.constData()), 0);
+    const auto back = qScopeGuard([&] { (void)::chdir(before); });
+
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
+    f.Rename1Click();
+    QLineEdit *line = editor();
+    ASSERT_NE(line, nullptr);
+    line->setText("b.txt");
+    QTest::keyClick(line, Qt::Key_Return);
+    settle();
+
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_EQ(contentOf(path("b.txt")), "a");
+    EXPECT_FALSE(exists(elsewhere + "/b.txt"));
+    EXPECT_EQ(captions(), QStringList{QString::fromUtf8(path("b.txt"))});
 }
 
 TEST_F(DeleteRenameTest, ANameThatIsNotUtf8IsRenamedAsItself)

@@ -52,6 +52,10 @@ protected:
                 m_opened.append(url.toEncoded());
                 return m_openSucceeds;
             },
+            .openFolder = [this](const QUrl &url) {
+                m_opened.append(url.toEncoded());
+                return m_openSucceeds;
+            },
             .showItems = [this](const QStringList &uris, std::function<void()> noAnswer) {
                 m_shown.append(uris);
                 if (!m_fileManagerAnswers)
@@ -212,16 +216,18 @@ TEST_F(DesktopCommandsTest, OpenContainingFolderAsksTheFileManagerAndFallsBackTo
 TEST_F(DesktopCommandsTest, CopyPathPutsThePathsOnTheClipboardWhileCtrlCFillsTheCopyList)
 {
     TMainForm &f = form();
-    addRows({"a", "b, \"c\"", "d"});
-    select({0, 1});
+    addRows({"a", "b, \"c\"", "d", "two\nlines"});
+    select({0, 1, 3});
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&f, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), text(path("a")) + '\n' + text(path("b, \"c\"")));
+    // A name with a newline comes in a shell's quoting, so it stays one line and names that file.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              text(path("a")) + '\n' + text(path("b, \"c\"")) + "\n$'" + text(path("two")) + "\\x0Alines'");
     EXPECT_TRUE(f.CopyList.isEmpty());
 
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&f, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(f.CopyList, QList<QByteArray>({path("a"), path("b, \"c\"")}));
+    EXPECT_EQ(f.CopyList, QList<QByteArray>({path("a"), path("b, \"c\""), path("two\nlines")}));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 
     // The key follows its menu entry: nothing on the Search Spec page.
@@ -239,7 +245,8 @@ TEST_F(DesktopCommandsTest, ADragOutOfTheWindowCarriesFileUrlsAndPaths)
     EXPECT_EQ(data->data("text/uri-list"), url("a b") + "\r\n" + url("caf\xe9") + "\r\n");
     EXPECT_TRUE(data->data("text/uri-list").contains("/dir/a%20b\r\n"));
     EXPECT_TRUE(data->data("text/uri-list").contains("/dir/caf%E9\r\n"));
-    EXPECT_EQ(data->text(), text(path("a b")) + '\n' + QString::fromUtf8(path("caf\xe9")));
+    // The plain text names exactly the files: a name that is not UTF-8 in a shell's quoting.
+    EXPECT_EQ(data->text(), text(path("a b")) + "\n$'" + text(path("caf")) + "\\xE9'");
 
     // A press on a row and a move past the drag distance begin the drag, which carries the same
     // data out of the window; another program's drop changes nothing here.
@@ -336,19 +343,20 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
         EXPECT_TRUE(exists(path("a")));
         EXPECT_EQ(f.ListView1Items->rowCount(), 3);
     }
-    // Bottom row first; OK goes on. A name the toolkit's trash cannot hold as text stays.
+    // Bottom row first; OK goes on. A name that is not UTF-8 goes as its bytes.
     select({1, 2});
-    const QString cafe = QString::fromUtf8(path("caf\xe9")); // as the list shows it
-    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, MessageButton::Ok, MessageButton::Ok});
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, MessageButton::Ok});
     f.MoveToTrash1Click();
     EXPECT_EQ(boxes.texts(), QStringList({"Do you wish to move 3 selected files to the trash ?",
-                                          "Couldn't move " + text(path("gone")) + " to the trash",
-                                          "Couldn't move " + cafe + " to the trash"}));
-    EXPECT_TRUE(exists(path("caf\xe9")));
+                                          "Couldn't move " + text(path("gone")) + " to the trash"}));
+    EXPECT_FALSE(exists(path("caf\xe9")));
+    EXPECT_TRUE(exists(trashed("caf\xe9")));
     EXPECT_TRUE(exists(path("gone")));
     EXPECT_TRUE(exists(trashed("a")));
-    EXPECT_EQ(f.ListView1Items->rowCount(), 2);
-    ::unlink(path("caf\xe9").constData()); // the temporary drive's removal cannot spell it
+    EXPECT_EQ(f.ListView1Items->rowCount(), 1);
+    // The temporary folder's removal cannot spell the name.
+    ::unlink(trashed("caf\xe9").constData());
+    ::unlink((m_dataHome.path().toLocal8Bit() + "/Trash/info/caf\xe9.trashinfo").constData());
 }
 
 TEST_F(DesktopCommandsTest, TheEntriesFollowTheExistingOnesWithTheirCaptionsKeysAndRules)
@@ -406,6 +414,8 @@ TEST_F(DesktopCommandsTest, TheHeaderShowsTheSortArrowFromTheFirstClick)
     for (const auto &click : clicks) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(click.column) + 5, header->height() / 2));
+        // The arrow changes with the rows, when the sort is applied.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.sortPending(); }));
         EXPECT_TRUE(header->isSortIndicatorShown());
         EXPECT_EQ(header->sortIndicatorSection(), click.column);
         EXPECT_EQ(header->sortIndicatorOrder(), click.order) << click.column;

@@ -24,7 +24,11 @@ TEST(RenameTarget, KeepsTheBytesOfPartsLeftAlone)
          "/data/caf\xe9/sub/cv.txt"},
         {"plain UTF-8 path", "/home/ann/a.txt", QString::fromUtf8("/home/ann/\xc3\xa4.txt"),
          "/home/ann/\xc3\xa4.txt"},
-        {"bare name, in the current folder", "/home/ann/a.txt", "b.txt", "b.txt"},
+        {"bare name, in the file's own folder", "/home/ann/a.txt", "b.txt", "/home/ann/b.txt"},
+        {"bare name in an odd folder keeps its bytes", odd, "cv.txt", "/data/caf\xe9/cv.txt"},
+        {"relative path below the file's folder", "/home/ann/a.txt", "sub/b.txt", "/home/ann/sub/b.txt"},
+        {"relative path above the file's folder", "/home/ann/a.txt", "../b.txt", "/home/ann/../b.txt"},
+        {"the same bare name", "/home/ann/a.txt", "a.txt", "/home/ann/a.txt"},
         {"empty text", "/home/ann/a.txt", "", ""},
     };
     for (const Case &c : cases)

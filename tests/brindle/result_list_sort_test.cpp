@@ -39,11 +39,22 @@ protected:
             items->append(path, {written, written, written});
         items->flush();
     }
-    void clickHeader(int column)
+    // A click, its sort left running on its worker.
+    void startClick(int column)
     {
         QHeaderView *header = form().ListView1->header();
         const QPoint inside(header->sectionViewportPosition(column) + 4, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, inside);
+    }
+    // Waits until the sort asked for has been applied.
+    void waitForSort()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form().sortPending(); })) << "the sort never ended";
+    }
+    void clickHeader(int column)
+    {
+        startClick(column);
+        waitForSort();
     }
     QStringList captions()
     {
@@ -127,8 +138,55 @@ TEST_F(ResultListSortTest, ASecondClickOnNameTurnsTheRowsOverAndIdenticalPathsKe
     EXPECT_EQ(shown(), QStringList({"/d/a 1/1/02", "/d/b 1/1/01", "/d/b 1/1/03"}));
 
     // After a rename the rows may stand out of order: the next click sorts them again.
-    f.ListView1Items->setPath(0, "/d/z");
+    f.ListView1Items->setPath(0, "/d/z", {});
     clickHeader(0);
     EXPECT_EQ(shown(), QStringList({"/d/z 1/1/02", "/d/b 1/1/01", "/d/b 1/1/03"}));
     EXPECT_TRUE(f.SortDescending);
+}
+
+// The order is computed off the window's thread and applied in one step, to the rows as they
+// stand when it is ready: the cases where the list changed in between.
+TEST_F(ResultListSortTest, ASortUnderWayMeetsTheListAsItIsWhenItEnds)
+{
+    TMainForm &f = form();
+    const QStringList foundOrder = {"/d/b", "/d/c", "/d/a"};
+    const auto three = [&] { found({{"/d/b", 1}, {"/d/c", 2}, {"/d/a", 3}}); };
+
+    // Until the order is ready the rows stand as they were, and the window answers.
+    three();
+    startClick(0); // Name, descending: a fresh window stands sorted by Name ascending
+    EXPECT_TRUE(f.sortPending());
+    EXPECT_EQ(captions(), foundOrder);
+    waitForSort();
+    EXPECT_EQ(captions(), QStringList({"/d/c", "/d/b", "/d/a"}));
+
+    // A row removed meanwhile: the remaining rows are sorted as they are now.
+    three();
+    startClick(3); // Last Write, oldest first
+    f.ListView1Items->removeRows(1, 1);
+    waitForSort();
+    EXPECT_EQ(captions(), QStringList({"/d/b", "/d/a"}));
+
+    // Rows shown meanwhile follow the sorted ones in the order found.
+    three();
+    startClick(3); // newest first
+    f.ListView1Items->append("/d/0", {0, 0, 0});
+    f.ListView1Items->flush();
+    waitForSort();
+    EXPECT_EQ(captions(), QStringList({"/d/a", "/d/c", "/d/b", "/d/0"}));
+
+    // A new list meanwhile (a new search) keeps its order.
+    three();
+    startClick(3);
+    three();
+    waitForSort();
+    EXPECT_EQ(captions(), foundOrder);
+
+    // A second click replaces the sort still under way.
+    three();
+    startClick(3); // newest first
+    startClick(3); // oldest first, in its place
+    waitForSort();
+    EXPECT_EQ(captions(), foundOrder);
+    EXPECT_FALSE(f.SortDescending);
 }

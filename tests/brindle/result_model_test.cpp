@@ -58,9 +58,9 @@ TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumns)
     EXPECT_EQ(m.model.data(m.model.index(0, 1)).toString(), "45000") << "the date alone";
     EXPECT_EQ(m.model.data(m.model.index(0, 2)).toString(), "") << "no date: empty text";
     EXPECT_EQ(m.model.data(m.model.index(0, 3)).toString(), "-1") << "the day of 29 December 1899";
-    // The shown caption replaces what is not UTF-8; the row keeps the bytes.
+    // The shown caption spells out a byte that is not UTF-8; the row keeps the bytes.
     EXPECT_EQ(m.model.rowAt(1).path, QByteArray("/data/caf\xe9.txt"));
-    EXPECT_EQ(m.model.caption(1), QString("/data/caf\uFFFD.txt"));
+    EXPECT_EQ(m.model.caption(1), QString("/data/caf\\xE9.txt"));
 
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsDragEnabled);
@@ -172,7 +172,7 @@ TEST(ResultModel, RenamingAndClearing)
     EXPECT_EQ(m.model.rowCount(), 0);
     m.model.flush();
     QSignalSpy changed(&m.model, &QAbstractItemModel::dataChanged);
-    m.model.setPath(0, "/new");
+    m.model.setPath(0, "/new", {});
     EXPECT_EQ(m.model.caption(0), "/new");
     EXPECT_EQ(changed.count(), 1);
 
@@ -203,8 +203,8 @@ TEST(ResultModel, RowsKeepTheirFolderOnceAndTheirNameAndGiveTheWholePathBack)
     EXPECT_FALSE(m.model.samePath(0, 2));
 
     // A rename into another folder, and one into a folder already kept.
-    m.model.setPath(0, "/moved/a.txt");
-    m.model.setPath(1, "/data/other/a.txt");
+    m.model.setPath(0, "/moved/a.txt", {});
+    m.model.setPath(1, "/data/other/a.txt", {});
     EXPECT_EQ(m.model.pathAt(0), QByteArray("/moved/a.txt"));
     EXPECT_EQ(m.model.folderOf(1), m.model.folderOf(2));
     EXPECT_TRUE(m.model.samePath(1, 2));
@@ -242,7 +242,7 @@ TEST(ResultModel, OrderVersionCountsWhatCanUnsortTheRows)
     quint64 version = m.model.orderVersion();
     m.model.removeRows(0, 1);
     EXPECT_EQ(m.model.orderVersion(), version) << "a removal leaves the order";
-    m.model.setPath(0, "/c");
+    m.model.setPath(0, "/c", {});
     EXPECT_GT(m.model.orderVersion(), version);
     version = m.model.orderVersion();
     m.add("/d");

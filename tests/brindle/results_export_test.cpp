@@ -56,7 +56,7 @@ TEST(ResultsExport, HostileNamesGiveValidQuotedUtf8)
                                 "\"/d/say \"\"hi\"\".txt\"," + day + ',' + day + ',' + day + "\r\n"
                                 "\"/d/two\nlines\"," + day + ',' + day + ',' + day + "\r\n"
                                 "\"/d/cr\rname\"," + day + ',' + day + ',' + day + "\r\n"
-                                "/d/caf\xef\xbf\xbd.txt," + day + ',' + day + ',' + day + "\r\n"
+                                "/d/caf\\xE9.txt," + day + ',' + day + ',' + day + "\r\n"
                                 "/d/\xc3\xa9t\xc3\xa9 ok," + day + ',' + day + ',' + day + "\r\n";
     const QByteArray csv = brindle::resultsCsv(rows);
     EXPECT_EQ(csv, expected);

@@ -136,12 +136,12 @@ TEST(Paths, DisplayShowsWhatCouldMisleadAsVisibleEscapes)
         QString shown;
     } cases[] = {
         {"a plain name", "/data/report.txt", "/data/report.txt"},
-        {"a byte that is not UTF-8", "/x/\xff", QString("/x/") + QChar(0xfffd)},
+        {"a byte that is not UTF-8", "/x/\xff", "/x/\\xFF"},
         {"letters of other scripts", "/data/r\xc3\xa9sum\xc3\xa9 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", QString::fromUtf8("/data/r\xc3\xa9sum\xc3\xa9 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")},
         {"a newline, which would split a row or a question", "/data/a\nb", "/data/a\\nb"},
         {"tab and carriage return", "/data/a\tb\rc", "/data/a\\tb\\rc"},
         {"escape, which starts a terminal sequence", "/data/\x1b[31mred", "/data/\\x1B[31mred"},
-        {"other control characters", "/data/\x01\x7f\xc2\x85", "/data/\\x01\\x7F\\x85"},
+        {"other control characters", "/data/\x01\x7f\xc2\x85", "/data/\\x01\\x7F\\u0085"},
         {"a right-to-left override, which shows exe.txt", "/data/\xe2\x80\xaetxt.exe", "/data/\\u202Etxt.exe"},
         {"the embeddings and the pop", "/\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "/\\u202A\\u202B\\u202C\\u202D"},
         {"the isolates", "/\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "/\\u2066\\u2067\\u2068\\u2069"},

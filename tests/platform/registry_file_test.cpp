@@ -400,3 +400,50 @@ TEST_F(RegistryFileTest, FileWithoutWritePermissionIsNotReplaced)
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(QDir(m_dir.path() + "/registry").entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg", "user.reg.lock"}));
 }
+
+TEST_F(RegistryFileTest, ASaveKeepsTheFilesMode)
+{
+    seed(OtherPrograms);
+    ASSERT_EQ(::chmod(QFile::encodeName(file()).constData(), 0644), 0);
+    RegistryKey::create("Software\\T", file()).setText("A", "1");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+TEST_F(RegistryFileTest, TheSuperuserSavingIntoAnotherUsersFolderLeavesTheFilesTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser";
+    // The user's configuration folder, as "sudo -E" leaves XDG_CONFIG_HOME pointing there.
+    const uid_t user = 65534;
+    const gid_t group = 65533;
+    const QString config = m_dir.path() + "/config";
+    const QString settings = config + "/registry/user.reg";
+    ASSERT_TRUE(QDir().mkdir(config));
+    ASSERT_EQ(::chown(QFile::encodeName(config).constData(), user, group), 0);
+    const auto details = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st;
+    };
+
+    // New: the folder, the file and the lock are the user's, the file private.
+    RegistryKey::create("Software\\T", settings).setText("A", "1");
+    for (const QString &path : {config + "/registry", settings, settings + ".lock"}) {
+        EXPECT_EQ(details(path).st_uid, user) << path.toStdString();
+        EXPECT_EQ(details(path).st_gid, group) << path.toStdString();
+    }
+    EXPECT_EQ(details(config + "/registry").st_mode & 07777, 0700u);
+    EXPECT_EQ(details(settings).st_mode & 07777, 0600u);
+
+    // An existing file keeps its owner and mode through the next save.
+    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0640), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), user, 0), 0);
+    RegistryKey::create("Software\\T", settings).setText("A", "2");
+    EXPECT_EQ(details(settings).st_uid, user);
+    EXPECT_EQ(details(settings).st_gid, 0u);
+    EXPECT_EQ(details(settings).st_mode & 07777, 0640u);
+    EXPECT_EQ(RegistryKey::open("Software\\T", settings)->text("A"), "2");
+}

@@ -1,0 +1,106 @@
+#include "real_tree.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+constexpr int MaxDepth = 12;
+
+const char *const Stems[] = {"report", "IMG_", "notes", "main", "index", "data", "Makefile", "a",
+                             "thumbnail-cache-entry", "readme", "chapter", "invoice_2019_", "x", "module"};
+// Three of fifteen are "*.txt" in some case: 20% of the files.
+const char *const Extensions[] = {".txt", ".TXT", ".Txt", ".cpp", ".h",   ".jpg", ".pdf", ".json",
+                                  ".py",  ".png", ".o",   ".html", ".log", ".xml", ".conf"};
+
+class Shape {
+public:
+    explicit Shape(std::uint32_t seed) : m_random(seed) {}
+
+    // How many files a folder holds: mostly a few, some dozens, a few up to 120; about 11 on average.
+    int filesInFolder()
+    {
+        const unsigned bucket = below(100);
+        if (bucket < 37)
+            return int(below(4));            // 0-3
+        if (bucket < 84)
+            return 4 + int(below(11));       // 4-14
+        if (bucket < 96)
+            return 15 + int(below(26));      // 15-40
+        return 41 + int(below(80));          // 41-120
+    }
+
+    // The depth of the next folder after one at `depth` (a folder at depth 1 is in the root):
+    // down into a new subfolder, or back up some levels to a new sibling there.
+    int nextDepth(int depth)
+    {
+        if (depth < MaxDepth && below(100) < 42)
+            return depth + 1;
+        // Back up some levels, now and then (one move in a hundred) out to the root's own.
+        const int lowest = below(100) == 0 ? 1 : std::min(depth, 2);
+        int up = 0;
+        while (depth - up > lowest && below(2) == 0)
+            ++up;
+        return std::max(1, depth - up);
+    }
+
+    QByteArray fileName(int serial)
+    {
+        return QByteArray(Stems[below(std::size(Stems))]) + QByteArray::number(serial)
+            + Extensions[below(std::size(Extensions))];
+    }
+
+    unsigned below(std::size_t bound) { return unsigned(m_random() % bound); }
+
+private:
+    std::mt19937 m_random;
+};
+
+void makeFile(const QByteArray &path)
+{
+    ::close(::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+}
+
+} // namespace
+
+TreeSize buildRealTree(const QByteArray &root, int files, std::uint32_t seed)
+{
+    const QByteArray done = root + ".complete"; // beside the tree, not in it
+    TreeSize size;
+    QFile mark(QFile::decodeName(done));
+    if (mark.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> counts = mark.readAll().trimmed().split(' ');
+        if (counts.size() == 2)
+            return {counts[0].toInt(), counts[1].toInt()};
+    }
+    QDir(QFile::decodeName(root)).removeRecursively();
+    ::mkdir(root.constData(), 0755);
+
+    Shape shape(seed);
+    std::vector<QByteArray> branch{root}; // branch[d]: the folder at depth d, the root at 0
+    int depth = 0;
+    while (size.files < files) {
+        const int count = std::min(shape.filesInFolder(), files - size.files);
+        for (int i = 0; i < count; ++i)
+            makeFile(branch[std::size_t(depth)] + '/' + shape.fileName(size.files++));
+        depth = shape.nextDepth(depth);
+        branch.resize(std::size_t(depth));
+        branch.push_back(branch.back() + "/folder" + QByteArray::number(++size.folders));
+        ::mkdir(branch.back().constData(), 0755);
+    }
+    if (mark.open(QIODevice::WriteOnly))
+        mark.write(QByteArray::number(size.files) + ' ' + QByteArray::number(size.folders) + '\n');
+    return size;
+}
+
+} // namespace bench

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace bench {
+
+struct TreeSize {
+    int files = 0, folders = 0; // folders below the root, the root not counted
+};
+
+// Builds (or finds already built, from a mark beside it) a tree of `files` empty files below
+// `root`, shaped like a real disk rather than a benchmark's even grid: folders made depth first
+// down to 12 levels, an uneven number of subfolders each, most folders with a few files and a
+// few with up to 120 (about 11 a folder on average), names of mixed lengths and about a fifth
+// of them "*.txt" in one case or another. The same seed gives the same tree.
+TreeSize buildRealTree(const QByteArray &root, int files, std::uint32_t seed = 20240611);
+
+} // namespace bench
