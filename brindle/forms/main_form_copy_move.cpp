@@ -183,10 +183,14 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         return;
     const bool move = transfer == Transfer::Move;
     // However the walk ends, also by an error: the dialog goes, then a move empties the copy list.
+    if (move)
+        m_undo.begin(brindle::UndoKind::Move, m_searchSerial);
     const auto cleanUp = qScopeGuard([&] {
         operation.reset();
-        if (move)
+        if (move) {
             CopyList.clear();
+            m_undo.end();
+        }
     });
     brindle::RowRemover moved(*ListView1Items); // the rows of moved files go in runs
     // The target folder as confirmed, opened once without following links: every file goes into
@@ -235,7 +239,11 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         for (std::size_t i = 0; i < results.size(); ++i) {
             const QByteArray &source = run.paths[i];
             if (results[i]) {
-                if (const int row = move ? movedRow(run.taken[qsizetype(i)], source) : -1; row >= 0)
+                const int row = move ? movedRow(run.taken[qsizetype(i)], source) : -1;
+                if (move)
+                    m_undo.add({source, brindle::transferTarget(destination, source),
+                                row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt});
+                if (row >= 0)
                     moved.add(row);
                 continue;
             }

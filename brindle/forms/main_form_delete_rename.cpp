@@ -238,6 +238,8 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
+        // What was done before can no longer be undone: a file it names may be gone.
+        m_undo.cannotUndo(trash ? brindle::UndoKind::Trash : brindle::UndoKind::Delete);
         if (const auto operation = brindle::LongOperation::begin(this, Operations, caption))
             removeConfirmedFiles(*operation, confirmed, trash);
     }
@@ -373,6 +375,9 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
         const int row = ListView1Items->rowOfId(Item.rowId, Item.rowHint);
         if (row >= 0)
             ListView1Items->setPath(row, target, renamed->identity);
+        m_undo.begin(brindle::UndoKind::Rename, m_searchSerial);
+        m_undo.add({oldPath, target, {}});
+        m_undo.end();
         return;
     }
     // The caption was never changed, so it still shows the old path.

@@ -59,12 +59,12 @@ QString goneText(const QString &verb, const QByteArray &path)
 
 void TMainForm::createDesktopMenus()
 {
-    N6 = File1->addSeparator();
-    Open1 = File1->addAction(QStringLiteral("&Open"));
-    OpenContainingFolder1 = File1->addAction(QStringLiteral("Open Containing Fo&lder"));
-    MoveToTrash1 = File1->addAction(QStringLiteral("Move to &Trash"));
-    N7 = File1->addSeparator();
-    ExportResults1 = File1->addAction(QStringLiteral("&Export Results\u2026"));
+    N6 = File1->insertSeparator(N2);
+    Open1 = addFileEntry(QStringLiteral("&Open"));
+    OpenContainingFolder1 = addFileEntry(QStringLiteral("Open Containing Fo&lder"));
+    MoveToTrash1 = addFileEntry(QStringLiteral("Move to &Trash"));
+    N7 = File1->insertSeparator(N2);
+    ExportResults1 = addFileEntry(QStringLiteral("&Export Results\u2026"));
 
     N8 = Edit1->addSeparator();
     CopyPath1 = Edit1->addAction(QStringLiteral("Copy Pat&h"));

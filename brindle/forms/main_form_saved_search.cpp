@@ -30,11 +30,12 @@ const QString SearchFilter = QStringLiteral("Saved searches (*.brindle-search)")
 
 void TMainForm::createSavedSearchMenus()
 {
-    WhyNotFound1 = File1->addAction(QStringLiteral("&Why Not Found..."));
-    N11 = File1->addSeparator();
-    OpenSearch1 = File1->addAction(QStringLiteral("Op&en Search..."));
-    SaveSearch1 = File1->addAction(QStringLiteral("Sa&ve Search..."));
-    RecentSearches1 = File1->addMenu(QStringLiteral("Recent Searc&hes"));
+    WhyNotFound1 = addFileEntry(QStringLiteral("&Why Not Found..."));
+    N12 = File1->insertSeparator(N2);
+    OpenSearch1 = addFileEntry(QStringLiteral("O&pen Search..."));
+    SaveSearch1 = addFileEntry(QStringLiteral("Sa&ve Search..."));
+    RecentSearches1 = new QMenu(QStringLiteral("Recent Searc&hes"), File1);
+    File1->insertMenu(N2, RecentSearches1);
 
     m_patternCompleter = new QCompleter(new QStringListModel(this), FileSpecComboBox);
     m_patternCompleter->setCaseSensitivity(Qt::CaseInsensitive);

@@ -10,6 +10,7 @@
 #include "platform/widgets/message_box.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -145,6 +146,10 @@ void TMainForm::SearchButtonClick()
     rememberSearch();
     PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
     ListView1Items->clear();
+    clearResultFilter();
+    ++m_searchSerial;
+    // The rows come in the walk's order: no column's arrow holds for them.
+    ListView1->header()->setSortIndicatorShown(false);
     PageRows = wholeRowsShown();
     CopyList.clear();
     m_popupPointFresh = false;
@@ -207,7 +212,7 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates)
 {
-    ListView1Items->append(Path, Entry.name, Dates, Entry.identity);
+    ListView1Items->append(Path, Entry.name, Dates, Entry.identity, Entry.size);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

@@ -22,6 +22,9 @@ using brindle::SettingsWriter;
 
 namespace {
 
+// The Size column's width until the user sets another.
+constexpr int DefaultSizeWidth = 70;
+
 // The width of a column of the result list, by the column.
 int widthOf(const QTreeView *list, ResultColumn column)
 {
@@ -105,6 +108,10 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
+    SettingsReader resultsIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+                              brindle::ResultsSection);
+    setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
+
     SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
                                brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
@@ -119,7 +126,7 @@ void TMainForm::ReadIni()
     // One box for every value that failed; a file that cannot be used says so once.
     QStringList failures;
     for (const std::optional<QString> &failure :
-         {ini.failure(), criteriaIni.failure(), historyIni.failure(), recentIni.failure()}) {
+         {ini.failure(), criteriaIni.failure(), resultsIni.failure(), historyIni.failure(), recentIni.failure()}) {
         if (failure && !failures.contains(*failure))
             failures << *failure;
     }
@@ -152,5 +159,11 @@ void TMainForm::WriteIni()
     brindle::writeCriteria(ini, MoreCriteria);
     brindle::writePatternHistory(ini, PatternHistory);
     brindle::writeRecentSearches(ini, RecentSearches);
+    // The default width makes no key of its own: a settings file that never saw another width
+    // keeps exactly the keys it had.
+    const int sizeWidth = widthOf(ListView1, ResultColumn::Size);
+    ini.beginSection(brindle::ResultsSection, sizeWidth == DefaultSizeWidth);
+    if (!isMaximized())
+        ini.writeInteger(QStringLiteral("SizeWidth"), sizeWidth);
     ini.commit();
 }

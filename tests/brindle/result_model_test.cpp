@@ -41,16 +41,16 @@ struct Model {
 
 } // namespace
 
-TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumns)
+TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumnsAndTheSizeAfterThem)
 {
     Model m;
     m.add("/data/a.txt", 45000.75, std::nan(""), -1.25);
     m.add("/data/caf\xe9.txt");
     m.model.flush();
     ASSERT_EQ(m.model.rowCount(), 2);
-    ASSERT_EQ(m.model.columnCount(), 4);
-    const QStringList headers = {"Name", "Creation", "Last Access", "Last Write"};
-    for (int c = 0; c < 4; ++c)
+    ASSERT_EQ(m.model.columnCount(), 5);
+    const QStringList headers = {"Name", "Creation", "Last Access", "Last Write", "Size"};
+    for (int c = 0; c < 5; ++c)
         EXPECT_EQ(m.model.headerData(c, Qt::Horizontal).toString(), headers[c]);
 
     EXPECT_EQ(m.model.data(m.model.index(0, 0)).toString(), "/data/a.txt");
@@ -64,7 +64,7 @@ TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumns)
 
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsDragEnabled);
-    for (int c = 1; c < 4; ++c)
+    for (int c = 1; c < 5; ++c)
         EXPECT_FALSE(m.model.flags(m.model.index(0, c)) & Qt::ItemIsEditable) << c;
 }
 
