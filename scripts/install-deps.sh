@@ -21,7 +21,7 @@ packages=(
   libgtest-dev
   fonts-liberation
   tzdata
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base shared-mime-info libxml2-utils
   fd-find libfuse3-dev fuse3
   trash-cli
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
