@@ -1,6 +1,7 @@
 #include "bench_stats.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,24 @@ bool Paired::print(const char *what, const char *reference, double goal, bool go
     std::printf("\n");
     std::fflush(stdout);
     return met;
+}
+
+Run timeProgram(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    Run run;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, args);
+    process.waitForStarted(-1);
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(-1);
+        run.files += int(process.readAllStandardOutput().count('\n'));
+    }
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.files += int(process.readAllStandardOutput().count('\n'));
+    return run;
 }
 
 double loadAverage()

@@ -5,6 +5,7 @@
 // of the runs paired.
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -28,6 +29,16 @@ public:
 private:
     std::vector<double> m_ours, m_reference;
 };
+
+// A program's run: the time in seconds, and how many lines it printed.
+struct Run {
+    double seconds = 0;
+    int files = 0;
+};
+
+// Runs a program to its end, its output read as it comes (so the pipe never holds it up),
+// counted in lines and thrown away.
+Run timeProgram(const QString &program, const QStringList &args);
 
 // The load average of the last minute, for the record of a shared machine.
 double loadAverage();

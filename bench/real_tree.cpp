@@ -1,6 +1,7 @@
 #include "real_tree.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <fcntl.h>
@@ -97,6 +98,40 @@ TreeSize buildRealTree(const QByteArray &root, int files, std::uint32_t seed)
         branch.resize(std::size_t(depth));
         branch.push_back(branch.back() + "/folder" + QByteArray::number(++size.folders));
         ::mkdir(branch.back().constData(), 0755);
+    }
+    if (mark.open(QIODevice::WriteOnly))
+        mark.write(QByteArray::number(size.files) + ' ' + QByteArray::number(size.folders) + '\n');
+    return size;
+}
+
+TreeSize buildTreeWithExcluded(const QByteArray &root, int restFiles, int excludedFiles, int sites)
+{
+    const QByteArray done = root + ".with-excluded";
+    QFile mark(QFile::decodeName(done));
+    if (mark.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> counts = mark.readAll().trimmed().split(' ');
+        if (counts.size() == 2)
+            return {counts[0].toInt(), counts[1].toInt()};
+    }
+    QFile::remove(QFile::decodeName(root + ".complete")); // the rest is built afresh
+    TreeSize size = buildRealTree(root, restFiles);
+
+    QStringList folders;
+    QDirIterator walk(QFile::decodeName(root), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        folders << walk.next();
+    folders.sort();
+    const int perSite = excludedFiles / sites;
+    for (int i = 0; i < sites && !folders.isEmpty(); ++i) {
+        const QByteArray site = QFile::encodeName(folders[int(qint64(i) * folders.size() / sites)]);
+        const int modules = i + 1 < sites ? perSite * 5 / 6 : excludedFiles - perSite * (sites - 1) - perSite / 6;
+        for (const auto &[name, files] : {std::pair{QByteArray("/node_modules"), modules},
+                                          std::pair{QByteArray("/.git"), perSite / 6}}) {
+            const TreeSize part = buildRealTree(site + name, files, std::uint32_t(1000 + i));
+            QFile::remove(QFile::decodeName(site + name + ".complete")); // not one of the rest's files
+            size.files += part.files;
+            size.folders += part.folders + 1;
+        }
     }
     if (mark.open(QIODevice::WriteOnly))
         mark.write(QByteArray::number(size.files) + ' ' + QByteArray::number(size.folders) + '\n');

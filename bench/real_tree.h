@@ -17,4 +17,10 @@ struct TreeSize {
 // of them "*.txt" in one case or another. The same seed gives the same tree.
 TreeSize buildRealTree(const QByteArray &root, int files, std::uint32_t seed = 20240611);
 
+// Builds (or finds built) the tree buildRealTree(root, restFiles) gives, with `sites` of its
+// folders, spread over it, each holding a node_modules and a .git folder: real-shaped trees of
+// `excludedFiles` files in all (five sixths of them in the node_modules folders). The same
+// arguments give the same tree, whose rest is the tree buildRealTree gives alone.
+TreeSize buildTreeWithExcluded(const QByteArray &root, int restFiles, int excludedFiles, int sites);
+
 } // namespace bench

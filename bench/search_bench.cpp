@@ -48,11 +48,8 @@ struct Case {
     double findGoal, fdGoal; // 0: none
 };
 
-// One side's run: the time in seconds, and how many files it gave.
-struct Run {
-    double seconds = 0;
-    int files = 0;
-};
+using bench::Run;
+using bench::timeProgram;
 
 // ---- the child processes: one search each in a fresh window --------------------------------
 
@@ -170,26 +167,6 @@ QList<QByteArray> childFigures(const QStringList &args)
     child.start(QCoreApplication::applicationFilePath(), args);
     child.waitForFinished(-1);
     return child.readAllStandardOutput().trimmed().split(' ');
-}
-
-// Runs a program to its end, its output counted in lines and thrown away.
-Run timeProgram(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.setStandardErrorFile(QProcess::nullDevice());
-    Run run;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, args);
-    process.waitForStarted(-1);
-    // Read as it comes, so the pipe never holds the program up.
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(-1);
-        run.files += int(process.readAllStandardOutput().count('\n'));
-    }
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.files += int(process.readAllStandardOutput().count('\n'));
-    return run;
 }
 
 Run timeFind(const QByteArray &root, const QStringList &filter)

@@ -275,7 +275,8 @@ namespace {
 // The walk's sink for --list: the window's tests on each file, then printed or kept.
 struct ListSink : SearchWalkSink {
     ListSink(const ListOptions &chosen, int today, const ListOutput &printer)
-        : options(chosen), output(printer), match(std::make_shared<CriteriaMatch>(chosen.criteria, today))
+        : options(chosen), output(printer), match(std::make_shared<CriteriaMatch>(chosen.criteria, today)),
+          writer(chosen.format, chosen.nulEnded, printer.out)
     {
     }
 
@@ -291,19 +292,20 @@ struct ListSink : SearchWalkSink {
         if (notRead.contains(folder))
             return;
         notRead.insert(folder);
+        writer.flush(); // the rows found before it come first
         output.err("Brindle: cannot read " + platform::displayPath(folder).toUtf8() + ": " + std::strerror(error) + '\n');
     }
     bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
     {
-        ListedFile file{directory + entry.name, entry.size, times.localFileDates(entry)};
-        if (!passesDateFilter(file.dates, options.filterColumn, options.filterComparison, options.filterDay)
-            || !match->fileMatches(file.size, file.dates))
+        const FileDates dates = times.localFileDates(entry);
+        if (!passesDateFilter(dates, options.filterColumn, options.filterComparison, options.filterDay)
+            || !match->fileMatches(entry.size, dates))
             return true;
         ++found;
         if (options.sort)
-            kept.push_back(std::move(file));
+            kept.push_back({directory + entry.name, entry.size, dates});
         else
-            output.out(listRecord(options.format, options.nulEnded, file));
+            writer.add(directory, entry.name, entry.size, dates);
         return true;
     }
 
@@ -333,6 +335,7 @@ struct ListSink : SearchWalkSink {
     const ListOutput &output;
     std::shared_ptr<const CriteriaMatch> match;
     LocalTimeConverter times;
+    ListWriter writer;
     QSet<QByteArray> notRead;
     std::vector<ListedFile> kept;
     qint64 found = 0;
@@ -343,7 +346,7 @@ struct ListSink : SearchWalkSink {
 int runList(const ListOptions &options, const QList<QByteArray> &folders, int today, const ListOutput &output)
 {
     ListSink sink(options, today, output);
-    output.out(listHeader(options.format));
+    sink.writer.header();
     for (QByteArray path : folders) {
         platform::addSlash(path);
         findFiles(path, sink);
@@ -352,8 +355,9 @@ int runList(const ListOptions &options, const QList<QByteArray> &folders, int to
     }
     if (options.sort) {
         for (const std::size_t i : sink.sortedOrder())
-            output.out(listRecord(options.format, options.nulEnded, sink.kept[i]));
+            sink.writer.add(sink.kept[i]);
     }
+    sink.writer.flush();
     if (!sink.notRead.isEmpty())
         return ListFolderNotRead;
     return sink.found > 0 ? ListFound : ListNothingFound;

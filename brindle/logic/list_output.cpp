@@ -1,87 +1,200 @@
 #include "brindle/logic/list_output.h"
 
-#include "brindle/logic/results_export.h"
+#include "platform/time/date_time.h"
 
 #include <QStringView>
 
-namespace brindle {
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
-QByteArray listHeader(ListFormat format)
-{
-    return format == ListFormat::Csv ? QByteArray("path,size,created,accessed,written\r\n") : QByteArray();
-}
+namespace brindle {
 
 namespace {
 
-QByteArray csvField(const QByteArray &field)
+// Writes `value` as `width` digits, zeros first.
+char *digits(char *at, int value, int width)
 {
-    if (!field.contains(',') && !field.contains('"') && !field.contains('\r') && !field.contains('\n'))
-        return field;
-    QByteArray quoted = field;
-    quoted.replace("\"", "\"\"");
-    return '"' + quoted + '"';
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
 }
 
-QByteArray tsvField(const QByteArray &field)
+void appendNumber(QByteArray &out, qint64 value)
 {
-    QByteArray out;
-    out.reserve(field.size());
+    char text[24];
+    const std::to_chars_result end = std::to_chars(std::begin(text), std::end(text), value);
+    out.append(text, end.ptr - text);
+}
+
+bool hasAny(QByteArrayView text, const char *special)
+{
+    return std::any_of(text.begin(), text.end(), [&](char c) { return c != '\0' && std::strchr(special, c); });
+}
+
+void appendTsvField(QByteArray &out, QByteArrayView field)
+{
+    if (!hasAny(field, "\t\n\r\\")) {
+        out.append(field);
+        return;
+    }
     for (const char c : field) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\t': out.append("\\t"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\\': out.append("\\\\"); break;
+        default: out.append(c);
         }
     }
-    return out;
 }
 
-QByteArray jsonString(const QByteArray &utf8)
+void appendCsvField(QByteArray &out, QByteArrayView field)
 {
-    QByteArray out = "\"";
+    if (!hasAny(field, ",\"\r\n")) {
+        out.append(field);
+        return;
+    }
+    out.append('"');
+    for (const char c : field) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+void appendJsonString(QByteArray &out, QByteArrayView utf8)
+{
+    out.append('"');
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\')
-            out += '\\' + QByteArray(1, c);
-        else if (byte < 0x20)
-            out += QByteArray("\\u00") + QByteArray::number(byte, 16).rightJustified(2, '0');
-        else
-            out += c;
+        if (c == '"' || c == '\\') {
+            out.append('\\').append(c);
+        } else if (byte < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out.append("\\u00").append(hex[byte >> 4]).append(hex[byte & 15]);
+        } else {
+            out.append(c);
+        }
     }
-    return out + '"';
+    out.append('"');
 }
 
 } // namespace
 
-QByteArray listRecord(ListFormat format, bool nulEnded, const ListedFile &file)
+void IsoDateText::append(QByteArray &out, platform::DateTime value)
 {
-    if (format == ListFormat::Paths)
-        return file.path + (nulEnded ? '\0' : '\n');
-    const QByteArray size = QByteArray::number(file.size);
-    QByteArray dates[DateColumnCount];
-    for (int i = 0; i < DateColumnCount; ++i)
-        dates[i] = isoDateTime(file.dates[std::size_t(i)]).toLatin1();
-    switch (format) {
-    case ListFormat::Tsv:
-        return tsvField(file.path) + '\t' + size + '\t' + dates[0] + '\t' + dates[1] + '\t' + dates[2] + '\n';
-    case ListFormat::Csv:
-        return csvField(file.path) + ',' + size + ',' + dates[0] + ',' + dates[1] + ',' + dates[2] + "\r\n";
-    case ListFormat::Json: {
-        QByteArray line = QUtf8StringView(file.path).isValidUtf8()
-                              ? "{\"path\":" + jsonString(file.path)
-                              : "{\"path_bytes\":\"" + file.path.toBase64() + '"';
-        line += ",\"size\":" + size;
-        const char *names[DateColumnCount] = {"created", "accessed", "written"};
-        for (int i = 0; i < DateColumnCount; ++i)
-            line += QByteArray(",\"") + names[i] + "\":" + (dates[i].isEmpty() ? QByteArray("null") : '"' + dates[i] + '"');
-        return line + "}\n";
+    if (!std::isfinite(value))
+        return;
+    const double whole = std::trunc(value);
+    // fmod keeps any finite value in range for the cast; the mask takes a negative one's place too.
+    Day &day = m_days[std::size_t(qint64(std::fmod(whole, double(DayCount))) & qint64(DayCount - 1))];
+    if (day.day != whole) {
+        const std::optional<platform::DateParts> date = platform::tryDecodeDate(value);
+        day.day = whole;
+        day.valid = date.has_value();
+        if (date)
+            digits(digits(digits(day.text, date->year, 4) + 1, date->month, 2) + 1, date->day, 2);
+        day.text[4] = day.text[7] = '-';
     }
+    if (!day.valid)
+        return;
+    const platform::TimeParts time = platform::decodeTime(value);
+    char text[19];
+    std::copy(std::begin(day.text), std::end(day.text), text);
+    text[10] = 'T';
+    text[13] = text[16] = ':';
+    digits(text + 11, time.hour, 2);
+    digits(text + 14, time.minute, 2);
+    digits(text + 17, time.second, 2);
+    out.append(text, sizeof text);
+}
+
+ListWriter::ListWriter(ListFormat format, bool nulEnded, std::function<void(const QByteArray &)> out)
+    : m_format(format), m_nulEnded(nulEnded), m_out(std::move(out))
+{
+    m_buffer.reserve(FlushSize + 64 * 1024);
+}
+
+void ListWriter::header()
+{
+    if (m_format == ListFormat::Csv)
+        m_buffer.append("path,size,created,accessed,written\r\n");
+}
+
+void ListWriter::add(QByteArrayView directory, QByteArrayView name, qint64 size, const FileDates &dates)
+{
+    m_path.clear();
+    m_path.append(directory).append(name);
+    switch (m_format) {
     case ListFormat::Paths:
+        m_buffer.append(m_path).append(m_nulEnded ? '\0' : '\n');
+        break;
+    case ListFormat::Tsv:
+        appendTsvField(m_buffer, m_path);
+        m_buffer.append('\t');
+        appendNumber(m_buffer, size);
+        for (const platform::DateTime date : dates) {
+            m_buffer.append('\t');
+            appendDate(date);
+        }
+        m_buffer.append('\n');
+        break;
+    case ListFormat::Csv:
+        appendCsvField(m_buffer, m_path);
+        m_buffer.append(',');
+        appendNumber(m_buffer, size);
+        for (const platform::DateTime date : dates) {
+            m_buffer.append(',');
+            appendDate(date);
+        }
+        m_buffer.append("\r\n");
+        break;
+    case ListFormat::Json: {
+        if (QUtf8StringView(m_path).isValidUtf8()) {
+            m_buffer.append("{\"path\":");
+            appendJsonString(m_buffer, m_path);
+        } else {
+            m_buffer.append("{\"path_bytes\":\"").append(m_path.toBase64()).append('"');
+        }
+        m_buffer.append(",\"size\":");
+        appendNumber(m_buffer, size);
+        const char *names[DateColumnCount] = {"created", "accessed", "written"};
+        for (int i = 0; i < DateColumnCount; ++i) {
+            m_buffer.append(",\"").append(names[i]).append("\":");
+            appendJsonDate(dates[std::size_t(i)]);
+        }
+        m_buffer.append("}\n");
         break;
     }
-    return {};
+    }
+    if (m_buffer.size() >= FlushSize)
+        flush();
+}
+
+void ListWriter::appendJsonDate(platform::DateTime value)
+{
+    const qsizetype before = m_buffer.size();
+    m_buffer.append('"');
+    appendDate(value);
+    if (m_buffer.size() == before + 1) {
+        m_buffer.chop(1);
+        m_buffer.append("null");
+    } else {
+        m_buffer.append('"');
+    }
+}
+
+void ListWriter::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    m_out(m_buffer);
+    m_buffer.resize(0); // keeps its room
 }
 
 } // namespace brindle

@@ -5,6 +5,10 @@
 #include "brindle/logic/file_dates.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <array>
+#include <functional>
 
 namespace brindle {
 
@@ -17,18 +21,61 @@ struct ListedFile {
     FileDates dates{};
 };
 
-// What comes before the first record: csv's header line, nothing for the others.
-QByteArray listHeader(ListFormat format);
+// Appends the text isoDateTime gives for a date value, byte for byte the same, without its
+// formatting and allocations: the calendar date of each day met is remembered (a few days at
+// a time, as the three dates of one file differ), the time of day is plain arithmetic.
+class IsoDateText {
+public:
+    void append(QByteArray &out, platform::DateTime value);
 
-// One file's record, with its line end:
+private:
+    struct Day {
+        double day = std::numeric_limits<double>::quiet_NaN(); // the value truncated; NaN: none yet
+        bool valid = false;                                     // the day names a calendar date
+        char text[10] = {};                                     // YYYY-MM-DD
+    };
+    static constexpr std::size_t DayCount = 16; // a power of two
+    std::array<Day, DayCount> m_days{};
+};
+
+// Writes records into a buffer of its own and hands it to `out` in pieces of about FlushSize
+// bytes, so a long listing costs one write a piece rather than one a file. Call flush before
+// anything else is written to the same place, and at the end.
+//
+// The records, each with its line end:
 //  paths  the path's bytes, then a newline, or a NUL with `nulEnded`;
 //  tsv    path, size, creation, last access, last write, tab-separated; a tab, newline, carriage
 //         return or backslash in the path written as \t, \n, \r, \\ so a record stays one line;
-//  csv    the same fields, RFC 4180 (a field with a comma, quote or line break quoted), CR LF;
+//  csv    a header line first; the same fields, RFC 4180 (a field with a comma, quote or line
+//         break quoted), CR LF;
 //  json   one object a line with path (or path_bytes in base64 for a path that is not UTF-8),
 //         size, created, accessed, written.
 // Dates are local ISO 8601 to the second ("2020-01-01T12:00:00"); one that names no calendar
 // date is empty (json: null).
-QByteArray listRecord(ListFormat format, bool nulEnded, const ListedFile &file);
+class ListWriter {
+public:
+    static constexpr qsizetype FlushSize = 256 * 1024;
+
+    ListWriter(ListFormat format, bool nulEnded, std::function<void(const QByteArray &)> out);
+
+    // What comes before the first record: csv's header line, nothing for the others.
+    void header();
+    // One file's record; its path is `directory` followed by `name`.
+    void add(QByteArrayView directory, QByteArrayView name, qint64 size, const FileDates &dates);
+    void add(const ListedFile &file) { add(file.path, {}, file.size, file.dates); }
+    void flush();
+
+private:
+    void appendPath();
+    void appendDate(platform::DateTime value) { m_dates.append(m_buffer, value); }
+    void appendJsonDate(platform::DateTime value);
+
+    ListFormat m_format;
+    bool m_nulEnded;
+    std::function<void(const QByteArray &)> m_out;
+    QByteArray m_buffer;
+    QByteArray m_path; // the record's path, its room kept from record to record
+    IsoDateText m_dates;
+};
 
 } // namespace brindle

@@ -2,6 +2,7 @@
 #include "brindle/logic/list_command.h"
 
 #include "support/as_unprivileged_user.h"
+#include "support/temp_env.h"
 #include "temp_tree.h"
 
 #include "platform/time/date_time.h"
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -314,6 +318,72 @@ TEST(SearchCriteriaText, SizesDaysAndExclusionsReadOrSayWhyNot)
     EXPECT_EQ(brindle::NamePatterns::split(" a b "), QList<QByteArray>{" a b "}); // one pattern: as typed
     EXPECT_FALSE(SearchCriteria{}.isActive());
     EXPECT_EQ(brindle::criteriaSummary(SearchCriteria{}), QString());
+}
+
+// The local times printed on either side of each change of a zone's offset, whole hours and
+// half hours, all the files in one walk, so that what is remembered of one hour meets the next.
+TEST(ListDates, LocalTimesAcrossOffsetChanges)
+{
+    struct Case {
+        QDateTime utc;
+        const char *local;
+    };
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    };
+    const struct {
+        const char *zone;
+        std::vector<Case> cases;
+    } zones[] = {
+        {testsupport::zones::berlin,
+         {{utc(2024, 3, 30, 22, 59, 59), "2024-03-30T23:59:59"},
+          {utc(2024, 3, 30, 23, 0, 0), "2024-03-31T00:00:00"},
+          {utc(2024, 3, 31, 0, 59, 59), "2024-03-31T01:59:59"}, // the last second of standard time
+          {utc(2024, 3, 31, 1, 0, 0), "2024-03-31T03:00:00"},
+          {utc(2024, 3, 31, 1, 30, 0), "2024-03-31T03:30:00"},
+          {utc(2024, 10, 27, 0, 30, 0), "2024-10-27T02:30:00"}, // summer time's 02:30
+          {utc(2024, 10, 27, 0, 59, 59), "2024-10-27T02:59:59"},
+          {utc(2024, 10, 27, 1, 0, 0), "2024-10-27T02:00:00"},
+          {utc(2024, 10, 27, 1, 30, 0), "2024-10-27T02:30:00"}, // and standard time's
+          {utc(2024, 10, 27, 2, 0, 0), "2024-10-27T03:00:00"},
+          {utc(2024, 10, 26, 22, 0, 0), "2024-10-27T00:00:00"},
+          {utc(2024, 12, 31, 22, 59, 59), "2024-12-31T23:59:59"},
+          {utc(2024, 12, 31, 23, 0, 0), "2025-01-01T00:00:00"}}},
+        // Changes in the middle of a UTC hour.
+        {testsupport::zones::adelaide,
+         {{utc(2024, 10, 5, 16, 10, 0), "2024-10-06T01:40:00"},
+          {utc(2024, 10, 5, 16, 29, 59), "2024-10-06T01:59:59"},
+          {utc(2024, 10, 5, 16, 30, 0), "2024-10-06T03:00:00"},
+          {utc(2024, 10, 5, 16, 50, 0), "2024-10-06T03:20:00"},
+          {utc(2024, 4, 6, 16, 10, 0), "2024-04-07T02:40:00"},
+          {utc(2024, 4, 6, 16, 29, 59), "2024-04-07T02:59:59"},
+          {utc(2024, 4, 6, 16, 30, 0), "2024-04-07T02:00:00"},
+          {utc(2024, 4, 6, 16, 50, 0), "2024-04-07T02:20:00"},
+          {utc(2024, 4, 6, 17, 10, 0), "2024-04-07T02:40:00"}}},
+    };
+    for (const auto &zone : zones) {
+        const testsupport::ScopedTimeZone timeZone(zone.zone);
+        TempTree tree;
+        for (std::size_t i = 0; i < zone.cases.size(); ++i)
+            tree.createFile("f" + QByteArray::number(qulonglong(i)), {}, zone.cases[i].utc.toSecsSinceEpoch());
+        brindle::ListOptions options;
+        options.format = brindle::ListFormat::Tsv;
+        options.folders = {tree.root()};
+        QByteArray out;
+        brindle::runList(options, {tree.root()}, Today, {[&](const QByteArray &t) { out += t; }, [](const QByteArray &) {}});
+        std::map<QByteArray, QList<QByteArray>> printed; // by name: accessed, written
+        for (const QByteArray &line : out.split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 5)
+                printed[fields[0].mid(tree.root().size())] = fields.mid(3);
+        }
+        ASSERT_EQ(printed.size(), zone.cases.size()) << zone.zone;
+        for (std::size_t i = 0; i < zone.cases.size(); ++i) {
+            const QList<QByteArray> expected(2, zone.cases[i].local);
+            EXPECT_EQ(printed["f" + QByteArray::number(qulonglong(i))], expected)
+                << zone.zone << ' ' << zone.cases[i].utc.toString(Qt::ISODate).toStdString();
+        }
+    }
 }
 
 #ifdef BRINDLE_EXECUTABLE
