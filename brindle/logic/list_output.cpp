@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace brindle {
 
@@ -30,14 +29,9 @@ void appendNumber(QByteArray &out, qint64 value)
     out.append(text, end.ptr - text);
 }
 
-bool hasAny(QByteArrayView text, const char *special)
-{
-    return std::any_of(text.begin(), text.end(), [&](char c) { return c != '\0' && std::strchr(special, c); });
-}
-
 void appendTsvField(QByteArray &out, QByteArrayView field)
 {
-    if (!hasAny(field, "\t\n\r\\")) {
+    if (std::none_of(field.begin(), field.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; })) {
         out.append(field);
         return;
     }
@@ -54,7 +48,7 @@ void appendTsvField(QByteArray &out, QByteArrayView field)
 
 void appendCsvField(QByteArray &out, QByteArrayView field)
 {
-    if (!hasAny(field, ",\"\r\n")) {
+    if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
         out.append(field);
         return;
     }
