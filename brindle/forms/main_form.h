@@ -16,7 +16,7 @@
 //   main_form_copy_move.cpp         copy and move of found files
 //   main_form_commands.cpp          the enabled state of the commands
 //   main_form_open.cpp              found files handed to the desktop: open, show in folder,
-//                                   drag out, copy path, move to trash
+//                                   copy path, move to trash
 //   main_form_export.cpp            the result list saved as a CSV file
 //
 // Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
@@ -54,7 +54,6 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
-class QMimeData;
 class QModelIndex;
 class QMouseEvent;
 class QPushButton;
@@ -260,7 +259,6 @@ public:
     void ClearButtonClick();
     bool ListBox1DragOver(QWidget *Sender, QWidget *Source, QPoint Pos);
     void ListBox1DragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
-    void ListBox1MouseDown(QMouseEvent *event);
     void ListBox1MouseUp(QMouseEvent *event);
     void ListBox1KeyUp(QKeyEvent *event);
     // Puts the folders the program was started on in the directory list, each once and in
@@ -339,9 +337,6 @@ public:
     // Enables the entries above: those on files with rows selected on the Files Found page,
     // Export with rows in the list. Runs when the File, Edit and pop-up menus open.
     void updateDesktopCommands();
-    // What a drag of the selected rows carries out of the window: their file URLs
-    // (text/uri-list) and their paths as text, one a line. The caller owns it.
-    QMimeData *dragOutData() const;
     // The paths of the selected rows, from the top.
     QList<QByteArray> selectedResultPaths() const;
 

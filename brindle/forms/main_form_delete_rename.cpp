@@ -13,7 +13,6 @@
 #include "platform/fs/file_operations.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/trash.h"
-#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
@@ -133,12 +132,9 @@ void TMainForm::connectDeleteRename()
     });
 
     // The selected rows are dragged from a press on a row, once the list has selected by it; the
-    // tree and the Delete, Copy and Rename buttons take them.
-    platform::afterMouse(ListView1).afterPress([this](QMouseEvent *e) {
-        if (e->button() == Qt::LeftButton && ListView1->indexAt(e->position().toPoint()).isValid()
-            && selectedResultCount() > 0)
-            platform::beginDrag(ListView1, e->globalPosition().toPoint(), style()->standardIcon(QStyle::SP_FileIcon));
-    });
+    // tree and the Delete, Copy and Rename buttons take them, and other programs their files.
+    platform::dragView(ListView1).setDragSource(
+        {.image = style()->standardIcon(QStyle::SP_FileIcon), .run = m_services.runDrag});
 
     connectGuarded(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);
     connectGuarded(Delete1, &QAction::triggered, this, &TMainForm::DeleteButtonClick);

@@ -1,7 +1,11 @@
 #include "brindle/logic/result_model.h"
 
 #include "platform/time/locale_dates.h"
+#include "platform/fs/desktop_files.h"
 #include "platform/fs/paths.h"
+
+#include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +141,31 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
     if (index.column() == int(ResultColumn::Name))
         flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+QStringList ResultModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData *ResultModel::mimeData(const QModelIndexList &indexes) const
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : indexes)
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<QUrl> urls;
+    QStringList lines;
+    for (const int row : rows) {
+        const QByteArray path = pathAt(row);
+        urls.append(platform::fileUrl(path));
+        lines.append(platform::exactPathText(path));
+    }
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(lines.join(u'\n'));
+    return data;
 }
 
 bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)

@@ -61,6 +61,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Rows are selectable and draggable; only the caption is editable.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A drag of rows carries their files' URLs (text/uri-list) and their paths as text, one a
+    // line, each in exactPathText's form; the rows of `indexes` from the top, each once.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
     // Buffers a new row at the end and returns its id. The view sees it at the next flush. The

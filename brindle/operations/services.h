@@ -1,7 +1,7 @@
 #pragma once
 
 // What the main window takes from the world around it: the clock, the drives, the message boxes,
-// how long loops pump, the desktop's launcher and the save dialog. The window is made with one
+// how long loops pump, the desktop's launcher, the save dialog and the platform's drags. The window is made with one
 // Services and hands each part to what it creates; by default every part is the real one, and
 // tests make the window with their own (a fixed clock, a fixture drive, scripted boxes).
 
@@ -9,6 +9,7 @@
 #include "brindle/logic/event_pump.h"
 #include "brindle/forms/save_dialog.h"
 #include "platform/fs/drives.h"
+#include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
 
 #include <QDateTime>
@@ -44,6 +45,8 @@ struct Services {
     // Asks where to save a file (see chooseSaveFile).
     std::function<QString(QWidget *parent, const QString &caption, const QString &filter, const QString &suffix)>
         chooseSaveFile = brindle::chooseSaveFile;
+    // Runs each drag that begins in the window's lists and tree.
+    platform::DragRunner runDrag = platform::execDrag;
 };
 
 } // namespace brindle
