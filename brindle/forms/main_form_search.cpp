@@ -10,6 +10,7 @@
 #include "platform/widgets/message_box.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,8 +26,8 @@
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
 // a repaint each.
 struct brindle::SearchRun : brindle::SearchWalkSink {
-    SearchRun(TMainForm &form, brindle::LongOperation &operation, std::shared_ptr<const brindle::CriteriaMatch> match)
-        : form(form), operation(operation), match(std::move(match))
+    SearchRun(TMainForm &owner, brindle::LongOperation &run, std::shared_ptr<const brindle::CriteriaMatch> criteria)
+        : form(owner), operation(run), match(std::move(criteria))
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
         QObject::connect(&display, &QTimer::timeout, &display,
@@ -144,6 +145,10 @@ void TMainForm::SearchButtonClick()
         FileSpecComboBox->setText(QStringLiteral("*.*"));
     PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
     ListView1Items->clear();
+    clearResultFilter();
+    ++m_searchSerial;
+    // The rows come in the walk's order: no column's arrow holds for them.
+    ListView1->header()->setSortIndicatorShown(false);
     PageRows = wholeRowsShown();
     CopyList.clear();
     m_popupPointFresh = false;
@@ -206,7 +211,7 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates)
 {
-    ListView1Items->append(Path, Entry.name, Dates);
+    ListView1Items->append(Path, Entry.name, Dates, Entry.identity, Entry.size);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

@@ -242,8 +242,8 @@ namespace {
 
 // The walk's sink for --list: the window's tests on each file, then printed or kept.
 struct ListSink : SearchWalkSink {
-    ListSink(const ListOptions &options, int today, const ListOutput &output)
-        : options(options), output(output), match(std::make_shared<CriteriaMatch>(options.criteria, today))
+    ListSink(const ListOptions &chosen, int today, const ListOutput &printer)
+        : options(chosen), output(printer), match(std::make_shared<CriteriaMatch>(chosen.criteria, today))
     {
     }
 

@@ -53,14 +53,14 @@ bool reopen(std::vector<Level> &branch, std::size_t index, const QByteArray &pat
     const SharedFd ancestor = from > 0 ? branch[from - 1].fd : nullptr;
     const QByteArray start = path.left(branch[0].pathLength);
     std::optional<UniqueFd> fd = reads.run(path.left(branch[index].pathLength), [ancestor, start, names] {
-        UniqueFd fd = ancestor ? duplicate(ancestor->get())
-                               : UniqueFd(::open(start.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd opened = ancestor ? duplicate(ancestor->get())
+                                   : UniqueFd(::open(start.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const QByteArray &name : names) {
-            if (!fd.isOpen())
+            if (!opened.isOpen())
                 break;
-            fd = openChild(fd.get(), name);
+            opened = openChild(opened.get(), name);
         }
-        return fd;
+        return opened;
     });
     if (!fd)
         return false;

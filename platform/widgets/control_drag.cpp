@@ -54,7 +54,7 @@ struct DragSession {
 // arrives as other data and names no source.
 class ControlDragData : public QMimeData {
 public:
-    explicit ControlDragData(std::shared_ptr<DragSession> session) : session(std::move(session)) {}
+    explicit ControlDragData(std::shared_ptr<DragSession> of) : session(std::move(of)) {}
     const std::shared_ptr<DragSession> session;
 };
 

@@ -1,6 +1,7 @@
 #include "brindle/logic/search_walk.h"
 
 #include "temp_tree.h"
+#include "support/as_unprivileged_user.h"
 #include "support/stuck_calls.h"
 
 #include "platform/fs/dir_listing.h"
@@ -298,17 +299,21 @@ TEST(SearchWalk, GoesOnWhenFoldersVanishDuringTheWalk)
 
 TEST(SearchWalk, UnreadableFolderYieldsNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    TempTree tree;
-    tree.mkdir("closed");
-    tree.createFile("closed/secret.txt");
-    tree.createFile("open.txt");
-    ASSERT_EQ(::chmod(tree.path("closed").constData(), 0), 0);
-    RecordingSink sink;
-    walk(tree.root(), sink);
-    ::chmod(tree.path("closed").constData(), 0755);
-    EXPECT_EQ(sink.files, QList<QByteArray>{tree.path("open.txt")});
+    // Permissions do not bind the superuser: as root, the walk runs as nobody.
+    const std::string wrong = tests::asUnprivilegedUser([] {
+        TempTree tree;
+        tree.mkdir("closed");
+        tree.createFile("closed/secret.txt");
+        tree.createFile("open.txt");
+        if (::chmod(tree.path("closed").constData(), 0) != 0)
+            return std::string("chmod failed");
+        RecordingSink sink;
+        walk(tree.root(), sink);
+        ::chmod(tree.path("closed").constData(), 0755);
+        return sink.files == QList<QByteArray>{tree.path("open.txt")} ? std::string()
+                                                                       : "found " + sink.files.join(' ').toStdString();
+    });
+    EXPECT_EQ(wrong, "");
 }
 
 TEST(SearchWalk, StopsAtOnceWhenAsked)

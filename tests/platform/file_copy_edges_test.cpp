@@ -1,6 +1,7 @@
 // Copy and move at the edges: targets the caller could not write, a copy killed or cancelled
 // midway, big and sparse files, and the owner of a file moved to another file system.
 #include "file_operations_fixture.h"
+#include "support/other_user.h"
 
 #include <QScopeGuard>
 
@@ -20,24 +21,8 @@ using platform::moveFile;
 namespace {
 
 using namespace fileops_test;
-
-constexpr uid_t Nobody = 65534;
-
-// Runs `body` in a child process, with the ids of `user` where given (the test runs as root),
-// and gives the error number it returned, or -1 when the child did not end normally.
-int inChild(std::optional<uid_t> user, const std::function<int()> &body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))
-            ::_exit(255);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::inChild;
+using test_support::Nobody;
 
 // A file of `size` bytes whose every 4 KiB block differs, so that a misplaced block shows.
 QByteArray patterned(qsizetype size)
