@@ -73,7 +73,7 @@ private:
 void TMainForm::ReadIni()
 {
     const QDate today = m_services.clock().date();
-    SettingsReader ini(platform::userRegistryPath(), platform::currentDateLocale(), today);
+    SettingsReader ini(platform::userRegistryPath(), m_services.dateLocale, today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
 
@@ -107,11 +107,11 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    SettingsReader resultsIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader resultsIni(platform::userRegistryPath(), m_services.dateLocale, today,
                               brindle::ResultsSection);
     setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
 
-    SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader criteriaIni(platform::userRegistryPath(), m_services.dateLocale, today,
                                brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
 
@@ -127,7 +127,7 @@ void TMainForm::ReadIni()
 
 void TMainForm::WriteIni()
 {
-    SettingsWriter ini;
+    SettingsWriter ini(m_services.dateLocale);
     // While maximized the window's bounds are the screen's; the ones from the last normal close
     // stay stored.
     if (!isMaximized()) {

@@ -67,12 +67,6 @@ Words wordsOf(const std::array<quint64, 2> &times)
     return (Words(times[1]) << 64) | times[0];
 }
 
-QString shortDateText(platform::DateTime day)
-{
-    const platform::DateLocale &locale = platform::currentDateLocale();
-    return platform::formatDate(locale.shortDateFormat, day, locale);
-}
-
 // The folder part of a path (up to and with its last '/') and the name after it.
 std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
 {
@@ -82,8 +76,13 @@ std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
 
 } // namespace
 
+ResultModel::DateFormatter ResultModel::shortDates(const platform::DateLocale &locale)
+{
+    return [locale](platform::DateTime day) { return platform::formatDate(locale.shortDateFormat, day, locale); };
+}
+
 ResultModel::ResultModel(QObject *parent, DateFormatter formatter)
-    : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDateText)
+    : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDates(platform::systemDateLocale()))
 {
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &ResultModel::flush);

@@ -2,6 +2,7 @@
 
 #include "brindle/logic/path_filter.h"
 #include "brindle/logic/result_row.h"
+#include "platform/time/locale_dates.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -59,7 +60,9 @@ public:
     using DateFormatter = std::function<QString(platform::DateTime)>;
     using Dates = std::array<platform::DateTime, DateColumnCount>;
 
-    // Dates are shown in the user's short date format unless `formatter` says otherwise.
+    // Dates in the short date format of `locale`.
+    static DateFormatter shortDates(const platform::DateLocale &locale);
+    // Dates are shown by `formatter`, or in the machine's short date format.
     explicit ResultModel(QObject *parent = nullptr, DateFormatter formatter = {});
 
     // Without the generic bounds check through rowCount and columnCount: the view asks for the

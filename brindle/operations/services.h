@@ -1,7 +1,7 @@
 #pragma once
 
-// What the main window takes from the world around it: the clock, the drives, the message boxes,
-// how long loops pump, the desktop's launcher, the save dialog and the platform's drags. The window is made with one
+// What the main window takes from the world around it: the clock, the date settings, the drives,
+// the message boxes, how long loops pump, the desktop's launcher, the save dialog and the platform's drags. The window is made with one
 // Services and hands each part to what it creates; by default every part is the real one, and
 // tests make the window with their own (a fixed clock, a fixture drive, scripted boxes).
 
@@ -9,6 +9,7 @@
 #include "brindle/logic/event_pump.h"
 #include "brindle/forms/save_dialog.h"
 #include "platform/fs/drives.h"
+#include "platform/time/locale_dates.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
 
@@ -33,6 +34,9 @@ struct Services {
     // "Today" for the date filter's dialog and the settings' default day, and the current year
     // of a stored day written with two digits.
     Clock clock = systemTime;
+    // How dates are written and read: the result list's dates, the date filter's texts and
+    // calendar, the days stored in the settings.
+    platform::DateLocale dateLocale = platform::systemDateLocale();
     // The drives the tree lists.
     std::function<QList<platform::Drive>()> drives = platform::listDrives;
     // Every box the window, its dialogs and its long operations show. Not owned: it outlives
