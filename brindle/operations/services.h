@@ -1,9 +1,10 @@
 #pragma once
 
 // What the main window takes from the world around it: the clock, the date settings, the drives,
-// the message boxes, how long loops pump, the desktop's launcher, the save dialog and the platform's drags. The window is made with one
-// Services and hands each part to what it creates; by default every part is the real one, and
-// tests make the window with their own (a fixed clock, a fixture drive, scripted boxes).
+// the message boxes, how long loops pump, the desktop's launcher, the save and open dialogs and
+// the platform's drags. The window is made with one Services and hands each part to what it
+// creates; by default every part is the real one, and tests make the window with their own (a
+// fixed clock, a fixture drive, scripted boxes, scripted drags).
 
 #include "brindle/operations/desktop_launcher.h"
 #include "brindle/logic/event_pump.h"
@@ -49,6 +50,9 @@ struct Services {
     // Asks where to save a file (see chooseSaveFile).
     std::function<QString(QWidget *parent, const QString &caption, const QString &filter, const QString &suffix)>
         chooseSaveFile = brindle::chooseSaveFile;
+    // Asks which file to open (see chooseOpenFile).
+    std::function<QString(QWidget *parent, const QString &caption, const QString &filter)> chooseOpenFile =
+        brindle::chooseOpenFile;
     // Runs each drag that begins in the window's lists and tree.
     platform::DragRunner runDrag = platform::execDrag;
 };
