@@ -14,6 +14,7 @@
 //   main_form_results.cpp           the result list and its sorting
 //   main_form_delete_rename.cpp     delete and rename of found files
 //   main_form_copy_move.cpp         copy and move of found files
+//   main_form_selection.cpp         the selected rows as copy, move, delete and open read them
 //   main_form_commands.cpp          the enabled state of the commands
 //   main_form_open.cpp              found files handed to the desktop: open, show in folder,
 //                                   copy path, move to trash

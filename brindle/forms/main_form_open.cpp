@@ -120,14 +120,6 @@ void TMainForm::updateDesktopCommands()
     ExportResults1->setEnabled(resultRowCount() > 0);
 }
 
-QList<QByteArray> TMainForm::selectedResultPaths() const
-{
-    QList<QByteArray> paths;
-    for (const int row : selectedResultRows())
-        paths.append(ListView1Items->pathAt(row));
-    return paths;
-}
-
 void TMainForm::Open1Click()
 {
     if (NothingSelected())
