@@ -222,10 +222,10 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         next = run.end;
         const auto results = operation->awaitRun(
             run.paths,
-            [move, destination, folder = target->first, targetFailure = target->second, identities = brindle::identitiesOf(run, identityOf),
+            [move, destination, calls = Operations.calls, folder = target->first, targetFailure = target->second, identities = brindle::identitiesOf(run, identityOf),
              sources = std::make_shared<platform::FoundFolders>()](const QByteArray &source, const platform::SliceCallback &goOn) {
                 // The target's folder may be on another mount.
-                platform::blockingCallTouches(brindle::transferTarget(destination, source));
+                calls->entering(brindle::transferTarget(destination, source));
                 if (!targetFailure)
                     return targetFailure;
                 const platform::FoundFile file = sources->open(source, identities.value(source));

@@ -40,6 +40,7 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     bool shouldStop() override { return operation.shouldStop(); }
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
     std::shared_ptr<const brindle::CriteriaMatch> criteria() override { return match; }
+    platform::Executor blockingCalls() override { return form.Operations.calls; }
     void enteringDirectory(const QByteArray &path) override
     {
         activity = QStringLiteral(" Searching: ") + platform::displayPath(path);

@@ -9,6 +9,7 @@
 #include "brindle/operations/desktop_launcher.h"
 #include "brindle/logic/event_pump.h"
 #include "brindle/forms/save_dialog.h"
+#include "platform/blocking_call.h"
 #include "platform/fs/drives.h"
 #include "platform/time/locale_dates.h"
 #include "platform/widgets/control_drag.h"
@@ -45,6 +46,9 @@ struct Services {
     platform::MessageBoxes *messageBoxes = &platform::screenMessageBoxes();
     // When the long operations' loops run pending events.
     PumpPolicy pumpPolicy = PumpPolicy::WhenDue;
+    // Where the calls that may block on a file system run: the searches' folder reads, the
+    // tree's, the file operations' calls.
+    platform::Executor blockingCalls = platform::workerPool();
     // What hands found files to other programs.
     DesktopLauncher launcher = desktopLauncher();
     // Asks where to save a file (see chooseSaveFile).
