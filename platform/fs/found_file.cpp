@@ -14,8 +14,6 @@ namespace platform {
 
 namespace {
 
-bool s_withoutOpenat2 = false;
-
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // The same walk as RESOLVE_NO_SYMLINKS, for kernels before 5.6.
@@ -60,13 +58,13 @@ QString noLongerFoundReason()
     return QStringLiteral("It is no longer the file that was found");
 }
 
-UniqueFd openFolderWithoutLinks(const QByteArray &path)
+UniqueFd openFolderWithoutLinks(const QByteArray &path, const FileSystemOptions &options)
 {
     if (path.contains('\0')) {
         errno = EINVAL;
         return UniqueFd();
     }
-    if (!s_withoutOpenat2) {
+    if (!options.withoutOpenat2) {
         struct open_how how {};
         how.flags = FolderFlags;
         how.resolve = RESOLVE_NO_SYMLINKS;
@@ -89,8 +87,8 @@ QByteArray folderOfPath(const QByteArray &path)
     return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity)
-    : FoundFile(FoundFolders().open(path, identity))
+FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, const FileSystemOptions &options)
+    : FoundFile(FoundFolders(options).open(path, identity))
 {
 }
 
@@ -130,17 +128,12 @@ FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identit
     const qsizetype slash = path.lastIndexOf('/');
     if (!m_folder || slash <= 0 || QByteArrayView(path).first(slash) != m_path) {
         const QByteArray folder = folderOfPath(path);
-        UniqueFd fd = openFolderWithoutLinks(folder);
+        UniqueFd fd = openFolderWithoutLinks(folder, m_options);
         m_error = errno;
         m_folder = std::make_shared<const UniqueFd>(std::move(fd));
         m_path = folder;
     }
     return FoundFile(path, identity, m_folder, m_error);
-}
-
-void setWithoutOpenat2ForTesting(bool without)
-{
-    s_withoutOpenat2 = without;
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/fs/file_identity.h"
 #include "platform/fs/file_operations.h"
+#include "platform/fs/file_system_options.h"
 #include "platform/fs/unique_fd.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ QString noLongerFoundReason();
 // openat2 with RESOLVE_NO_SYMLINKS, or where the kernel lacks it, one component at a time with
 // O_NOFOLLOW. A relative path starts in the current folder. An invalid descriptor and errno
 // (ELOOP where a link was met) on failure.
-UniqueFd openFolderWithoutLinks(const QByteArray &path);
+UniqueFd openFolderWithoutLinks(const QByteArray &path, const FileSystemOptions &options = {});
 
 // Why openFolderWithoutLinks failed, as an action reports it: a link on the way is named so.
 FileResult folderOpenFailure(int error);
@@ -40,7 +41,7 @@ using SharedFolder = std::shared_ptr<const UniqueFd>;
 // checked against `identity`. An unknown identity checks only that the entry is not a folder.
 class FoundFile {
 public:
-    FoundFile(const QByteArray &path, const FileIdentity &identity);
+    FoundFile(const QByteArray &path, const FileIdentity &identity, const FileSystemOptions &options = {});
     // The same with the file's folder already open as `folder` (see FoundFolders); an invalid
     // descriptor with `openError`, the reason it could not be opened.
     FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError);
@@ -71,15 +72,15 @@ QByteArray folderOfPath(const QByteArray &path);
 // after its first file was opened does not change where the next files are looked for.
 class FoundFolders {
 public:
+    explicit FoundFolders(const FileSystemOptions &options = {}) : m_options(options) {}
+
     FoundFile open(const QByteArray &path, const FileIdentity &identity);
 
 private:
+    FileSystemOptions m_options;
     QByteArray m_path;
     SharedFolder m_folder;
     int m_error = 0;
 };
-
-// Tests: the kernel has no openat2, so folders are opened one component at a time.
-void setWithoutOpenat2ForTesting(bool without);
 
 } // namespace platform

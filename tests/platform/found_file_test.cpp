@@ -27,11 +27,6 @@ FileIdentity identityOf(const QByteArray &path)
 }
 
 // Both ways of opening a folder without links: the kernel's, and one component at a time.
-class WithoutOpenat2 {
-public:
-    explicit WithoutOpenat2(bool without) { platform::setWithoutOpenat2ForTesting(without); }
-    ~WithoutOpenat2() { platform::setWithoutOpenat2ForTesting(false); }
-};
 constexpr bool FolderOpenings[] = {false, true};
 
 // Sets or clears a folder's append-only attribute (chattr +a); false where the file system or
@@ -65,12 +60,12 @@ TEST_F(FileOperations, FoldersOpenWithoutFollowingAnyLink)
         {"nothing", path("a/none"), ENOENT},
     };
     for (const bool without : FolderOpenings) {
-        const WithoutOpenat2 opening(without);
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(without ? "component by component" : "openat2");
             errno = 0;
-            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.folder);
+            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.folder, opening);
             EXPECT_EQ(fd.isOpen() ? 0 : errno, c.error);
             struct stat opened, real;
             if (fd.isOpen() && ::stat(c.folder.constData(), &real) == 0) {
@@ -138,15 +133,18 @@ TEST_F(FileOperations, ActionsTouchOnlyTheFileFoundReachedThroughItsOwnFolders)
     };
     struct Action {
         const char *name;
-        std::function<platform::FileResult(const FoundFile &, int target)> run;
+        std::function<platform::FileResult(const FoundFile &, int target, const platform::FileSystemOptions &)> run;
     } actions[] = {
-        {"delete", [](const FoundFile &file, int) { return platform::deleteFile(file); }},
-        {"move", [](const FoundFile &file, int target) { return platform::moveFile(file, target, "f"); }},
-        {"copy", [](const FoundFile &file, int target) { return platform::copyFile(file, target, "f"); }},
-        {"rename", [](const FoundFile &file, int) { return platform::renameFile(file, file.path() + ".renamed"); }},
+        {"delete", [](const FoundFile &file, int, const auto &) { return platform::deleteFile(file); }},
+        {"move", [](const FoundFile &file, int target, const auto &) { return platform::moveFile(file, target, "f"); }},
+        {"copy", [](const FoundFile &file, int target, const auto &) { return platform::copyFile(file, target, "f"); }},
+        {"rename",
+         [](const FoundFile &file, int, const platform::FileSystemOptions &opening) {
+             return platform::renameFile(file, file.path() + ".renamed", opening);
+         }},
     };
     for (const bool without : FolderOpenings) {
-        const WithoutOpenat2 opening(without);
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
         SCOPED_TRACE(without ? "component by component" : "openat2");
         for (const Change &change : changes) {
             for (const Action &action : actions) {
@@ -160,9 +158,10 @@ TEST_F(FileOperations, ActionsTouchOnlyTheFileFoundReachedThroughItsOwnFolders)
                 const FileIdentity found = identityOf(path("evil/x/f"));
                 change.make([this](const QByteArray &relative) { return path(relative); });
                 const Snapshot before = snapshot({m_root});
-                const platform::UniqueFd target = platform::openFolderWithoutLinks(path("b"));
+                const platform::UniqueFd target = platform::openFolderWithoutLinks(path("b"), opening);
 
-                const platform::FileResult result = action.run(FoundFile(path("evil/x/f"), found), target.get());
+                const platform::FileResult result =
+                    action.run(FoundFile(path("evil/x/f"), found, opening), target.get(), opening);
                 if (QByteArray(change.name) == "nothing changed") {
                     EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
                     continue;
