@@ -73,7 +73,10 @@ private:
 void TMainForm::ReadIni()
 {
     const QDate today = m_services.clock().date();
-    SettingsReader ini(platform::userRegistryPath(), platform::currentDateLocale(), today);
+    // One read of the file, off this thread: a home folder that does not answer leaves every
+    // default in place after the wait, and the box says why.
+    const brindle::LoadedSettings stored = brindle::loadSettings(platform::userRegistryPath(), m_services.settingsWait);
+    SettingsReader ini(stored, platform::currentDateLocale(), today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
 
@@ -107,12 +110,10 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    SettingsReader resultsIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
-                              brindle::ResultsSection);
+    SettingsReader resultsIni(stored, platform::currentDateLocale(), today, brindle::ResultsSection);
     setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
 
-    SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
-                               brindle::CriteriaSection);
+    SettingsReader criteriaIni(stored, platform::currentDateLocale(), today, brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
 
     // One box for every value that failed; a file that cannot be used says so once.
@@ -154,5 +155,5 @@ void TMainForm::WriteIni()
     ini.beginSection(brindle::ResultsSection, sizeWidth == DefaultSizeWidth);
     if (!isMaximized())
         ini.writeInteger(QStringLiteral("SizeWidth"), sizeWidth);
-    ini.commit();
+    ini.save(platform::userRegistryPath(), m_services.settingsWait);
 }

@@ -7,6 +7,7 @@
 
 #include "brindle/operations/desktop_launcher.h"
 #include "brindle/logic/event_pump.h"
+#include "brindle/logic/settings_store.h"
 #include "brindle/forms/save_dialog.h"
 #include "platform/fs/drives.h"
 #include "platform/widgets/message_box.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -39,6 +41,8 @@ struct Services {
     platform::MessageBoxes *messageBoxes = &platform::screenMessageBoxes();
     // When the long operations' loops run pending events.
     PumpPolicy pumpPolicy = PumpPolicy::WhenDue;
+    // How long a start waits for the settings file, and a close for its lock and its save.
+    std::chrono::milliseconds settingsWait = SettingsWait;
     // What hands found files to other programs.
     DesktopLauncher launcher = desktopLauncher();
     // Asks where to save a file (see chooseSaveFile).
