@@ -19,7 +19,7 @@ packages=(
   libgtest-dev
   fonts-liberation
   tzdata
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base shared-mime-info libxml2-utils
   fd-find libfuse3-dev fuse3
   trash-cli
 )

@@ -126,6 +126,7 @@ TMainForm::TMainForm(brindle::Services services, QWidget *parent)
     connectSplitter();
     connectFilter();
     connectCriteria();
+    connectSavedSearch();
     connectTreeInteraction();
     connectCommands();
     connectResults();
@@ -346,6 +347,7 @@ void TMainForm::createMenus()
     createDesktopMenus();
     N10 = File1->insertSeparator(N2);
     MoreCriteria1 = addFileEntry(QStringLiteral("More Cr&iteria..."));
+    createSavedSearchMenus();
 
     N11 = Edit1->addSeparator();
     Undo1 = Edit1->addAction(QStringLiteral("&Undo"));

@@ -3,6 +3,7 @@
 #include "brindle/forms/main_form.h"
 
 #include "brindle/logic/criteria_settings.h"
+#include "brindle/logic/search_history_settings.h"
 #include "brindle/logic/settings_store.h"
 #include "platform/error.h"
 
@@ -115,10 +116,16 @@ void TMainForm::ReadIni()
 
     SettingsReader criteriaIni(stored, platform::currentDateLocale(), today, brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
+    SettingsReader historyIni(stored, platform::currentDateLocale(), today, brindle::PatternHistorySection);
+    PatternHistory = brindle::readPatternHistory(historyIni);
+    SettingsReader recentIni(stored, platform::currentDateLocale(), today, brindle::RecentSearchesSection);
+    RecentSearches = brindle::readRecentSearches(recentIni);
+    showSearchLists();
 
     // One box for every value that failed; a file that cannot be used says so once.
     QStringList failures;
-    for (const std::optional<QString> &failure : {ini.failure(), criteriaIni.failure(), resultsIni.failure()}) {
+    for (const std::optional<QString> &failure :
+         {ini.failure(), criteriaIni.failure(), resultsIni.failure(), historyIni.failure(), recentIni.failure()}) {
         if (failure && !failures.contains(*failure))
             failures << *failure;
     }
@@ -149,6 +156,8 @@ void TMainForm::WriteIni()
     ini.writeBoolean(QStringLiteral("IncludeSubs"), IncludeSubCheckBox->isChecked());
     ini.writeBoolean(QStringLiteral("PagePause"), PagePauseCheckBox->isChecked());
     brindle::writeCriteria(ini, MoreCriteria);
+    brindle::writePatternHistory(ini, PatternHistory);
+    brindle::writeRecentSearches(ini, RecentSearches);
     // The default width makes no key of its own: a settings file that never saw another width
     // keeps exactly the keys it had.
     const int sizeWidth = widthOf(ListView1, ResultColumn::Size);

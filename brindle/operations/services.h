@@ -1,7 +1,7 @@
 #pragma once
 
 // What the main window takes from the world around it: the clock, the drives, the message boxes,
-// how long loops pump, the desktop's launcher and the save dialog. The window is made with one
+// how long loops pump, the desktop's launcher and the save and open dialogs. The window is made with one
 // Services and hands each part to what it creates; by default every part is the real one, and
 // tests make the window with their own (a fixed clock, a fixture drive, scripted boxes).
 
@@ -48,6 +48,9 @@ struct Services {
     // Asks where to save a file (see chooseSaveFile).
     std::function<QString(QWidget *parent, const QString &caption, const QString &filter, const QString &suffix)>
         chooseSaveFile = brindle::chooseSaveFile;
+    // Asks which file to open (see chooseOpenFile).
+    std::function<QString(QWidget *parent, const QString &caption, const QString &filter)> chooseOpenFile =
+        brindle::chooseOpenFile;
 };
 
 } // namespace brindle
