@@ -3,6 +3,8 @@
 # tables only) into build-tsan/, JOBS compilers at once (all cores when unset), and runs their
 # tests headless: a report fails its test. Qt itself is not built with the sanitizer, so it cannot
 # see the locks inside Qt; tests/support/tsan.supp suppresses the reports that stem from them.
+# Each test runs in a process of its own (as ctest runs them): the children QProcess starts are
+# not followed by the sanitizer, and tests run after them in the same process report nonsense.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
