@@ -77,7 +77,7 @@ void TMainForm::ReadIni()
     // One read of the file, off this thread: a home folder that does not answer leaves every
     // default in place after the wait, and the box says why.
     const brindle::LoadedSettings stored = brindle::loadSettings(platform::userRegistryPath(), m_services.settingsWait);
-    SettingsReader ini(stored, platform::currentDateLocale(), today);
+    SettingsReader ini(stored, m_services.dateLocale, today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
 
@@ -111,14 +111,14 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    SettingsReader resultsIni(stored, platform::currentDateLocale(), today, brindle::ResultsSection);
+    SettingsReader resultsIni(stored, m_services.dateLocale, today, brindle::ResultsSection);
     setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
 
-    SettingsReader criteriaIni(stored, platform::currentDateLocale(), today, brindle::CriteriaSection);
+    SettingsReader criteriaIni(stored, m_services.dateLocale, today, brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
-    SettingsReader historyIni(stored, platform::currentDateLocale(), today, brindle::PatternHistorySection);
+    SettingsReader historyIni(stored, m_services.dateLocale, today, brindle::PatternHistorySection);
     PatternHistory = brindle::readPatternHistory(historyIni);
-    SettingsReader recentIni(stored, platform::currentDateLocale(), today, brindle::RecentSearchesSection);
+    SettingsReader recentIni(stored, m_services.dateLocale, today, brindle::RecentSearchesSection);
     RecentSearches = brindle::readRecentSearches(recentIni);
     showSearchLists();
 
@@ -135,7 +135,7 @@ void TMainForm::ReadIni()
 
 void TMainForm::WriteIni()
 {
-    SettingsWriter ini;
+    SettingsWriter ini(m_services.dateLocale);
     // While maximized the window's bounds are the screen's; the ones from the last normal close
     // stay stored.
     if (!isMaximized()) {

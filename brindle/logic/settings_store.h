@@ -77,7 +77,7 @@ LoadedSettings loadSettings(const QString &file, std::chrono::milliseconds wait 
 class SettingsReader {
 public:
     explicit SettingsReader(const QString &file = platform::userRegistryPath(),
-                            const platform::DateLocale &locale = platform::currentDateLocale(),
+                            const platform::DateLocale &locale = platform::systemDateLocale(),
                             QDate today = QDate::currentDate(), const QString &section = SettingsSection);
     // The same from a file already loaded, as loadSettings gives it: one read for every section.
     SettingsReader(const LoadedSettings &loaded, const platform::DateLocale &locale, QDate today,
@@ -109,7 +109,7 @@ private:
 // read-modify-write of the registry file, so the values are written all or none.
 class SettingsWriter {
 public:
-    explicit SettingsWriter(const platform::DateLocale &locale = platform::currentDateLocale());
+    explicit SettingsWriter(const platform::DateLocale &locale = platform::systemDateLocale());
 
     void writeInteger(const QString &name, qint32 value);
     void writeBoolean(const QString &name, bool value);
