@@ -274,9 +274,7 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
             std::move(run.paths),
             [trash, identities = std::move(identities), folders = std::make_shared<platform::FoundFolders>()](const QByteArray &path) {
                 const platform::FoundFile file = folders->open(path, identities.value(path));
-                if (!trash)
-                    return platform::deleteFile(file);
-                return file.status() ? platform::moveToTrash(path) : file.status();
+                return trash ? platform::moveToTrash(file) : platform::deleteFile(file);
             },
             [&] { deleted.flushIfDue(); }, [&] { ahead = brindle::nextFileRun(run.end, confirmed.size(), pathOf); });
         if (results.size() < std::size_t(run.taken.size()))
