@@ -77,9 +77,9 @@ private:
 QByteArray folderOfPath(const QByteArray &path);
 
 // Opens found files one after another, keeping the last folder, and the last folder the search
-// was given, open for the next file, so a walk over the rows of one folder opens it once and the
-// folders of one search opens its given folder once. A folder swapped for another after its first
-// file was opened does not change where the next files are looked for.
+// was given, open for the next file: a walk over the rows of one folder opens it once, and over
+// the folders of one search opens its given folder once. A folder swapped for another after its
+// first file was opened does not change where the next files are looked for.
 class FoundFolders {
 public:
     FoundFile open(const QByteArray &path, const FileIdentity &identity);
