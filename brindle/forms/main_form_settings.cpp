@@ -74,7 +74,7 @@ private:
 void TMainForm::ReadIni()
 {
     const QDate today = m_services.clock().date();
-    SettingsReader ini(platform::userRegistryPath(), platform::currentDateLocale(), today);
+    SettingsReader ini(platform::userRegistryPath(), m_services.dateLocale, today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
 
@@ -108,17 +108,17 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    SettingsReader resultsIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader resultsIni(platform::userRegistryPath(), m_services.dateLocale, today,
                               brindle::ResultsSection);
     setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
 
-    SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader criteriaIni(platform::userRegistryPath(), m_services.dateLocale, today,
                                brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
-    SettingsReader historyIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader historyIni(platform::userRegistryPath(), m_services.dateLocale, today,
                               brindle::PatternHistorySection);
     PatternHistory = brindle::readPatternHistory(historyIni);
-    SettingsReader recentIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader recentIni(platform::userRegistryPath(), m_services.dateLocale, today,
                              brindle::RecentSearchesSection);
     RecentSearches = brindle::readRecentSearches(recentIni);
     showSearchLists();
@@ -136,7 +136,7 @@ void TMainForm::ReadIni()
 
 void TMainForm::WriteIni()
 {
-    SettingsWriter ini;
+    SettingsWriter ini(m_services.dateLocale);
     // While maximized the window's bounds are the screen's; the ones from the last normal close
     // stay stored.
     if (!isMaximized()) {
