@@ -203,6 +203,18 @@ public:
         return take();
     }
 
+    // Waits up to `timeout` for the result, running no events: for a step that must not let
+    // the user act meanwhile (a window's start or close). When the call has not returned by
+    // then, it is abandoned and there is no result.
+    std::optional<Result> awaitFor(std::chrono::nanoseconds timeout)
+    {
+        if (!waitFor(timeout)) {
+            std::exchange(m_state, nullptr)->abandon();
+            return std::nullopt;
+        }
+        return take();
+    }
+
 private:
     template <typename Call>
     static auto makeState(Executor executor, QByteArray subject, Call call)

@@ -109,6 +109,7 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     bool activityChanged = false;
     bool countChanged = false;
     bool scrollToEnd = false;
+    quint32 rootLength = 0; // of the listed folder being walked, in the paths it finds
 };
 
 void TMainForm::connectSearch()
@@ -178,6 +179,7 @@ void TMainForm::SearchButtonClick()
             run.activityChanged = true;
             QByteArray path = entry->data(brindle::BytesRole).toByteArray();
             AddSlash(path);
+            run.rootLength = quint32(path.size());
             FindFiles(path);
             if (operation->stopRequested())
                 break;
@@ -213,7 +215,11 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates)
 {
-    ListView1Items->append(Path, Entry.name, Dates, Entry.identity, Entry.size);
+    platform::FileIdentity identity = Entry.identity;
+    // The listed folder's own links are the user's: actions follow them again, and none below.
+    if (Operations.search)
+        identity.rootLength = Operations.search->rootLength;
+    ListView1Items->append(Path, Entry.name, Dates, identity, Entry.size);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

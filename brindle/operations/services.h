@@ -8,6 +8,7 @@
 
 #include "brindle/operations/desktop_launcher.h"
 #include "brindle/logic/event_pump.h"
+#include "brindle/logic/settings_store.h"
 #include "brindle/forms/save_dialog.h"
 #include "platform/blocking_call.h"
 #include "platform/fs/drives.h"
@@ -19,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -49,6 +51,8 @@ struct Services {
     // Where the calls that may block on a file system run: the searches' folder reads, the
     // tree's, the file operations' calls.
     platform::Executor blockingCalls = platform::workerPool();
+    // How long a start waits for the settings file, and a close for its lock and its save.
+    std::chrono::milliseconds settingsWait = SettingsWait;
     // What hands found files to other programs.
     DesktopLauncher launcher = desktopLauncher();
     // Asks where to save a file (see chooseSaveFile).

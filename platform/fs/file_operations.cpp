@@ -549,16 +549,22 @@ FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray 
     return copy({source.folder(), source.name()}, {targetFolder, name}, betweenSlices, options);
 }
 
-FileResult renameFile(const FoundFile &source, const QByteArray &target, const FileSystemOptions &options)
+FileResult renameFile(const FoundFile &source, const QByteArray &target)
 {
     if (!source.status())
         return source.status();
     if (!isUsable(target))
         return FileResult::failure(EINVAL);
-    const UniqueFd folder = openFolderWithoutLinks(folderOfPath(target), options);
-    if (!folder.isOpen())
-        return folderOpenFailure(errno);
-    return moveFile(source, folder.get(), target.mid(target.lastIndexOf('/') + 1));
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    // A new name in the same folder stays in the folder found; another folder is the user's
+    // choice, links and all.
+    const QByteArray folder = folderOfPath(target);
+    if (folder == folderOfPath(source.path()))
+        return moveFile(source, source.folder(), name);
+    const UniqueFd chosen = openNamedFolder(folder);
+    if (!chosen.isOpen())
+        return FileResult::failure(errno);
+    return moveFile(source, chosen.get(), name);
 }
 
 FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes,
