@@ -11,7 +11,8 @@ set -euo pipefail
 # check validates the desktop entries and the AppStream data; `file` lets CPack find the
 # libraries the Debian package depends on. The search benchmark compares with fdfind and reads a
 # slow share through a small FUSE program (libfuse 3, mounted and unmounted with fuse3's tools).
-# The trash tests put files back with trash-cli, as a desktop's trash would.
+# The trash tests put files back with trash-cli, as a desktop's trash would. PCRE2 matches the
+# text searched for inside files; its benchmark compares with grep and ripgrep.
 packages=(
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
@@ -21,6 +22,7 @@ packages=(
   desktop-file-utils appstream
   fd-find libfuse3-dev fuse3
   trash-cli
+  libpcre2-dev grep ripgrep
 )
 
 missing=()
