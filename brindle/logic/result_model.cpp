@@ -104,7 +104,15 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || (role == Qt::EditRole && column == ResultColumn::Name)) {
         if (column == ResultColumn::Name)
             return caption(index.row());
+        if (column == ResultColumn::Match) {
+            const RowMatch *match = matchAt(index.row());
+            return match ? match->line : QString();
+        }
         return dateText(index.row(), index.column() - 1);
+    }
+    if (role == Qt::ToolTipRole && column == ResultColumn::Match) {
+        if (const RowMatch *match = matchAt(index.row()))
+            return tr("Line %1").arg(match->lineNumber);
     }
     return {};
 }
@@ -122,6 +130,8 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
         return tr("Last Access");
     case ResultColumn::LastWrite:
         return tr("Last Write");
+    case ResultColumn::Match:
+        return tr("Match");
     case ResultColumn::Count:
         break;
     }
@@ -145,6 +155,10 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
         return false;
     beginRemoveRows({}, row, row + count - 1);
     ++m_layoutVersion;
+    if (!m_matches.isEmpty()) {
+        for (int i = row; i < row + count; ++i)
+            m_matches.remove(stored(i).id);
+    }
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     m_shown -= count;
     endRemoveRows();
@@ -236,7 +250,19 @@ void ResultModel::clear()
     ++m_layoutVersion;
     ++m_clearCount;
     m_dayTexts.clear();
+    m_matches.clear();
     endResetModel();
+}
+
+void ResultModel::setMatch(quint64 id, RowMatch match)
+{
+    m_matches.insert(id, std::move(match));
+}
+
+const RowMatch *ResultModel::matchAt(int row) const
+{
+    const auto it = m_matches.constFind(stored(row).id);
+    return it == m_matches.cend() ? nullptr : &*it;
 }
 
 ResultRow ResultModel::rowAt(int row) const

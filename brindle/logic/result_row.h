@@ -3,13 +3,15 @@
 #include "platform/time/date_time.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 
 namespace brindle {
 
-// The columns of the result list, in their order on screen.
-enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Count };
+// The columns of the result list, in their order on screen. Match shows the line a search for
+// text inside the files found; it is not sorted by.
+enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Match, Count };
 
 constexpr int DateColumnCount = 3;
 
@@ -21,6 +23,12 @@ struct ResultRow {
     QByteArray path;
     // Creation, last access, last write. NaN marks a time that could not be converted.
     std::array<platform::DateTime, DateColumnCount> dates{};
+};
+
+// The line of a file that a search for text found, shown in the Match column.
+struct RowMatch {
+    QString line;
+    qint64 lineNumber = 0; // from 1
 };
 
 } // namespace brindle

@@ -48,7 +48,7 @@ TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumns)
     m.add("/data/caf\xe9.txt");
     m.model.flush();
     ASSERT_EQ(m.model.rowCount(), 2);
-    ASSERT_EQ(m.model.columnCount(), 4);
+    ASSERT_EQ(m.model.columnCount(), 5);
     const QStringList headers = {"Name", "Creation", "Last Access", "Last Write"};
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(m.model.headerData(c, Qt::Horizontal).toString(), headers[c]);
