@@ -213,10 +213,10 @@ bool deleteMany(TMainForm &form, const QByteArray &base)
         removeFolder(src);
         makeFiles(src, set, true);
         const double find = timed([&] {
-            QProcess find;
-            find.start(QStringLiteral("find"), {QFile::decodeName(src), QStringLiteral("-type"),
-                                                 QStringLiteral("f"), QStringLiteral("-delete")});
-            find.waitForFinished(-1);
+            QProcess finder;
+            finder.start(QStringLiteral("find"), {QFile::decodeName(src), QStringLiteral("-type"),
+                                                   QStringLiteral("f"), QStringLiteral("-delete")});
+            finder.waitForFinished(-1);
         });
         removeFolder(src);
         showRows(form, makeFiles(src, set, true));

@@ -14,16 +14,11 @@
 
 namespace {
 
-// The library beside this program in the build folder, else in the library folder of the
-// installed tree this program belongs to.
+// The library beside this program: both lie in bin/ of the build folder, and both in the
+// package's library folder once installed.
 QString componentLibrary()
 {
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    const QString beside = programFolder.filePath(QStringLiteral(MESSAGE_COMPONENT_FILE));
-    if (QFileInfo(beside).isFile())
-        return beside;
-    return QDir::cleanPath(
-        programFolder.filePath(QStringLiteral(MESSAGE_COMPONENT_INSTALLED_DIR "/" MESSAGE_COMPONENT_FILE)));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MESSAGE_COMPONENT_FILE));
 }
 
 int registerComponent()

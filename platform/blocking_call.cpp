@@ -1,5 +1,7 @@
 #include "platform/blocking_call.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <deque>
 #include <thread>
 
@@ -7,37 +9,15 @@ namespace platform {
 
 namespace {
 
-// A short rest of the processor inside a busy wait, leaving its other hardware thread the room.
-inline void pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
+// How long a worker with nothing to do waits for a call before its thread ends.
+constexpr std::chrono::seconds RetireAfter{30};
 
-constexpr std::chrono::nanoseconds SpinBeforeSleep = std::chrono::microseconds(100);
-
-// Spins while `waiting` holds, for at most `limit`; the clock is read once in a while, as reading
-// it costs more than a look at a flag. True when the wait ended before the limit.
-template <typename Waiting>
-bool spinWhile(Waiting waiting, std::chrono::nanoseconds limit = SpinBeforeSleep)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 64; ++i) {
-            if (!waiting())
-                return true;
-            pause();
-        }
-    }
-    return false;
-}
+// How often a wait on a thread without events tests its stop anyway.
+constexpr std::chrono::milliseconds StopTestWithoutEvents{50};
 
 // Worker threads that wait for calls. They are detached and the pool is never destroyed: a
 // worker stuck in a call that never returns must not keep the program from exiting, and no exit
-// step may wait for it or pull its state away from under it.
+// step may wait for it or pull its state away from under it. A worker idle for RetireAfter ends.
 class WorkerPool {
 public:
     using Hook = std::function<void(const QByteArray &)>;
@@ -58,7 +38,6 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(states));
-        m_queued.store(m_queue.size(), std::memory_order_release);
         if (m_queue.size() > m_idle)
             std::thread([this] { work(); }).detach();
         else
@@ -68,37 +47,32 @@ public:
 private:
     // A worker counts itself idle before its last call is marked done: the thread waiting for
     // that call hands its next one over at once (a delete walks file by file), and must find
-    // this worker ready for it rather than start a thread of its own. The worker looks for the
-    // next call for a moment before it sleeps, as a sleep and a wake-up cost more than the call.
+    // this worker ready for it rather than start a thread of its own.
     void work()
     {
         std::unique_lock lock(m_mutex);
         ++m_idle;
         for (;;) {
-            if (m_queue.empty()) {
-                lock.unlock();
-                spinWhile([this] { return m_queued.load(std::memory_order_acquire) == 0; });
-                lock.lock();
+            if (!m_callWaiting.wait_for(lock, RetireAfter, [this] { return !m_queue.empty(); })) {
+                --m_idle;
+                return;
             }
-            m_callWaiting.wait(lock, [this] { return !m_queue.empty(); });
             --m_idle;
             const std::vector<std::shared_ptr<detail::CallState>> states = std::move(m_queue.front());
             m_queue.pop_front();
-            m_queued.store(m_queue.size(), std::memory_order_release);
             lock.unlock();
-            if (states.empty()) {
-                lock.lock();
-                ++m_idle;
-                continue;
+            if (!states.empty()) {
+                for (std::size_t i = 0; i + 1 < states.size(); ++i)
+                    states[i]->execute();
+                states.back()->call();
             }
-            for (std::size_t i = 0; i + 1 < states.size(); ++i)
-                states[i]->execute();
-            states.back()->call();
             lock.lock();
             ++m_idle;
-            lock.unlock();
-            states.back()->markDone();
-            lock.lock();
+            if (!states.empty()) {
+                lock.unlock();
+                states.back()->markDone();
+                lock.lock();
+            }
         }
     }
 
@@ -106,7 +80,6 @@ private:
     std::condition_variable m_callWaiting;
     std::deque<std::vector<std::shared_ptr<detail::CallState>>> m_queue;
     std::size_t m_idle = 0;
-    std::atomic<std::size_t> m_queued{0}; // the queue's size, for a worker that looks without the lock
     std::shared_ptr<const Hook> m_hook;
 };
 
@@ -138,22 +111,67 @@ void CallState::markDone()
     std::lock_guard lock(m_mutex);
     m_done.store(true, std::memory_order_release);
     m_doneChanged.notify_all();
+    // Under the lock: the waiter forgets its dispatcher under it before it stops waiting.
+    if (m_waiter)
+        m_waiter->wakeUp();
+    if (m_notify)
+        std::exchange(m_notify, nullptr)();
+}
+
+void CallState::notifyWhenDone(std::function<void()> notify)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_done)
+        notify();
+    else if (!m_abandoned)
+        m_notify = std::move(notify);
 }
 
 bool CallState::waitFor(std::chrono::nanoseconds timeout)
 {
-    // A call that is about to return (a local folder read ahead) is looked at for a moment
-    // before the thread goes to sleep: a sleep and a wake-up cost more than such a call.
-    if (spinWhile([this] { return !m_done.load(std::memory_order_acquire); }, std::min(timeout, SpinBeforeSleep)))
+    if (m_done.load(std::memory_order_acquire))
         return true;
     std::unique_lock lock(m_mutex);
     return m_doneChanged.wait_for(lock, timeout, [this] { return m_done.load(); });
+}
+
+bool CallState::waitRunningEvents(const std::function<bool()> &stop, const std::function<void()> &runEvents)
+{
+    QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_done)
+            return true;
+        m_waiter = dispatcher;
+    }
+    const auto forget = [this] {
+        std::lock_guard lock(m_mutex);
+        m_waiter = nullptr;
+    };
+    for (;;) {
+        if (m_done.load(std::memory_order_acquire))
+            break;
+        if (stop()) {
+            forget();
+            return false;
+        }
+        // A wake-up that came before the sleep ends it at once: none is lost.
+        if (runEvents)
+            runEvents();
+        else if (dispatcher)
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            waitFor(StopTestWithoutEvents);
+    }
+    forget();
+    return true;
 }
 
 void CallState::abandon()
 {
     std::lock_guard lock(m_mutex);
     m_abandoned = true;
+    m_notify = nullptr;
 }
 
 void startOnWorker(std::vector<std::shared_ptr<CallState>> states)

@@ -1,16 +1,17 @@
 #pragma once
 
-// Calls that may block on a file system: a folder read with its entries' details, a tree probe,
-// one file's delete, rename or move, a slice of a copy. A network mount whose server is gone never
-// answers such a call, so none of them runs on the interface thread. A BlockingCall runs its
-// callable on a worker thread; the interface thread waits in short slices, pumping its events and
-// polling its stop test between them, and keeps every decision itself. A call that has not
-// returned when the test says stop is abandoned: it runs on to its end on its worker, which
-// nobody joins, and its result is dropped. Workers are kept for later calls; one stuck in a call
-// that never returns is never reused, so a dead mount costs a thread, never the window, and the
-// program can still exit.
+// Calls that may block on a file system: a folder read, a tree probe, one file's delete, rename
+// or move, a slice of a copy. A network mount whose server is gone never answers such a call, so
+// none of them runs on the interface thread. A BlockingCall runs its callable on a worker thread;
+// the waiting thread sleeps until the call returns or an event arrives, runs the events, and
+// keeps every decision itself. A call that has not returned when the waiter's stop test says
+// stop is abandoned: it runs on to its end on its worker, which nobody joins, and its result is
+// dropped. A worker stuck in a call that never returns is never reused, so a dead mount costs a
+// thread, never the window, and the program can still exit.
 
 #include <QByteArray>
+
+class QAbstractEventDispatcher;
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -46,6 +46,14 @@ public:
     void markDone();
     // Waits up to `timeout` for the call to be done; true once it is.
     bool waitFor(std::chrono::nanoseconds timeout);
+    // Waits for the call to be done while running this thread's events: `runEvents` (by default
+    // the event dispatcher's) sleeps until the call returns or an event arrives, and runs the
+    // events. `stop` runs first and again after every wake-up; true once the call is done,
+    // false once `stop` gave true first.
+    bool waitRunningEvents(const std::function<bool()> &stop, const std::function<void()> &runEvents);
+    // Runs `notify` on the worker once the call is done (at once when it is), unless the call
+    // was abandoned first.
+    void notifyWhenDone(std::function<void()> notify);
     // Nobody waits for the result any more; a call not started yet is never started.
     void abandon();
 
@@ -58,6 +66,8 @@ private:
     std::condition_variable m_doneChanged;
     std::atomic<bool> m_done{false}; // set under the mutex; read without it by a wait that looks first
     bool m_abandoned = false;
+    QAbstractEventDispatcher *m_waiter = nullptr; // woken when done, while it waits
+    std::function<void()> m_notify;
 };
 
 // Hands `states` to an idle worker, or to a new one when every worker is busy (or stuck), which
@@ -88,10 +98,9 @@ private:
 
 } // namespace detail
 
-// How long a wait goes before it first polls, so a call that answers at once (a local folder)
-// costs no pump; then how often it polls.
+// How long a wait sleeps before it first runs events and its stop test, so a call that answers
+// at once (a local folder) costs no pump.
 inline constexpr std::chrono::milliseconds FirstPollAfter{20};
-inline constexpr std::chrono::milliseconds PollEvery{1};
 
 template <typename Result>
 class BlockingCall {
@@ -140,6 +149,9 @@ public:
     // Waits up to `timeout` without doing anything else; true once the call has returned.
     bool waitFor(std::chrono::nanoseconds timeout) { return m_state->waitFor(timeout); }
     bool isDone() { return waitFor(std::chrono::nanoseconds(0)); }
+    // Runs `notify` on the worker once the call has returned, unless the handle went first; for
+    // a caller that does not wait (it posts itself an event).
+    void notifyWhenDone(std::function<void()> notify) { m_state->notifyWhenDone(std::move(notify)); }
 
     // The call's result once it has returned (an error it raised is raised here). The call is
     // then over: take it once.
@@ -151,17 +163,15 @@ public:
         return std::move(**m_result);
     }
 
-    // Waits for the result, calling `stop` between short waits (see FirstPollAfter). When `stop`
-    // gives true first, the call is abandoned and there is no result.
-    std::optional<Result> await(const std::function<bool()> &stop)
+    // Waits for the result: sleeps for FirstPollAfter, then runs events as they arrive (through
+    // `runEvents`, see CallState::waitRunningEvents), testing `stop` before each sleep: a stop
+    // comes from an event (a click on Cancel, the window's close). When `stop` gives true
+    // first, the call is abandoned and there is no result.
+    std::optional<Result> await(const std::function<bool()> &stop, const std::function<void()> &runEvents = {})
     {
-        std::chrono::nanoseconds slice = FirstPollAfter;
-        while (!waitFor(slice)) {
-            if (stop()) {
-                std::exchange(m_state, nullptr)->abandon();
-                return std::nullopt;
-            }
-            slice = PollEvery;
+        if (!waitFor(FirstPollAfter) && !m_state->waitRunningEvents(stop, runEvents)) {
+            std::exchange(m_state, nullptr)->abandon();
+            return std::nullopt;
         }
         return take();
     }
@@ -198,8 +208,9 @@ void blockingCallTouches(const QByteArray &subject);
 struct RunWait {
     // No call but the first begins after this (when the waiting thread's events are due).
     std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
-    // The stop test between waits, as BlockingCall::await's (it may run events).
+    // The stop test and the event runner, as BlockingCall::await's.
     std::function<bool()> stop = [] { return false; };
+    std::function<void()> runEvents = {};
     // Runs once the worker has the run, before the first wait: the caller's own work for later.
     std::function<void()> meanwhile = {};
     // Once a stop abandoned the run: how long to let the call under way go on to its end (a
@@ -207,17 +218,6 @@ struct RunWait {
     std::function<std::chrono::milliseconds()> graceAfterStop = {};
 };
 
-// A run of one call for each of `subjects`, made in their order on one worker in one hand-over:
-// a walk over many small files would otherwise pay a hand-over for every file. The worker claims
-// each call just before it makes it, and claims none but the first after `wait.until` nor once
-// the waiting thread has stopped the claims, which it does before each of its stop tests, since
-// that test may run events that change what the calls were chosen by (a row leaves the
-// selection): a call that has begun runs on, none begins after. The run also ends after the call
-// whose result `endsRun` accepts (a failure the user is asked about first). `call` takes the
-// subject, and may take as well a test that stays true until the run was abandoned (so a long
-// call can stop midway). Waits as BlockingCall::await does and gives the results of the calls
-// that returned, in order: all of them, or fewer when the run ended early, its claims were
-// stopped, or the stop test gave true (then the call under way, if any, is abandoned).
 namespace detail {
 
 template <typename Call>
@@ -229,12 +229,45 @@ auto runCallResult()
         return std::type_identity<std::invoke_result_t<Call &, const QByteArray &>>{};
 }
 
+// The worker's end of a run: set once it is done with the run, for a grace wait.
+class RunFinished {
+public:
+    void set()
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    void waitFor(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, timeout, [this] { return m_finished; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_finished = false;
+};
+
 } // namespace detail
 
 // What a run's call gives, in either of its forms.
 template <typename Call>
 using RunCallResult = typename decltype(detail::runCallResult<Call>())::type;
 
+// A run of one call for each of `subjects`, made in their order on one worker in one hand-over:
+// a walk over many small files would otherwise pay a hand-over for every file. The first call
+// is always made, however late the worker starts (unless the run was abandoned before). Each
+// later call is claimed just before it is made, and none is claimed after `wait.until` nor once
+// the waiting thread has stopped the claims, which it does before each of its stop tests, since
+// that test may run events that change what the calls were chosen by (a row leaves the
+// selection): a call that has begun runs on, none begins after. The run also ends after the call
+// whose result `endsRun` accepts (a failure the user is asked about first). `call` takes the
+// subject, and may take as well a test that stays true until the run was abandoned (so a long
+// call can stop midway). Gives the results of the calls that returned, in order: all of them, or
+// fewer when the run ended early, its claims were stopped, or the stop test gave true (then the
+// call under way, if any, is abandoned).
 template <typename Call, typename EndsRun, typename Result = RunCallResult<Call>>
 std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRun endsRun, const RunWait &wait)
 {
@@ -242,16 +275,16 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
         std::vector<QByteArray> subjects;
         std::vector<std::optional<Result>> results;
         std::chrono::steady_clock::time_point until;
-        std::atomic<std::size_t> next{0};     // the call to claim next; subjects.size() stops claims
+        std::atomic<std::size_t> next{1};     // the call to claim next; subjects.size() stops claims
         std::atomic<std::size_t> returned{0}; // results below it are set and final
         std::atomic<bool> abandoned{false};
-        std::binary_semaphore finished{0}; // the worker is done with the run
+        detail::RunFinished finished;
 
         bool claim(std::size_t &index)
         {
             index = next.load(std::memory_order_acquire);
             do {
-                if (index >= subjects.size() || (index > 0 && std::chrono::steady_clock::now() >= until))
+                if (index >= subjects.size() || std::chrono::steady_clock::now() >= until)
                     return false;
             } while (!next.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel));
             return true;
@@ -266,7 +299,7 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
     run->until = wait.until;
     BlockingCall<bool> worker(run->subjects.front(), [run, call = std::move(call), endsRun = std::move(endsRun)] {
         const std::function<bool()> goOn = [raw = run.get()] { return !raw->abandoned.load(std::memory_order_acquire); };
-        for (std::size_t index; run->claim(index);) {
+        for (std::size_t index = 0;;) {
             if (index > 0) {
                 // The test hook sees each call as it sees a call of its own (the first one is
                 // this call's subject): one held until after the run was abandoned never runs.
@@ -282,10 +315,10 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
                     return run->results[index].emplace(call(subject));
             }();
             run->returned.store(index + 1, std::memory_order_release);
-            if (endsRun(result))
+            if (endsRun(result) || !run->claim(index))
                 break;
         }
-        run->finished.release();
+        run->finished.set();
         return true;
     });
     if (wait.meanwhile)
@@ -293,12 +326,12 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
     const bool returned = worker.await([&] {
         run->stopClaims();
         return wait.stop();
-    }).has_value();
+    }, wait.runEvents).has_value();
     run->stopClaims();
     if (!returned) {
         run->abandoned.store(true, std::memory_order_release);
         if (wait.graceAfterStop)
-            run->finished.try_acquire_for(wait.graceAfterStop());
+            run->finished.waitFor(wait.graceAfterStop());
     }
     std::vector<Result> results;
     const std::size_t count = run->returned.load(std::memory_order_acquire);

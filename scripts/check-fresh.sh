@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Proves that the test command passes on a brand-new minimal Debian 12: makes one with mmdebstrap
 # from this machine's Debian mirror, clones the current main into it, runs `bash .ci/run` inside,
-# prints the time it took and the end of the test summary, and removes it all however it ends.
+# prints the time it took and, for each test run, the counts of passed, failed and skipped tests
+# with the names of those skipped or failed, and removes it all however it ends.
 # Needs root (or sudo); not part of .ci/run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +37,11 @@ $sudo_ mmdebstrap --variant=apt --include=ca-certificates,git bookworm "$root" "
   || { tail -n 30 "$work/mmdebstrap.log"; exit 1; }
 
 $sudo_ git clone -q --branch main "file://$repo" "$root/src"
+# The chroot's / made a mount point (a bind mount of itself), as a real system's is: the dead-mount
+# test makes the mounts of its own namespace private from / down, which needs one.
+$sudo_ mount --bind "$root" "$root"
+$sudo_ mount --make-private "$root"
+mounted+=("$root")
 for fs in proc sys dev; do
   $sudo_ mount --rbind "/$fs" "$root/$fs"
   $sudo_ mount --make-rslave "$root/$fs"
@@ -48,6 +54,30 @@ status=0
 $sudo_ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
   bash -c 'cd /src && bash .ci/run' >"$work/ci.log" 2>&1 || status=$?
 echo "check-fresh: .ci/run took $(($(date +%s) - start)) s and exited $status"
-grep -E 'tests passed|tests failed|Failed|\*\*\*' "$work/ci.log" | tail -n 20 || true
+# ctest's own summary of each run: "N% tests passed, F tests failed out of T", then the lists of
+# tests that did not run and that failed.
+awk '
+  function report() {
+    if (total == "") return
+    printf "check-fresh: run %d: %d passed, %d failed, %d skipped\n", ++runs, total - failed - nskipped, failed, nskipped
+    if (nskipped) printf "  skipped:%s\n", skipped
+    if (failed) printf "  failed:%s\n", failures
+    total = ""; failed = 0; nskipped = 0; skipped = ""; failures = ""; list = ""
+  }
+  /tests passed, [0-9]+ tests? failed out of [0-9]+/ {
+    report(); failed = $4; total = $NF; next
+  }
+  /^The following tests did not run:/ { list = "skipped"; next }
+  /^The following tests FAILED:/ { list = "failed"; next }
+  list != "" && /^\t *[0-9]+ - / {
+    name = $3
+    if (list == "skipped") { nskipped++; skipped = skipped " " name } else failures = failures " " name
+    next
+  }
+  { list = "" }
+  END { report() }
+' "$work/ci.log"
+[ -n "$(grep -m1 'tests passed' "$work/ci.log")" ] || echo "check-fresh: no test summary in the log"
+
 [ "$status" = 0 ] || tail -n 40 "$work/ci.log"
 exit "$status"

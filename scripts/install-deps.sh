@@ -8,18 +8,19 @@ set -euo pipefail
 # pulls in its library), Qt Svg for the programs' icons, GoogleTest, and the face that stands in
 # for the forms' Arial. The benchmarks are plain programs. The time-zone database gives files
 # their true local dates (a minimal system has none and shows every date in UTC). The install
-# check validates the desktop entries and the AppStream data; `file` lets CPack find the
-# libraries the Debian package depends on. The search benchmark compares with fdfind and reads a
-# slow share through a small FUSE program (libfuse 3, mounted and unmounted with fuse3's tools).
-# The trash tests put files back with trash-cli, as a desktop's trash would. PCRE2 matches the
-# text searched for inside files; its benchmark compares with grep and ripgrep.
+# check validates the desktop entries, the AppStream data and the manual pages; `file` lets CPack
+# find the libraries the Debian package depends on. Clang builds the project a second time in CI
+# and checks the component header for other targets. The search benchmark compares with fdfind
+# and reads a slow share through a small FUSE program (libfuse 3, mounted and unmounted with
+# fuse3's tools). The trash tests put files back with trash-cli, as a desktop's trash would. PCRE2
+# matches the text searched for inside files; its benchmark compares with grep and ripgrep.
 packages=(
-  build-essential cmake ninja-build pkg-config file
+  build-essential clang cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev
   fonts-liberation
   tzdata
-  desktop-file-utils appstream
+  desktop-file-utils appstream groff-base
   fd-find libfuse3-dev fuse3
   trash-cli
   libpcre2-dev grep ripgrep

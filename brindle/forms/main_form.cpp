@@ -133,6 +133,8 @@ TMainForm::TMainForm(brindle::Services services, QWidget *parent)
     connectDeleteRename();
     connectCopyMove();
     connectDesktop();
+    connectResultView();
+    connectUndo();
     platform::runGuarded(this, [this] { FormCreate(); });
 }
 
@@ -188,23 +190,23 @@ void TMainForm::createControls()
     StatusBar1->setFixedHeight(19);
     // The bar's own layout keeps its items 14 pixels high, which cuts the descenders of the
     // panels' 13-pixel text ("Searching", "LC_MESSAGES"); the panels are placed by hand instead,
-    // over the bar's height below its top line. The activity panel is 420 wide; the file-count
-    // panel is at least 50 wide and runs on to the size grip, so a count such as " Files: 12345"
-    // is never cut short.
+    // over the bar's height below its top line. The activity panel is 420 wide, the file-count
+    // panel 50; the totals panel takes the rest, up to the size grip.
     for (QLabel *&panel : m_statusPanels) {
         panel = new QLabel(StatusBar1);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     }
     platform::hookEvent<QResizeEvent>(StatusBar1, QEvent::Resize, this, [this](QResizeEvent *) {
-        constexpr int top = 1, firstWidth = 420, gap = 2, lastMinimum = 50;
+        constexpr int top = 1, activityWidth = 420, countWidth = 50, gap = 2, totalsMinimum = 50;
         // The grip's room is kept also while it is hidden, so the panel never covers it once shown.
         const QSizeGrip *grip = StatusBar1->findChild<QSizeGrip *>();
         const int gripWidth = grip ? grip->sizeHint().width() : 0;
         const int height = StatusBar1->height() - top;
-        m_statusPanels[int(brindle::StatusPanel::Activity)]->setGeometry(0, top, firstWidth, height);
-        m_statusPanels[int(brindle::StatusPanel::FileCount)]->setGeometry(firstWidth + gap, top,
-                                       std::max(lastMinimum, StatusBar1->width() - firstWidth - gap - gripWidth),
-                                       height);
+        constexpr int totalsLeft = activityWidth + gap + countWidth + gap;
+        m_statusPanels[int(brindle::StatusPanel::Activity)]->setGeometry(0, top, activityWidth, height);
+        m_statusPanels[int(brindle::StatusPanel::FileCount)]->setGeometry(activityWidth + gap, top, countWidth, height);
+        m_statusPanels[int(brindle::StatusPanel::Totals)]->setGeometry(
+            totalsLeft, top, std::max(totalsMinimum, StatusBar1->width() - totalsLeft - gripWidth), height);
     });
     setStatusBar(StatusBar1);
 }
@@ -289,6 +291,8 @@ void TMainForm::createFilesFoundPage()
     DeleteButton = brindle::placedButton(Panel2, QStringLiteral("&Delete"), 184, 9);
     RenameButton = brindle::placedButton(Panel2, QStringLiteral("Rena&me"), 272, 9);
 
+    createFilterPanel();
+    page->addWidget(FilterPanel);
     page->addWidget(ListView1, 1);
     page->addWidget(Panel2);
     PageControl1->addTab(FilesFoundTabSheet, QStringLiteral("Files Found"));
@@ -340,8 +344,21 @@ void TMainForm::createMenus()
     Paste2 = PopupMenu3->addAction(QStringLiteral("&Paste"));
 
     createDesktopMenus();
-    N10 = File1->addSeparator();
-    MoreCriteria1 = File1->addAction(QStringLiteral("More Cr&iteria..."));
+    N10 = File1->insertSeparator(N2);
+    MoreCriteria1 = addFileEntry(QStringLiteral("More Cr&iteria..."));
+
+    N11 = Edit1->addSeparator();
+    Undo1 = Edit1->addAction(QStringLiteral("&Undo"));
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    FilterRows1 = Edit1->addAction(QStringLiteral("F&ilter Rows"));
+    FilterRows1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+}
+
+QAction *TMainForm::addFileEntry(const QString &caption)
+{
+    auto *entry = new QAction(caption, File1);
+    File1->insertAction(N2, entry);
+    return entry;
 }
 
 void TMainForm::setTabOrder()
@@ -351,7 +368,7 @@ void TMainForm::setTabOrder()
         ListBox1, AddButton, RemoveButton, ClearButton, SearchButton,
         FileSpecComboBox, FilterColumnComboBox, FilterTypeComboBox, FilterDateButton,
         IncludeSubCheckBox, PagePauseCheckBox, MoreCriteriaButton,
-        ListView1, DeleteButton, CopyButton, PasteButton, RenameButton,
+        FilterEdit, ListView1, DeleteButton, CopyButton, PasteButton, RenameButton,
     };
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

@@ -18,6 +18,8 @@
 //   main_form_open.cpp              found files handed to the desktop: open, show in folder,
 //                                   drag out, copy path, move to trash
 //   main_form_export.cpp            the result list saved as a CSV file
+//   main_form_result_view.cpp       the filter over the found rows and the totals of the status bar
+//   main_form_undo.cpp              Undo of the last rename or move
 //
 // Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
 // nodes, directory-list entries and the state fields below carry bytes; captions show them
@@ -28,6 +30,7 @@
 #include "brindle/logic/result_row.h"
 #include "brindle/logic/result_sort.h"
 #include "brindle/logic/search_criteria.h"
+#include "brindle/logic/undo_log.h"
 #include "brindle/operations/long_operation_state.h"
 #include "brindle/operations/services.h"
 #include "platform/time/date_time.h"
@@ -35,6 +38,7 @@
 #include <QByteArray>
 #include <QCollator>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -77,8 +81,9 @@ constexpr int BytesRole = Qt::UserRole + 1;
 // The pages of PageControl1, by index.
 constexpr int SearchSpecPage = 0;
 constexpr int FilesFoundPage = 1;
-// The panels of StatusBar1, left to right: what runs now, and the files counted.
-enum class StatusPanel { Activity, FileCount };
+// The panels of StatusBar1, left to right: what runs now, the files counted, and the sizes of
+// the rows shown and selected.
+enum class StatusPanel { Activity, FileCount, Totals, Count };
 // What the drop menu's walks do with each file.
 enum class Transfer { Copy, Move };
 // How the walk over the selected rows takes their files away.
@@ -133,6 +138,8 @@ public:
     QPushButton *PasteButton = nullptr;
     QPushButton *DeleteButton = nullptr;
     QPushButton *RenameButton = nullptr;
+    QWidget *FilterPanel = nullptr;      // above the list, hidden until the filter is asked for
+    QLineEdit *FilterEdit = nullptr;
     QTreeView *ListView1 = nullptr;
     brindle::ResultModel *ListView1Items = nullptr; // the rows of ListView1, owned by the window
 
@@ -169,8 +176,8 @@ public:
     QAction *Paste2 = nullptr;
 
     // The commands that hand found files to the desktop, and the export, after the entries above:
-    // in the File menu after "&Close", in the Edit menu after "Select &All", in PopupMenu1 after
-    // "Select All".
+    // in the File menu after "&Refresh" (before the separator above "&Close"), in the Edit menu
+    // after "Select &All", in PopupMenu1 after "Select All".
     QAction *N6 = nullptr;
     QAction *Open1 = nullptr;
     QAction *OpenContainingFolder1 = nullptr;
@@ -184,9 +191,13 @@ public:
     QAction *OpenContainingFolder2 = nullptr;
     QAction *CopyPath2 = nullptr;
     QAction *MoveToTrash2 = nullptr;
-    // The More Criteria dialog's entry, last in the File menu.
+    // The More Criteria dialog's entry, in the File menu after "&Export Results…".
     QAction *N10 = nullptr;
     QAction *MoreCriteria1 = nullptr;
+    // Undo and the filter over the found rows, in the Edit menu after "Copy Pat&h".
+    QAction *N11 = nullptr;
+    QAction *Undo1 = nullptr;
+    QAction *FilterRows1 = nullptr;
 
     // The tree's six node images, in the order of brindle::TreeImage (tree_images.h).
     QList<QIcon> ImageList1;
@@ -200,6 +211,7 @@ public:
     qint32 SortColumn = 0;                 // the column a header click sorted by last, and its direction
     bool SortDescending = false;
     QList<QByteArray> CopyList;            // the paths Copy took, for Paste
+    QHash<QByteArray, platform::FileIdentity> m_copiedIdentities; // what Copy's files were, by path
     QByteArray OldName;                    // the path of the row whose caption edit began last
     QPoint PopupPoint;                     // the last click on a drive's caption (tree viewport): Paste's menu
     bool PasteMode = false;                // the drop menu works on CopyList (Paste) or the selection (a drag)
@@ -289,10 +301,10 @@ public:
     // The number of whole rows the result list shows now.
     int wholeRowsShown() const;
 
-    // Result list and sorting. A click on the header of column `Column` (0 to 3) sorts every
-    // row by it: ascending, or reversed when the same column was clicked last. The order is
-    // computed on a worker thread, the window answering meanwhile, and the rows take it in one
-    // step when it is ready; a later click replaces a sort still under way.
+    // Result list and sorting. A click on the header of column `Column` (0 to 4) sorts every
+    // row by it: ascending (Size: largest first), or reversed when the same column was clicked
+    // last. The order is computed on a worker thread, the window answering meanwhile, and the
+    // rows take it in one step when it is ready; a later click replaces a sort still under way.
     void ListView1ColumnClick(int Column);
     // Whether a sort asked for has not been applied yet.
     bool sortPending() const { return m_sortWatcher != nullptr; }
@@ -347,6 +359,18 @@ public:
     // The paths of the selected rows, from the top.
     QList<QByteArray> selectedResultPaths() const;
 
+    // The filter over the found rows: FilterRows1Click shows the field and puts the focus in
+    // it; each change of its text narrows the rows shown; Escape in it, or a new search, clears
+    // it and shows every row again.
+    void FilterRows1Click();
+    void FilterEditChange();
+    void clearResultFilter();
+    // Undoes the last rename or move, every file of it that can go back.
+    void Undo1Click();
+    // The totals panel, from the running sums: at once on a selection change, at each batch of
+    // rows during a search.
+    void showTotals();
+
     // The directory list's paths, in list order.
     QList<QByteArray> directoryList() const;
     // Whether the directory list holds `path` (the file system's path equality).
@@ -399,7 +423,12 @@ private:
     void showSortIndicator();
     void connectCopyMove();
     void createDesktopMenus();
+    // Adds an entry to the File menu before the separator above "&Close", which stays last.
+    QAction *addFileEntry(const QString &caption);
     void connectDesktop();
+    void connectResultView();
+    void connectUndo();
+    void createFilterPanel();
     // The Delete command's walk: confirm, then delete or trash each selected file, bottom row
     // first, with the cancel dialog, the failure question and the rows of removed files gone.
     void removeSelectedFiles(brindle::FileRemoval removal);
@@ -420,26 +449,36 @@ private:
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
     // The path of that row now, or none once it is gone or no longer selected.
     std::optional<QByteArray> confirmedPathNow(const ConfirmedRow &confirmed) const;
+    // What the file of `confirmed`'s row was when found, or an unknown identity once the row is
+    // gone; for a row just taken by confirmedPathNow, with no events run since.
+    platform::FileIdentity confirmedIdentity(const ConfirmedRow &confirmed) const;
     // The walk of a confirmed delete or trash: each file whose row is still selected, the
     // failure question, and the rows of removed files gone.
     void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
     // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
     // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
-    // item is gone) into CurrentPath as it was confirmed, after each move the removal of the
+    // item is gone; only while it is the file identityOf(i) names) into CurrentPath as it was
+    // confirmed, opened once then without following links, after each move the removal of the
     // row movedRow() names (none for -1; rows go in runs, as a delete's do), the failure
     // question, and at the end the dialog freed and, after a move, the copy list emptied.
     void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count,
                      const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
+                     const std::function<platform::FileIdentity(qsizetype)> &identityOf,
                      const std::function<int(qsizetype, const QByteArray &)> &movedRow);
 
     brindle::Services m_services;
-    QLabel *m_statusPanels[2] = {nullptr, nullptr}; // by brindle::StatusPanel
+    QLabel *m_statusPanels[int(brindle::StatusPanel::Count)] = {}; // by brindle::StatusPanel
     QPersistentModelIndex m_dropTarget;
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
     QFutureWatcher<brindle::PreparedSort> *m_sortWatcher = nullptr; // the sort under way, if any
     bool m_shown = false;
+    brindle::UndoLog m_undo;
+    quint64 m_searchSerial = 0;      // counts the searches: which list an undo's rows belonged to
+    bool m_undoing = false;
+    int m_selectedRows = 0;          // the selection's running sums, kept from its changes
+    quint64 m_selectedSize = 0;
     bool m_settingsSaveFailed = false; // the last close could not save the settings
 };
 

@@ -110,6 +110,9 @@ void TMainForm::Edit1Click()
     Copy1->setEnabled(filesFound && selectedResultCount() > 0);
     Paste1->setEnabled(!CopyList.isEmpty());
     SelectAll1->setEnabled(filesFound && resultRowCount() > 0);
+    Undo1->setText(m_undo.caption());
+    Undo1->setEnabled(m_undo.canUndo() && !Operations.running);
+    FilterRows1->setEnabled(filesFound);
 }
 
 void TMainForm::PopupMenu1Popup()

@@ -10,6 +10,7 @@
 #include "brindle/operations/long_operation.h"
 #include "platform/blocking_call.h"
 #include "platform/fs/file_operations.h"
+#include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
@@ -76,8 +77,11 @@ void TMainForm::connectCopyMove()
 void TMainForm::Copy1Click()
 {
     CopyList.clear();
-    for (const int row : selectedResultRows())
+    m_copiedIdentities.clear();
+    for (const int row : selectedResultRows()) {
         CopyList.append(ListView1Items->pathAt(row));
+        m_copiedIdentities.insert(CopyList.back(), ListView1Items->identityAt(row));
+    }
     UpdateButtons();
 }
 
@@ -136,6 +140,7 @@ void TMainForm::CopyMove(Transfer Verb)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         runTransfer(Verb, subject, confirmed.size(),
                     [&](qsizetype i) { return confirmedPathNow(confirmed[i]); },
+                    [&](qsizetype i) { return confirmedIdentity(confirmed[i]); },
                     [&](qsizetype i, const QByteArray &) {
                         return ListView1Items->rowOfId(confirmed[i].id, confirmed[i].hint);
                     });
@@ -155,6 +160,8 @@ void TMainForm::CopyPaste(Transfer Verb)
         brindle::FirstRowOfPath rowOf(*ListView1Items, paths);
         runTransfer(Verb, subject, paths.size(),
                     [&](qsizetype i) -> std::optional<QByteArray> { return paths[i]; },
+                    // A path put in the list otherwise than by Copy has no identity to check.
+                    [&](qsizetype i) { return m_copiedIdentities.value(paths[i]); },
                     [&](qsizetype, const QByteArray &source) {
                         // A file whose row was renamed or removed meanwhile has none.
                         return rowOf.find(source);
@@ -165,6 +172,7 @@ void TMainForm::CopyPaste(Transfer Verb)
 
 void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype count,
                             const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
+                            const std::function<platform::FileIdentity(qsizetype)> &identityOf,
                             const std::function<int(qsizetype, const QByteArray &)> &movedRow)
 {
     // The folder the user confirmed: a click in the tree meanwhile changes CurrentPath, not where
@@ -175,12 +183,26 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         return;
     const bool move = transfer == Transfer::Move;
     // However the walk ends, also by an error: the dialog goes, then a move empties the copy list.
+    if (move)
+        m_undo.begin(brindle::UndoKind::Move, m_searchSerial);
     const auto cleanUp = qScopeGuard([&] {
         operation.reset();
-        if (move)
+        if (move) {
             CopyList.clear();
+            m_undo.end();
+        }
     });
     brindle::RowRemover moved(*ListView1Items); // the rows of moved files go in runs
+    // The target folder as confirmed, opened once without following links: every file goes into
+    // this very folder, whatever its path names meanwhile.
+    const auto target = brindle::awaitCall(Operations, destination, [destination] {
+        platform::UniqueFd fd = platform::openFolderWithoutLinks(destination);
+        const platform::FileResult opened = fd.isOpen() ? platform::FileResult::success()
+                                                        : platform::folderOpenFailure(errno);
+        return std::pair(std::make_shared<const platform::UniqueFd>(std::move(fd)), opened);
+    });
+    if (!target)
+        return; // the window closed meanwhile
     // The first file waits for pending events, so that a Cancel pressed at once copies nothing.
     operation->pumpNow();
     // The files go to the file system in runs, each in one hand-over (a run ends before events
@@ -200,10 +222,16 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         next = run.end;
         const auto results = operation->awaitRun(
             run.paths,
-            [move, destination](const QByteArray &source, const platform::SliceCallback &goOn) {
-                const QByteArray target = brindle::transferTarget(destination, source);
-                platform::blockingCallTouches(target); // the target's folder may be on another mount
-                return move ? platform::moveFile(source, target, goOn) : platform::copyFile(source, target, goOn);
+            [move, destination, folder = target->first, targetFailure = target->second, identities = brindle::identitiesOf(run, identityOf),
+             sources = std::make_shared<platform::FoundFolders>()](const QByteArray &source, const platform::SliceCallback &goOn) {
+                // The target's folder may be on another mount.
+                platform::blockingCallTouches(brindle::transferTarget(destination, source));
+                if (!targetFailure)
+                    return targetFailure;
+                const platform::FoundFile file = sources->open(source, identities.value(source));
+                const QByteArray name = brindle::fileNamePart(source);
+                return move ? platform::moveFile(file, folder->get(), name, goOn)
+                            : platform::copyFile(file, folder->get(), name, goOn);
             },
             [&] { moved.flushIfDue(); }, {}, brindle::OnClose::TidyUp);
         if (results.size() < std::size_t(run.taken.size()))
@@ -211,7 +239,11 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         for (std::size_t i = 0; i < results.size(); ++i) {
             const QByteArray &source = run.paths[i];
             if (results[i]) {
-                if (const int row = move ? movedRow(run.taken[qsizetype(i)], source) : -1; row >= 0)
+                const int row = move ? movedRow(run.taken[qsizetype(i)], source) : -1;
+                if (move)
+                    m_undo.add({source, brindle::transferTarget(destination, source),
+                                row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt});
+                if (row >= 0)
                     moved.add(row);
                 continue;
             }

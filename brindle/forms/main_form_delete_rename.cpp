@@ -11,6 +11,7 @@
 #include "brindle/logic/row_remover.h"
 #include "brindle/operations/long_operation.h"
 #include "platform/fs/file_operations.h"
+#include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/trash.h"
 #include "platform/widgets/after_mouse_view.h"
@@ -33,6 +34,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+
+#include <fcntl.h>
 
 using platform::MessageButton;
 using platform::MessageKind;
@@ -61,7 +64,8 @@ public:
         // then replace the next row's path, so an editor that Tab opens shows its text unselected.
         if (auto *line = qobject_cast<QLineEdit *>(editor); line && m_openingByTab)
             platform::hookEvent<QShowEvent>(line, QEvent::Show, line, [line](QShowEvent *) { line->deselect(); });
-        m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName});
+        m_edits.insert(editor, {m_form->ListView1Items->idAt(index.row()), index.row(), m_form->OldName,
+                                m_form->ListView1Items->identityAt(index.row())});
         connect(editor, &QObject::destroyed, this, [this, editor] { m_edits.remove(editor); });
         return editor;
     }
@@ -198,6 +202,12 @@ std::optional<QByteArray> TMainForm::confirmedPathNow(const ConfirmedRow &confir
     return row >= 0 ? std::optional(ListView1Items->pathAt(row)) : std::nullopt;
 }
 
+platform::FileIdentity TMainForm::confirmedIdentity(const ConfirmedRow &confirmed) const
+{
+    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
+    return row >= 0 ? ListView1Items->identityAt(row) : platform::FileIdentity{};
+}
+
 bool TMainForm::NothingSelected()
 {
     if (ListView1->selectionModel()->hasSelection())
@@ -228,6 +238,8 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
+        // What was done before can no longer be undone: a file it names may be gone.
+        m_undo.cannotUndo(trash ? brindle::UndoKind::Trash : brindle::UndoKind::Delete);
         if (const auto operation = brindle::LongOperation::begin(this, Operations, caption))
             removeConfirmedFiles(*operation, confirmed, trash);
     }
@@ -244,6 +256,7 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
     // way the next is chosen, which stands as long as no events ran meanwhile.
     brindle::RowRemover deleted(*ListView1Items);
     const auto pathOf = [&](qsizetype i) { return confirmedPathNow(confirmed[i]); };
+    const auto identityOf = [&](qsizetype i) { return confirmedIdentity(confirmed[i]); };
     std::optional<brindle::FileRun> ahead;
     qsizetype next = 0;
     while (next < confirmed.size()) {
@@ -257,9 +270,16 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
         ahead.reset();
         next = run.end;
         const int pumpsBefore = operation.pumpCount();
+        // Each file is removed from its folder as found, and only while it is the file found.
+        brindle::RunIdentities identities = brindle::identitiesOf(run, identityOf);
         const auto results = operation.awaitRun(
             std::move(run.paths),
-            [trash](const QByteArray &path) { return trash ? platform::moveToTrash(path) : platform::deleteFile(path); },
+            [trash, identities = std::move(identities), folders = std::make_shared<platform::FoundFolders>()](const QByteArray &path) {
+                const platform::FoundFile file = folders->open(path, identities.value(path));
+                if (!trash)
+                    return platform::deleteFile(file);
+                return file.status() ? platform::moveToTrash(path) : file.status();
+            },
             [&] { deleted.flushIfDue(); }, [&] { ahead = brindle::nextFileRun(run.end, confirmed.size(), pathOf); });
         if (results.size() < std::size_t(run.taken.size()))
             next = run.taken[qsizetype(results.size())]; // the first file the run did not take
@@ -339,17 +359,28 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     if (target == oldPath)
         return; // the text was left as it was: nothing to rename
     // Events run while the file system answers; the edit keeps the row and the name for then.
-    const auto renamed = brindle::awaitCall(Operations, oldPath,
-                                            [oldPath, target] { return platform::moveFile(oldPath, target); });
+    // The file is renamed only while it is the one the row found; its identity goes with the row
+    // (a new one after a rename to another file system).
+    struct Renamed {
+        platform::FileResult result;
+        platform::FileIdentity identity;
+    };
+    const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target, identity = Item.identity] {
+        const platform::FileResult result = platform::renameFile(platform::FoundFile(oldPath, identity), target);
+        return Renamed{result, result ? platform::entryIdentity(AT_FDCWD, target.constData()).value_or(identity) : identity};
+    });
     if (!renamed)
         return; // the window closed meanwhile
-    if (*renamed) {
+    if (renamed->result) {
         const int row = ListView1Items->rowOfId(Item.rowId, Item.rowHint);
         if (row >= 0)
-            ListView1Items->setPath(row, target);
+            ListView1Items->setPath(row, target, renamed->identity);
+        m_undo.begin(brindle::UndoKind::Rename, m_searchSerial);
+        m_undo.add({oldPath, target, {}});
+        m_undo.end();
         return;
     }
     // The caption was never changed, so it still shows the old path.
     boxes().messageBox(MessageKind::Information, "Could't rename " + platform::displayPath(oldPath),
-                       MessageButton::Ok, renamed->reason());
+                       MessageButton::Ok, renamed->result.reason());
 }

@@ -59,12 +59,12 @@ QString goneText(const QString &verb, const QByteArray &path)
 
 void TMainForm::createDesktopMenus()
 {
-    N6 = File1->addSeparator();
-    Open1 = File1->addAction(QStringLiteral("&Open"));
-    OpenContainingFolder1 = File1->addAction(QStringLiteral("Open Containing Fo&lder"));
-    MoveToTrash1 = File1->addAction(QStringLiteral("Move to &Trash"));
-    N7 = File1->addSeparator();
-    ExportResults1 = File1->addAction(QStringLiteral("&Export Results\u2026"));
+    N6 = File1->insertSeparator(N2);
+    Open1 = addFileEntry(QStringLiteral("&Open"));
+    OpenContainingFolder1 = addFileEntry(QStringLiteral("Open Containing Fo&lder"));
+    MoveToTrash1 = addFileEntry(QStringLiteral("Move to &Trash"));
+    N7 = File1->insertSeparator(N2);
+    ExportResults1 = addFileEntry(QStringLiteral("&Export Results\u2026"));
 
     N8 = Edit1->addSeparator();
     CopyPath1 = Edit1->addAction(QStringLiteral("Copy Pat&h"));
@@ -180,9 +180,9 @@ void TMainForm::OpenContainingFolder1Click()
         return;
     // Without a file manager to ask, the folders open as the desktop opens folders.
     // The answer may come after the window has gone, so the folders' opening keeps its own parts.
-    m_services.launcher.showItems(uris, [folders, openUrl = m_services.launcher.openUrl, boxes = &boxes()] {
+    m_services.launcher.showItems(uris, [folders, openFolder = m_services.launcher.openFolder, boxes = &boxes()] {
         for (const QByteArray &folder : folders) {
-            if (!openUrl(platform::fileUrl(folder))
+            if (!openFolder(platform::fileUrl(folder))
                 && reportFailure(*boxes, "Couldn't open " + platform::displayPath(folder)))
                 return;
         }
@@ -197,10 +197,10 @@ QMimeData *TMainForm::dragOutData() const
         urls.append(platform::fileUrl(path));
         lines.append(platform::exactPathText(path));
     }
-    auto *data = new QMimeData;
-    data->setUrls(urls);
-    data->setText(lines.join(u'\n'));
-    return data;
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    mime->setText(lines.join(u'\n'));
+    return mime;
 }
 
 void TMainForm::CopyPath1Click()

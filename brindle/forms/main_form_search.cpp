@@ -12,6 +12,7 @@
 #include "platform/widgets/message_box.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,8 +28,8 @@
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
 // a repaint each.
 struct brindle::SearchRun : brindle::SearchWalkSink {
-    SearchRun(TMainForm &form, brindle::LongOperation &operation, std::shared_ptr<const brindle::CriteriaMatch> match)
-        : form(form), operation(operation), match(std::move(match))
+    SearchRun(TMainForm &owner, brindle::LongOperation &run, std::shared_ptr<const brindle::CriteriaMatch> criteria)
+        : form(owner), operation(run), match(std::move(criteria))
     {
         display.setInterval(brindle::ResultModel::FlushIntervalMs);
         QObject::connect(&display, &QTimer::timeout, &display,
@@ -55,8 +56,6 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     bool finishContent() { return !content || content->finish(); }
 
     bool shouldStop() override { return operation.shouldStop(); }
-    // A folder on a mount that does not answer must never freeze the window.
-    bool readsOffThread() const override { return true; }
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
     std::shared_ptr<const brindle::CriteriaMatch> criteria() override { return match; }
     void enteringDirectory(const QByteArray &path) override
@@ -176,6 +175,10 @@ void TMainForm::SearchButtonClick()
     ListView1->setColumnHidden(int(brindle::ResultColumn::Match), !matcher);
     PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
     ListView1Items->clear();
+    clearResultFilter();
+    ++m_searchSerial;
+    // The rows come in the walk's order: no column's arrow holds for them.
+    ListView1->header()->setSortIndicatorShown(false);
     PageRows = wholeRowsShown();
     CopyList.clear();
     m_popupPointFresh = false;
@@ -249,7 +252,7 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates, const brindle::RowMatch *Match)
 {
-    const quint64 id = ListView1Items->append(Path, Entry.name, Dates);
+    const quint64 id = ListView1Items->append(Path, Entry.name, Dates, Entry.identity, Entry.size);
     if (Match)
         ListView1Items->setMatch(id, *Match);
     ++FileCount;

@@ -21,6 +21,9 @@ using brindle::SettingsWriter;
 
 namespace {
 
+// The Size column's width until the user sets another.
+constexpr int DefaultSizeWidth = 70;
+
 // The width of a column of the result list, by the column.
 int widthOf(const QTreeView *list, ResultColumn column)
 {
@@ -104,13 +107,17 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
+    SettingsReader resultsIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+                              brindle::ResultsSection);
+    setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
+
     SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
                                brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
 
     // One box for every value that failed; a file that cannot be used says so once.
     QStringList failures;
-    for (const std::optional<QString> &failure : {ini.failure(), criteriaIni.failure()}) {
+    for (const std::optional<QString> &failure : {ini.failure(), criteriaIni.failure(), resultsIni.failure()}) {
         if (failure && !failures.contains(*failure))
             failures << *failure;
     }
@@ -141,5 +148,11 @@ void TMainForm::WriteIni()
     ini.writeBoolean(QStringLiteral("IncludeSubs"), IncludeSubCheckBox->isChecked());
     ini.writeBoolean(QStringLiteral("PagePause"), PagePauseCheckBox->isChecked());
     brindle::writeCriteria(ini, MoreCriteria);
+    // The default width makes no key of its own: a settings file that never saw another width
+    // keeps exactly the keys it had.
+    const int sizeWidth = widthOf(ListView1, ResultColumn::Size);
+    ini.beginSection(brindle::ResultsSection, sizeWidth == DefaultSizeWidth);
+    if (!isMaximized())
+        ini.writeInteger(QStringLiteral("SizeWidth"), sizeWidth);
     ini.commit();
 }

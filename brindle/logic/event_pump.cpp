@@ -45,4 +45,11 @@ void EventPump::pumpNow()
     m_sinceLastPump.restart();
 }
 
+void EventPump::pumpWaiting()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ++m_pumps;
+    m_sinceLastPump.restart();
+}
+
 } // namespace brindle

@@ -32,6 +32,9 @@ public:
     bool pumpIfDue();
     // Runs the pending events now.
     void pumpNow();
+    // Sleeps until events arrive (or the thread's event dispatcher is woken), then runs them:
+    // for a loop that waits for a call on another thread.
+    void pumpWaiting();
     // How many times the pending events have run.
     int pumpCount() const { return m_pumps; }
 

@@ -14,4 +14,15 @@ FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::op
     return run;
 }
 
+RunIdentities identitiesOf(const FileRun &run, const std::function<platform::FileIdentity(qsizetype)> &identityOf)
+{
+    RunIdentities identities;
+    identities.reserve(run.taken.size());
+    for (qsizetype i = 0; i < run.taken.size(); ++i) {
+        if (!identities.contains(run.paths[std::size_t(i)]))
+            identities.insert(run.paths[std::size_t(i)], identityOf(run.taken[i]));
+    }
+    return identities;
+}
+
 } // namespace brindle

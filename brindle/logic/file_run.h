@@ -3,7 +3,10 @@
 // The files a walk over items (the confirmed rows, the copy list) hands to the file system in one
 // run: see LongOperation::awaitRun.
 
+#include "platform/fs/file_identity.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -25,5 +28,10 @@ struct FileRun {
 // The next run of a walk over items 0 to count - 1, from item `from` on: at most RunLength
 // items that still have a file; pathOf gives none for an item that is gone.
 FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::optional<QByteArray>(qsizetype)> &pathOf);
+
+// What the files of a run were when found, by path, for its calls off the interface thread;
+// `identityOf` gives an item's. Two items of one path share the identity of the first.
+using RunIdentities = QHash<QByteArray, platform::FileIdentity>;
+RunIdentities identitiesOf(const FileRun &run, const std::function<platform::FileIdentity(qsizetype)> &identityOf);
 
 } // namespace brindle

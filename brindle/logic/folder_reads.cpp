@@ -17,8 +17,6 @@ namespace {
 using platform::DirReader;
 using platform::UniqueFd;
 
-using CriteriaPtr = std::shared_ptr<const CriteriaMatch>;
-
 // Whether the walk enters the subdirectory the reader is on, of the folder at `path`: never a
 // link, a hidden one only when the criteria say so, none they exclude, and with "one file system"
 // only one on the device `device` of its parent.
@@ -39,50 +37,11 @@ bool entersSubdir(DirReader &reader, const QByteArray &path, const CriteriaMatch
            || (::fstatat(reader.fd(), reader.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device);
 }
 
-// One pass over a directory: hands the matching files to the sink when `patterns` is given, and
-// collects the names of the subdirectories to enter when `subdirs` is given. Details are read
-// only for names that match. False when the sink stopped the walk.
-bool scanDirectory(DirReader &reader, const QByteArray &path, const NamePatterns *patterns,
-                   SearchWalkSink &sink, std::vector<QByteArray> *subdirs, const CriteriaMatch *criteria)
+// One pass over a folder, on a worker: gathers the files matching the request's pattern and the
+// names of the subfolders to enter. Details are read only for names that match.
+FolderRead readFolder(const FolderRequest &request, const FolderReads::Shared &shared, bool keepAlways)
 {
     using namespace platform;
-    // Asked once a folder, and only when a subfolder's device is to be compared with it.
-    struct stat own {};
-    if (subdirs && criteria && criteria->staysOnFileSystem() && ::fstat(reader.fd(), &own) != 0)
-        subdirs = nullptr;
-    while (reader.next()) {
-        if (sink.shouldStop())
-            return false;
-        if (patterns && patterns->matches(reader.name(), reader.nameLength())) {
-            DirEntry entry;
-            // The entry may have vanished since it was listed; then it has no row.
-            if (!(reader.quickAttributes() & DirectoryAttribute) && reader.readDetails(entry)
-                && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute))
-                && !sink.fileFound(path, entry))
-                return false;
-        }
-        if (subdirs && entersSubdir(reader, path, criteria, own.st_dev))
-            subdirs->push_back(reader.nameBytes());
-    }
-    return true;
-}
-
-// Gathers the files of a read on a worker, for the sink to receive on its own thread later.
-struct CollectingSink : SearchWalkSink {
-    bool shouldStop() override { return false; }
-    QByteArray pattern() override { return {}; }
-    void enteringDirectory(const QByteArray &) override {}
-    bool fileFound(const QByteArray &, const platform::DirEntry &entry) override
-    {
-        files.push_back(entry);
-        return true;
-    }
-
-    std::vector<platform::DirEntry> files;
-};
-
-FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink, const CriteriaMatch *criteria)
-{
     std::optional<DirReader> reader;
     errno = 0;
     if (request.parent)
@@ -93,44 +52,60 @@ FolderRead readFolder(const FolderRequest &request, SearchWalkSink &sink, const 
     // One that vanished since it was listed is no failure to tell of.
     if (!reader->isOpen() && errno != ENOENT && errno != ENOTDIR)
         read.error = errno;
-    std::optional<NamePatterns> patterns;
+    std::optional<NamePatterns> pattern;
     if (request.pattern)
-        patterns.emplace(*request.pattern);
-    read.stopped = !scanDirectory(*reader, request.path, patterns ? &*patterns : nullptr, sink,
-                                  request.wantSubdirs ? &read.subdirs : nullptr, criteria);
+        pattern.emplace(*request.pattern);
+    const CriteriaMatch *criteria = shared.criteria.get();
+    // Asked once a folder, and only when a subfolder's device is to be compared with it.
+    struct stat own {};
+    const bool wantSubdirs = request.wantSubdirs
+                             && !(criteria && criteria->staysOnFileSystem() && ::fstat(reader->fd(), &own) != 0);
+    while (reader->next()) {
+        if (pattern && pattern->matches(reader->name(), reader->nameLength())) {
+            DirEntry entry;
+            // The entry may have vanished since it was listed; then it has no row.
+            if (!(reader->quickAttributes() & DirectoryAttribute) && reader->readDetails(entry)
+                && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
+                read.files.push_back(std::move(entry));
+        }
+        if (wantSubdirs && entersSubdir(*reader, request.path, criteria, own.st_dev))
+            read.subdirs.push_back(reader->nameBytes());
+    }
     // Without a descriptor of its own the folder is opened again by name when the walk needs it.
-    if (!read.subdirs.empty()) {
-        if (UniqueFd fd = duplicate(reader->fd()); fd.isOpen())
-            read.fd = std::make_shared<const UniqueFd>(std::move(fd));
+    if (!read.subdirs.empty())
+        read.fd = shared.kept.keep(duplicate(reader->fd()), keepAlways);
+    return read;
+}
+
+// How many levels below a folder its read reads too, each level's first subfolder: the walk
+// enters them right after, before any read ahead could have started for them.
+constexpr int FirstSubdirLevels = 3;
+
+// A folder read on a worker, with its first subfolders down to FirstSubdirLevels. `pattern` is
+// the one for the subfolders (the starting folder of a walk is read for its subfolders only).
+FolderRead readWithFirstSubdirs(const FolderRequest &request, const QByteArray &pattern,
+                                const FolderReads::Shared &shared, bool keepAlways)
+{
+    FolderRead read = readFolder(request, shared, keepAlways);
+    FolderRead *level = &read;
+    QByteArray path = request.path;
+    for (int depth = 0; depth < FirstSubdirLevels && level->fd; ++depth) {
+        const QByteArray &name = level->subdirs.front();
+        path += name + '/';
+        platform::blockingCallTouches(path);
+        level->firstSubdir = std::make_shared<FolderRead>(readFolder({level->fd, name, path, pattern, true}, shared, false));
+        level = level->firstSubdir.get();
     }
     return read;
 }
 
-// A folder read on a worker: the files are gathered for the sink to receive later. The first
-// subfolder is read in the same call, and its first one, down the chain: the walk enters them
-// right after, before any read ahead could have started for them.
 struct ReadCall {
     FolderRequest request;
-    CriteriaPtr criteria;
-    FolderRead operator()() const
-    {
-        CollectingSink collected;
-        FolderRead read = readFolder(request, collected, criteria.get());
-        read.files = std::move(collected.files);
-        if (read.fd && !read.subdirs.empty()) {
-            const QByteArray &name = read.subdirs.front();
-            const ReadCall first{{read.fd, name, request.path + name + '/', request.pattern, true}, criteria};
-            platform::blockingCallTouches(first.request.path);
-            read.firstSubdir = std::make_shared<FolderRead>(first());
-        }
-        return read;
-    }
+    QByteArray subdirPattern;
+    FolderReads::Shared shared;
+    bool keepAlways;
+    FolderRead operator()() const { return readWithFirstSubdirs(request, subdirPattern, shared, keepAlways); }
 };
-
-platform::BlockingCall<FolderRead> startRead(const FolderRequest &request, const CriteriaPtr &criteria)
-{
-    return platform::BlockingCall(request.path, ReadCall{request, criteria});
-}
 
 } // namespace
 
@@ -139,12 +114,22 @@ UniqueFd duplicate(int fd)
     return UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
 }
 
-std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
+SharedFd KeptDescriptors::keep(UniqueFd fd, bool always) const
 {
-    if (!m_offThread) {
-        FolderRead read = readFolder(request, m_sink, m_criteria.get());
-        return read.stopped ? std::nullopt : std::optional(std::move(read));
+    if (!fd.isOpen())
+        return nullptr;
+    if (m_count->fetch_add(1) >= Limit && !always) {
+        m_count->fetch_sub(1);
+        return nullptr;
     }
+    return SharedFd(new UniqueFd(std::move(fd)), [count = m_count](const UniqueFd *kept) {
+        delete kept;
+        count->fetch_sub(1);
+    });
+}
+
+std::optional<FolderRead> FolderReads::read(const FolderRequest &request, const QByteArray &subdirPattern)
+{
     // A folder read ahead with an older pattern is read again with the one of its turn.
     std::erase_if(m_ahead, [&](const Ahead &ahead) { return ahead.request.pattern != request.pattern; });
     const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(),
@@ -159,22 +144,22 @@ std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
             call = std::move(ahead->call);
             m_ahead.erase(ahead);
         } else {
-            call.emplace(startRead(request, m_criteria));
+            call.emplace(request.path, ReadCall{request, subdirPattern, m_shared, true});
         }
         read = call->await([this] { return m_sink.shouldStop(); });
     }
     if (read)
-        keepFirstSubdir(request, *read);
+        keepFirstSubdir(request, *read, subdirPattern);
     return read;
 }
 
-void FolderReads::keepFirstSubdir(const FolderRequest &request, FolderRead &read)
+void FolderReads::keepFirstSubdir(const FolderRequest &request, FolderRead &read, const QByteArray &pattern)
 {
     const std::shared_ptr<FolderRead> first = std::exchange(read.firstSubdir, nullptr);
-    if (!first || first->stopped || read.subdirs.empty())
+    if (!first)
         return;
     const QByteArray &name = read.subdirs.front();
-    FolderRequest firstRequest{read.fd, name, request.path + name + '/', request.pattern, true};
+    FolderRequest firstRequest{read.fd, name, request.path + name + '/', pattern, true};
     std::erase_if(m_ahead, [&](const Ahead &a) { return a.request.path == firstRequest.path; });
     m_ahead.push_back({std::move(firstRequest), std::nullopt, first});
 }
@@ -198,7 +183,7 @@ void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
         return;
     std::vector<std::pair<QByteArray, ReadCall>> calls;
     for (const FolderRequest &request : requests)
-        calls.emplace_back(request.path, ReadCall{request, m_criteria});
+        calls.emplace_back(request.path, ReadCall{request, *request.pattern, m_shared, false});
     std::vector<platform::BlockingCall<FolderRead>> started =
         platform::BlockingCall<FolderRead>::startInOrder(std::move(calls));
     for (std::size_t i = 0; i < requests.size(); ++i)

@@ -271,8 +271,8 @@ namespace {
 
 // The walk's sink for --list: the window's tests on each file, then printed or kept.
 struct ListSink : SearchWalkSink {
-    ListSink(const ListOptions &options, int today, const ListOutput &output)
-        : options(options), output(output), match(std::make_shared<CriteriaMatch>(options.criteria, today))
+    ListSink(const ListOptions &chosen, int today, const ListOutput &printer)
+        : options(chosen), output(printer), match(std::make_shared<CriteriaMatch>(chosen.criteria, today))
     {
         if (!options.criteria.content.isActive())
             return;
@@ -290,7 +290,6 @@ struct ListSink : SearchWalkSink {
     }
 
     bool shouldStop() override { return false; }
-    bool readsOffThread() const override { return true; }
     QByteArray pattern() override { return options.patterns; }
     void enteringDirectory(const QByteArray &) override {}
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }

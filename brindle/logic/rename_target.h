@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs/file_identity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,6 +13,7 @@ struct CaptionEdit {
     quint64 rowId = 0;  // the row's id, to find it again
     int rowHint = -1;   // where the row was
     QByteArray oldPath; // the row's path when the edit began
+    platform::FileIdentity identity; // what the row's file was then
 };
 
 // The path bytes that a confirmed in-place edit of a row's caption names. `oldPath` is the row's

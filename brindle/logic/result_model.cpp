@@ -1,5 +1,6 @@
 #include "brindle/logic/result_model.h"
 
+#include "brindle/logic/size_text.h"
 #include "platform/time/locale_dates.h"
 #include "platform/fs/paths.h"
 
@@ -49,6 +50,11 @@ platform::DateTime unpackTime(quint64 packed)
     const double fraction = double(packed & ((quint64(1) << SecondBits) - 1)) / SecondsPerDay;
     return day < 0 ? double(day) - fraction : double(day) + fraction;
 }
+
+// A row's device: 0 where its identity is not known, else one more than its index in the
+// model's table of devices, with the high bit set for a regular file.
+constexpr quint16 RegularBit = 0x8000;
+constexpr std::size_t MaxDevices = RegularBit - 1;
 
 using Words = unsigned __int128;
 
@@ -101,6 +107,15 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const auto column = ResultColumn(index.column());
+    if (column == ResultColumn::Size) {
+        if (role == Qt::DisplayRole)
+            return sizeText(sizeAt(index.row()));
+        if (role == Qt::ToolTipRole)
+            return exactSizeText(sizeAt(index.row()));
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
     if (role == Qt::DisplayRole || (role == Qt::EditRole && column == ResultColumn::Name)) {
         if (column == ResultColumn::Name)
             return caption(index.row());
@@ -119,7 +134,11 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole && section == int(ResultColumn::Size))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
         return {};
     switch (ResultColumn(section)) {
     case ResultColumn::Name:
@@ -130,6 +149,8 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
         return tr("Last Access");
     case ResultColumn::LastWrite:
         return tr("Last Write");
+    case ResultColumn::Size:
+        return tr("Size");
     case ResultColumn::Match:
         return tr("Match");
     case ResultColumn::Count:
@@ -155,25 +176,53 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
         return false;
     beginRemoveRows({}, row, row + count - 1);
     ++m_layoutVersion;
-    if (!m_matches.isEmpty()) {
-        for (int i = row; i < row + count; ++i)
-            m_matches.remove(stored(i).id);
+    for (int i = row; i < row + count; ++i) {
+        m_shownSize -= stored(i).size;
+        m_matches.remove(stored(i).id);
     }
-    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    if (m_filter) {
+        // The shown rows of the run lie apart among hidden ones; those after them move up by
+        // the run's length, and so do the places of the shown rows below it.
+        const auto first = m_visible.begin() + row, last = first + count;
+        std::size_t write = *first;
+        auto next = first;
+        for (std::size_t read = *first; read < m_rows.size(); ++read) {
+            if (next != last && read == *next)
+                ++next;
+            else
+                m_rows[write++] = m_rows[read];
+        }
+        m_rows.resize(write);
+        for (auto it = last; it != m_visible.end(); ++it)
+            *it -= std::size_t(count);
+        m_visible.erase(first, last);
+    } else {
+        m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    }
     m_shown -= count;
+    m_flushed -= count;
     endRemoveRows();
     return true;
 }
 
-quint64 ResultModel::append(const QByteArray &path, const Dates &dates)
+quint64 ResultModel::append(const QByteArray &path, const Dates &dates, const platform::FileIdentity &identity,
+                            quint64 size)
 {
     const auto [folder, name] = splitPath(path);
-    return store(folderIndex(folder.toByteArray()), name, dates);
+    return store(folderIndex(folder.toByteArray()), name, dates, identity, size);
 }
 
-quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates)
+quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
+                            const platform::FileIdentity &identity, quint64 size)
 {
-    return store(folderIndex(folder), name, dates);
+    return store(folderIndex(folder), name, dates, identity, size);
+}
+
+quint64 ResultModel::appendRow(const ResultRow &row)
+{
+    const quint64 id = append(row.path, row.dates, row.identity, row.size);
+    flush();
+    return id;
 }
 
 quint32 ResultModel::folderIndex(const QByteArray &folder)
@@ -190,14 +239,16 @@ quint32 ResultModel::folderIndex(const QByteArray &folder)
     return quint32(m_folders.size() - 1);
 }
 
-quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dates)
+quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity,
+                           quint64 size)
 {
     Words packed = 0;
     for (std::size_t i = 0; i < dates.size(); ++i)
         packed |= Words(packTime(dates[i])) << (PackedBits * i);
-    static_assert(sizeof(StoredRow) == 40, "a row's budget: 40 bytes beside its name");
-    StoredRow row{++s_lastId, 0, {quint64(packed), quint64(packed >> 64)}, folder, 0};
+    static_assert(sizeof(StoredRow) == 56, "a row's budget: 56 bytes beside its name");
+    StoredRow row{++s_lastId, 0, {quint64(packed), quint64(packed >> 64)}, 0, size, folder, 0, 0};
     setName(row, name);
+    setIdentity(row, identity);
     m_rows.push_back(row);
     if (!m_flushTimer.isActive())
         m_flushTimer.start(flushInterval());
@@ -214,6 +265,32 @@ void ResultModel::setName(StoredRow &row, QByteArrayView name)
     m_names.append(name);
 }
 
+void ResultModel::setIdentity(StoredRow &row, const platform::FileIdentity &identity)
+{
+    row.inode = identity.inode;
+    row.device = 0;
+    if (!identity.known())
+        return;
+    // Rows come folder by folder, so most share the device of the row before.
+    auto it = std::find(m_devices.rbegin(), m_devices.rend(), identity.device);
+    if (it == m_devices.rend()) {
+        if (m_devices.size() >= MaxDevices)
+            throw std::length_error("too many file systems");
+        m_devices.push_back(identity.device);
+        it = m_devices.rbegin();
+    }
+    row.device = quint16(m_devices.rend() - it) | (identity.regular ? RegularBit : 0);
+}
+
+platform::FileIdentity ResultModel::identityAt(int row) const
+{
+    const StoredRow &kept = stored(row);
+    const quint16 index = kept.device & ~RegularBit;
+    if (index == 0)
+        return {};
+    return {m_devices[index - 1], kept.inode, (kept.device & RegularBit) != 0};
+}
+
 QByteArrayView ResultModel::nameOf(const StoredRow &row) const
 {
     return QByteArrayView(m_names.constData() + row.nameOffset, row.nameLength);
@@ -228,12 +305,56 @@ void ResultModel::flush()
 {
     m_flushTimer.stop();
     const int total = int(m_rows.size());
-    if (total == m_shown)
+    if (total == m_flushed)
         return;
     ++m_orderVersion;
-    beginInsertRows({}, m_shown, total - 1);
-    m_shown = total;
+    if (m_filter) {
+        for (std::size_t slot = std::size_t(m_flushed); slot < std::size_t(total); ++slot)
+            if (keeps(slot))
+                m_visible.push_back(slot);
+    }
+    m_flushed = total;
+    const int shown = m_filter ? int(m_visible.size()) : total;
+    if (shown == m_shown)
+        return;
+    beginInsertRows({}, m_shown, shown - 1);
+    for (int row = m_shown; row < shown; ++row)
+        m_shownSize += stored(row).size;
+    m_shown = shown;
     endInsertRows();
+}
+
+bool ResultModel::keeps(std::size_t slot)
+{
+    const StoredRow &row = m_rows[slot];
+    if (row.folder >= m_folderVerdicts.size())
+        m_folderVerdicts.resize(m_folders.size()); // a folder that came after the filter
+    std::optional<PathFilter::Folder> &verdict = m_folderVerdicts[row.folder];
+    if (!verdict)
+        verdict = m_filter->folder(m_folders[row.folder]);
+    return m_filter->matches(*verdict, m_folders[row.folder], nameOf(row));
+}
+
+void ResultModel::setFilter(std::optional<PathFilter> filter)
+{
+    beginResetModel();
+    ++m_layoutVersion; // a sort under way sorts the rows shown now
+    m_filter = std::move(filter);
+    m_visible = {};
+    m_folderVerdicts = {};
+    m_shownSize = 0;
+    if (m_filter) {
+        m_folderVerdicts.resize(m_folders.size());
+        for (std::size_t slot = 0; slot < std::size_t(m_flushed); ++slot)
+            if (keeps(slot))
+                m_visible.push_back(slot);
+        m_shown = int(m_visible.size());
+    } else {
+        m_shown = m_flushed;
+    }
+    for (int row = 0; row < m_shown; ++row)
+        m_shownSize += stored(row).size;
+    endResetModel();
 }
 
 void ResultModel::clear()
@@ -244,7 +365,12 @@ void ResultModel::clear()
     m_folders = {};
     m_folderIndex = {};
     m_names = {};
-    m_shown = 0;
+    m_devices = {};
+    m_shown = m_flushed = 0;
+    m_shownSize = 0;
+    m_filter.reset();
+    m_visible = {};
+    m_folderVerdicts = {};
     m_inFoundOrder = true;
     ++m_orderVersion;
     ++m_layoutVersion;
@@ -267,7 +393,7 @@ const RowMatch *ResultModel::matchAt(int row) const
 
 ResultRow ResultModel::rowAt(int row) const
 {
-    ResultRow value{idAt(row), pathAt(row), {}};
+    ResultRow value{idAt(row), pathAt(row), {}, identityAt(row), sizeAt(row)};
     for (std::size_t i = 0; i < value.dates.size(); ++i)
         value.dates[i] = timeOf(row, int(i));
     return value;
@@ -323,16 +449,24 @@ double ResultModel::dayAt(int row, int dateIndex) const
 
 int ResultModel::rowOfId(quint64 id, int hint) const
 {
-    if (hint >= 0 && hint < m_shown && m_rows[std::size_t(hint)].id == id)
+    if (hint >= 0 && hint < m_shown && stored(hint).id == id)
         return hint;
-    const auto end = m_rows.begin() + m_shown;
     if (m_inFoundOrder) {
+        const auto end = m_rows.begin() + m_flushed;
         const auto it = std::lower_bound(m_rows.begin(), end, id,
                                          [](const StoredRow &row, quint64 value) { return row.id < value; });
-        return it != end && it->id == id ? int(it - m_rows.begin()) : -1;
+        if (it == end || it->id != id)
+            return -1;
+        const std::size_t slot = std::size_t(it - m_rows.begin());
+        if (!m_filter)
+            return int(slot);
+        const auto shown = std::lower_bound(m_visible.begin(), m_visible.end(), slot);
+        return shown != m_visible.end() && *shown == slot ? int(shown - m_visible.begin()) : -1;
     }
-    const auto it = std::find_if(m_rows.begin(), end, [id](const StoredRow &row) { return row.id == id; });
-    return it != end ? int(it - m_rows.begin()) : -1;
+    for (int row = 0; row < m_shown; ++row)
+        if (stored(row).id == id)
+            return row;
+    return -1;
 }
 
 int ResultModel::rowOfPath(const QByteArray &path) const
@@ -341,24 +475,50 @@ int ResultModel::rowOfPath(const QByteArray &path) const
     const auto found = m_folderIndex.constFind(folder.toByteArray());
     if (found == m_folderIndex.cend())
         return -1;
-    const auto end = m_rows.begin() + m_shown;
-    const auto it = std::find_if(m_rows.begin(), end, [&](const StoredRow &row) {
-        return row.folder == *found && nameOf(row) == name;
-    });
-    return it != end ? int(it - m_rows.begin()) : -1;
+    for (int row = 0; row < m_shown; ++row) {
+        const StoredRow &kept = stored(row);
+        if (kept.folder == *found && nameOf(kept) == name)
+            return row;
+    }
+    return -1;
 }
 
-void ResultModel::setPath(int row, const QByteArray &path)
+void ResultModel::storePath(StoredRow &kept, const QByteArray &path, const platform::FileIdentity &identity)
 {
     const auto [folder, name] = splitPath(path);
-    StoredRow &kept = m_rows[std::size_t(row)];
     kept.folder = folderIndex(folder.toByteArray());
     // The old name's bytes stay unused in the store until the next clear.
     setName(kept, name);
+    setIdentity(kept, identity);
     ++m_orderVersion;
     ++m_layoutVersion;
+}
+
+void ResultModel::setPath(int row, const QByteArray &path, const platform::FileIdentity &identity)
+{
+    storePath(m_rows[slotOf(row)], path, identity);
     const QModelIndex caption = index(row, int(ResultColumn::Name));
     emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
+}
+
+bool ResultModel::replacePath(const QByteArray &from, const QByteArray &to, const platform::FileIdentity &identity)
+{
+    if (const int row = rowOfPath(from); row >= 0) {
+        setPath(row, to, identity);
+        return true;
+    }
+    const auto [folder, name] = splitPath(from);
+    const auto found = m_folderIndex.constFind(folder.toByteArray());
+    if (found == m_folderIndex.cend())
+        return false;
+    for (std::size_t slot = 0; slot < std::size_t(m_flushed); ++slot) {
+        StoredRow &kept = m_rows[slot];
+        if (kept.folder == *found && nameOf(kept) == name) {
+            storePath(kept, to, identity); // a hidden row: no view knows it, so none is told
+            return true;
+        }
+    }
+    return false;
 }
 
 void ResultModel::reorder(const std::vector<int> &order)
@@ -371,7 +531,9 @@ void ResultModel::reorder(const std::vector<int> &order)
 ResultModel::Reordering ResultModel::copyRows() const
 {
     Reordering copy;
-    copy.m_rows.assign(m_rows.begin(), m_rows.begin() + m_shown);
+    copy.m_rows.reserve(std::size_t(m_shown));
+    for (int row = 0; row < m_shown; ++row)
+        copy.m_rows.push_back(stored(row));
     return copy;
 }
 
@@ -393,9 +555,16 @@ void ResultModel::reorder(Reordering &&prepared)
     const std::size_t arranged = prepared.m_rows.size();
     Q_ASSERT(arranged <= std::size_t(m_shown));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // The rows shown since the copy and the buffered ones follow, as they were.
-    prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
-    m_rows = std::move(prepared.m_rows);
+    if (m_filter) {
+        // The shown rows change places among the slots they hold; hidden rows stay where they
+        // are, and so do the rows shown since the copy.
+        for (std::size_t row = 0; row < arranged; ++row)
+            m_rows[m_visible[row]] = prepared.m_rows[row];
+    } else {
+        // The rows shown since the copy and the buffered ones follow, as they were.
+        prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
+        m_rows = std::move(prepared.m_rows);
+    }
     m_inFoundOrder = false;
     ++m_orderVersion;
     ++m_layoutVersion;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brindle/logic/path_filter.h"
 #include "brindle/logic/result_row.h"
 
 #include <QAbstractTableModel>
@@ -7,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace brindle {
@@ -14,7 +16,8 @@ namespace brindle {
 // The rows of the result list, for a view in report form. Built to hold a million rows in
 // modest memory: no item object and no heap block per row. Each folder's path is kept once, and
 // a row holds its folder's index, its name (in one byte store shared by all rows), its three
-// times to the second as packed numbers and its id: 40 bytes and the name. Texts are made in
+// times to the second as packed numbers, its size, its id and the identity of the file found (its
+// inode and an index in a table of devices): 56 bytes and the name. Texts are made in
 // data() when a row is painted; anything that needs a row's path (display, delete, rename,
 // copy, sort, export) builds it from the folder and the name with pathAt().
 //
@@ -24,6 +27,12 @@ namespace brindle {
 // its rows again on each insert, so on a long list the batches are spaced further apart (see
 // flushInterval). Every operation that reads or changes rows by index works on the rows shown;
 // flush() first where a buffered row matters.
+//
+// A filter (setFilter) narrows the rows shown to those it keeps, without changing the rows
+// themselves: every index the model takes or gives is one of the rows shown, so whatever works
+// on the list's rows works on the shown ones only. Rows that arrive meanwhile are shown as the
+// filter decides; a sort orders the shown rows among the places they hold, and a cleared filter
+// shows every row again, the hidden ones where they stood.
 //
 // Each row has an id that never changes and is never given to another row, so a long operation
 // can remember its rows and find them again after nested events removed or reordered others.
@@ -38,8 +47,11 @@ private:
         quint64 id;
         quint64 nameOffset; // where the name starts in m_names
         PackedTimes times;
+        quint64 inode;
+        quint64 size;
         quint32 folder;     // index in m_folders
         quint16 nameLength;
+        quint16 device;     // index in m_devices and the kind: see RegularBit in the .cpp
     };
 
 public:
@@ -55,9 +67,10 @@ public:
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
-    // Display role: the caption (the path as text) in "Name", the date texts in the date columns
-    // (an unconvertible date shows empty), the matching line in "Match" with its number as the
-    // tool tip. Edit role on "Name": the caption.
+    // Display role: the caption (the path as text) in "Name", the date texts in the date
+    // columns (an unconvertible date shows empty), the size in short units in "Size", whose
+    // tooltip gives the exact count and which aligns right, the matching line in "Match" with its
+    // number as the tooltip. Edit role on "Name": the caption.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Rows are selectable and draggable; only the caption is editable.
@@ -65,11 +78,13 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
     // Buffers a new row at the end and returns its id. The view sees it at the next flush. The
-    // dates are kept to the second.
-    quint64 append(const QByteArray &path, const Dates &dates);
+    // dates are kept to the second; `identity` is what the file found was (see FileIdentity).
+    quint64 append(const QByteArray &path, const Dates &dates, const platform::FileIdentity &identity = {},
+                   quint64 size = 0);
     // The same for the file `name` inside `folder` (a path ending in '/'), without joining them:
     // the walk hands the same folder for each of its files, and it is stored once.
-    quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates);
+    quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
+                   const platform::FileIdentity &identity = {}, quint64 size = 0);
     // Gives the row `id` (shown or buffered) the line that matched in its file. Only rows found by
     // a search for text have one, kept beside the rows rather than in each.
     void setMatch(quint64 id, RowMatch match);
@@ -77,18 +92,30 @@ public:
     const RowMatch *matchAt(int row) const;
     // Inserts the buffered rows now.
     void flush();
-    // Removes every row, shown or buffered.
+    // Removes every row, shown or buffered, and the filter.
     void clear();
+
+    // Shows only the rows `filter` keeps, or every row without one. The view is reset: its
+    // selection goes.
+    void setFilter(std::optional<PathFilter> filter);
+    bool isFiltered() const { return m_filter.has_value(); }
+    // The rows the list holds, shown or hidden by the filter (not the buffered ones).
+    int totalCount() const { return m_flushed; }
+    // The sum of the sizes of the rows shown.
+    quint64 shownSize() const { return m_shownSize; }
 
     // The shown row at `row` (0 <= row < rowCount()) as a value, its dates to the second.
     ResultRow rowAt(int row) const;
     // The exact bytes of the path of the shown row at `row`, its folder and its name joined.
     QByteArray pathAt(int row) const;
     quint64 idAt(int row) const { return stored(row).id; }
+    // What the file of a shown row was when it was found (or renamed by this program).
+    platform::FileIdentity identityAt(int row) const;
     // The caption of a row: its path decoded for display (bytes that are not UTF-8 show as
     // replacement characters; the row keeps the bytes).
     QString caption(int row) const;
     QString dateText(int row, int dateIndex) const;
+    quint64 sizeAt(int row) const { return stored(row).size; }
     // The folder a shown row is in, as an index of folderPath(); the rows of one folder share it.
     quint32 folderOf(int row) const { return stored(row).folder; }
     // A folder's path, ending in '/' (empty for a row whose path has no '/').
@@ -107,8 +134,14 @@ public:
     int rowOfId(quint64 id, int hint = -1) const;
     // The first row from the top whose path is `path` (the file system's equality), or -1.
     int rowOfPath(const QByteArray &path) const;
-    // Replaces a row's path; the row keeps its place.
-    void setPath(int row, const QByteArray &path);
+    // Adds `row`'s file back at the end of the list, a new row with its own new id (a file an
+    // undone move or trash brought back), shown where the filter keeps it; returns the new id.
+    quint64 appendRow(const ResultRow &row);
+    // Replaces a row's path and the identity of its file; the row keeps its place.
+    void setPath(int row, const QByteArray &path, const platform::FileIdentity &identity);
+    // Gives the first row whose path is `from`, shown or hidden by the filter, the path `to` and
+    // the identity of its file; false when no row has that path.
+    bool replacePath(const QByteArray &from, const QByteArray &to, const platform::FileIdentity &identity);
 
     // The shown rows as values, in list order: rows()[i] is rowAt(i).
     class Rows {
@@ -193,11 +226,18 @@ public:
     int flushInterval() const;
 
 private:
-    const StoredRow &stored(int row) const { return m_rows[std::size_t(row)]; }
+    // The place in m_rows of the shown row `row`.
+    std::size_t slotOf(int row) const { return m_filter ? m_visible[std::size_t(row)] : std::size_t(row); }
+    const StoredRow &stored(int row) const { return m_rows[slotOf(row)]; }
+    // Whether the filter keeps the row in slot `slot`; computes its folder's verdict once.
+    bool keeps(std::size_t slot);
     QByteArrayView nameOf(const StoredRow &row) const;
     quint32 folderIndex(const QByteArray &folder);
-    quint64 store(quint32 folder, QByteArrayView name, const Dates &dates);
+    quint64 store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity,
+                  quint64 size);
     void setName(StoredRow &row, QByteArrayView name);
+    void setIdentity(StoredRow &row, const platform::FileIdentity &identity);
+    void storePath(StoredRow &row, const QByteArray &path, const platform::FileIdentity &identity);
     platform::DateTime timeOf(int row, int dateIndex) const;
     QString dayText(platform::DateTime value) const;
 
@@ -205,7 +245,13 @@ private:
     std::vector<QByteArray> m_folders; // each ends in '/' (or is empty, for a bare name)
     QHash<QByteArray, quint32> m_folderIndex; // of each folder in m_folders
     QByteArray m_names;                // the names of all rows, one after the other
-    int m_shown = 0;
+    std::vector<quint64> m_devices;    // the devices of the rows' files
+    int m_shown = 0;   // rows in the view
+    int m_flushed = 0; // rows of m_rows past the buffer, shown or hidden by the filter
+    quint64 m_shownSize = 0;
+    std::optional<PathFilter> m_filter;
+    std::vector<std::size_t> m_visible; // with a filter: the slots of the rows shown, ascending
+    std::vector<std::optional<PathFilter::Folder>> m_folderVerdicts; // of each folder, by m_filter
     bool m_inFoundOrder = true;    // ids ascend with the index until a sort
     quint64 m_orderVersion = 0;
     quint64 m_layoutVersion = 0;

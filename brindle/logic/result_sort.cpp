@@ -14,7 +14,10 @@ namespace brindle {
 
 SortOrder sortAfterHeaderClick(SortOrder last, ResultColumn clicked)
 {
-    return {clicked, clicked == last.column ? !last.descending : false};
+    if (clicked == last.column)
+        return {clicked, !last.descending};
+    // The largest files are the ones looked for first.
+    return {clicked, clicked == ResultColumn::Size};
 }
 
 QCollator makeNameCollator(const QLocale &locale)
@@ -60,6 +63,25 @@ std::vector<int> orderByDays(int count, bool descending, const std::function<dou
     order.reserve(keyed.size());
     for (const quint64 key : keyed)
         order.push_back(int(quint32(key)));
+    return order;
+}
+
+// Sorts by size; level sizes keep their order in either direction.
+std::vector<int> orderBySizes(int count, bool descending, const std::function<quint64(int)> &sizeOf)
+{
+    std::vector<std::pair<quint64, int>> keyed;
+    keyed.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        keyed.emplace_back(sizeOf(i), i);
+    std::sort(keyed.begin(), keyed.end(), [descending](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return descending ? a.first > b.first : a.first < b.first;
+        return a.second < b.second;
+    });
+    std::vector<int> order;
+    order.reserve(keyed.size());
+    for (const auto &entry : keyed)
+        order.push_back(entry.second);
     return order;
 }
 
@@ -183,6 +205,8 @@ std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
     if (order.column == ResultColumn::Name)
         return orderByNames(count, order.descending, collator,
                             [&](int i) { return platform::displayPath(rows[std::size_t(i)].path); });
+    if (order.column == ResultColumn::Size)
+        return orderBySizes(count, order.descending, [&](int i) { return rows[std::size_t(i)].size; });
     const auto date = static_cast<std::size_t>(order.column) - 1;
     return orderByDays(count, order.descending, [&](int i) { return dayKey(rows[std::size_t(i)].dates[date]); });
 }
@@ -195,9 +219,15 @@ std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QC
 SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver)
 {
     Q_ASSERT(order.column < ResultColumn::Match);
-    SortInput input{order, {}, {}, turnOver};
+    SortInput input{order, {}, {}, {}, turnOver};
     if (order.column == ResultColumn::Name) {
         input.names = model.nameList();
+        return input;
+    }
+    if (order.column == ResultColumn::Size) {
+        input.sizes.reserve(std::size_t(model.rowCount()));
+        for (int row = 0; row < model.rowCount(); ++row)
+            input.sizes.push_back(model.sizeAt(row));
         return input;
     }
     const int date = int(order.column) - 1;
@@ -209,6 +239,9 @@ SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver)
 
 std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator)
 {
+    if (input.order.column == ResultColumn::Size)
+        return orderBySizes(int(input.sizes.size()), input.order.descending,
+                            [&](int row) { return input.sizes[std::size_t(row)]; });
     if (input.order.column != ResultColumn::Name)
         return orderByDays(int(input.days.size()), input.order.descending,
                            [&](int row) { return input.days[std::size_t(row)]; });

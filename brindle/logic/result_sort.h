@@ -21,7 +21,7 @@ struct SortOrder {
 };
 
 // The order a click on a column header asks for: the column sorted last reverses its direction,
-// any other column sorts ascending.
+// any other column sorts ascending, but Size, which sorts largest first.
 SortOrder sortAfterHeaderClick(SortOrder last, ResultColumn clicked);
 
 // The collator names sort by: the locale's linguistic collation, case-sensitive, so a lower-case
@@ -36,7 +36,7 @@ int compareDates(platform::DateTime a, platform::DateTime b);
 
 // The order that sorts rows by order.column, descending or not: result[i] is the index in rows of
 // the row that goes to position i. Names compare by collator, dates by compareDates. Rows that
-// compare level keep their present relative order, in either direction. Each row's key (a
+// compare level keep their present relative order, in either direction. Sizes compare by value. Each row's key (a
 // collation key or a day) is computed once per sort, not at each comparison; the collation
 // keys of a long list are computed and sorted in parts on worker threads, which are done when
 // this returns.
@@ -53,6 +53,7 @@ struct SortInput {
     SortOrder order;
     ResultModelNames names;
     std::vector<double> days;
+    std::vector<quint64> sizes; // for Size, each row's
     bool turnOver = false;
 };
 SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver = false);

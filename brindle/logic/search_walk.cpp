@@ -18,8 +18,10 @@ namespace {
 using platform::UniqueFd;
 
 // Descriptors kept open along the current branch. Deeper levels close the shallowest one and
-// reopen it by name if the walk comes back to it with siblings still to enter.
-constexpr std::size_t MaxOpenLevels = 32;
+// reopen it by name if the walk comes back to it with siblings still to enter. With those kept
+// for the reads ahead (KeptDescriptors::Limit) and those the reads under way hold for a moment
+// (two each, for the few groups read ahead at once), a walk holds fewer than 64 descriptors.
+constexpr std::size_t MaxOpenLevels = 16;
 
 UniqueFd openChild(int parentFd, const QByteArray &name)
 {
@@ -51,27 +53,26 @@ bool reopen(std::vector<Level> &branch, std::size_t index, const QByteArray &pat
     const SharedFd ancestor = from > 0 ? branch[from - 1].fd : nullptr;
     const QByteArray start = path.left(branch[0].pathLength);
     std::optional<UniqueFd> fd = reads.run(path.left(branch[index].pathLength), [ancestor, start, names] {
-        UniqueFd fd = ancestor ? duplicate(ancestor->get())
-                               : UniqueFd(::open(start.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd opened = ancestor ? duplicate(ancestor->get())
+                                   : UniqueFd(::open(start.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const QByteArray &name : names) {
-            if (!fd.isOpen())
+            if (!opened.isOpen())
                 break;
-            fd = openChild(fd.get(), name);
+            opened = openChild(opened.get(), name);
         }
-        return fd;
+        return opened;
     });
     if (!fd)
         return false;
-    if (fd->isOpen())
-        branch[index].fd = std::make_shared<const UniqueFd>(std::move(*fd));
-    else
-        branch[index].unreachable = true;
+    branch[index].fd = reads.kept().keep(std::move(*fd), true);
+    branch[index].unreachable = !branch[index].fd;
     return true;
 }
 
 // The folders the walk enters after the one just read (`read`, at `path`), as far as they are
 // known, up to `count`: its own subfolders, then the siblings still to enter on each level of
-// the branch, deepest first. A level whose descriptor is closed ends the list.
+// the branch, deepest first. A level whose descriptor is closed ends the list; the subfolders of
+// one read without a descriptor are left out.
 std::vector<FolderRequest> upcomingFolders(const std::vector<Level> &branch, const FolderRead &read,
                                            const QByteArray &path, const FolderRequest &current,
                                            std::size_t count)
@@ -82,7 +83,8 @@ std::vector<FolderRequest> upcomingFolders(const std::vector<Level> &branch, con
         for (std::size_t i = from; i < names.size() && upcoming.size() < count; ++i)
             upcoming.push_back({parent, names[i], parentPath + names[i] + '/', current.pattern, true});
     };
-    add(read.fd, read.subdirs, 0, path);
+    if (read.fd)
+        add(read.fd, read.subdirs, 0, path);
     for (auto level = branch.rbegin(); level != branch.rend() && upcoming.size() < count; ++level) {
         if (!level->hasNext())
             continue;
@@ -98,7 +100,8 @@ std::vector<FolderRequest> upcomingFolders(const std::vector<Level> &branch, con
 bool findFiles(const QByteArray &directory, SearchWalkSink &sink)
 {
     FolderReads reads(sink);
-    const std::optional<FolderRead> read = reads.read(FolderRequest::atPath(directory, sink.pattern(), false));
+    const QByteArray pattern = sink.pattern();
+    const std::optional<FolderRead> read = reads.read(FolderRequest::atPath(directory, pattern, false), pattern);
     return read && reads.handOver(*read, directory);
 }
 
@@ -110,7 +113,7 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
     QByteArray path = directory;
     std::vector<Level> branch;
     {
-        std::optional<FolderRead> start = reads.read(FolderRequest::atPath(directory, std::nullopt, true));
+        std::optional<FolderRead> start = reads.read(FolderRequest::atPath(directory, std::nullopt, true), sink.pattern());
         if (!start)
             return false;
         if (start->subdirs.empty())
@@ -137,11 +140,10 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
         path += '/';
 
         const FolderRequest request{parent.fd, name, path, sink.pattern(), true};
-        std::optional<FolderRead> child = reads.read(request);
+        std::optional<FolderRead> child = reads.read(request, *request.pattern);
         if (!child)
             return false;
-        if (reads.offThread())
-            reads.readAhead(upcomingFolders(branch, *child, path, request, FolderReads::ReadAheadFolders));
+        reads.readAhead(upcomingFolders(branch, *child, path, request, FolderReads::ReadAheadFolders));
         if (!reads.handOver(*child, path))
             return false;
         if (child->subdirs.empty())

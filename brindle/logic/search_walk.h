@@ -10,12 +10,15 @@ namespace brindle {
 
 class CriteriaMatch;
 
-// What a search walk asks of its caller. The walk reads no controls and shows nothing: the
-// caller answers from the live settings, pumps events, and receives the files found.
+// What a search walk asks of its caller. The walk reads its folders on worker threads
+// (platform/blocking_call.h) and reads no controls: the caller answers from the live settings,
+// runs events, and receives the files found, on its own thread. A folder that does not answer
+// never holds the caller up past a stop.
 class SearchWalkSink {
 public:
     virtual ~SearchWalkSink() = default;
-    // Polled before each directory entry and each subdirectory; true stops the walk at once.
+    // Polled before each file handed over and each subdirectory, and while a read is waited
+    // for; true stops the walk at once (a read not returned is abandoned).
     virtual bool shouldStop() = 0;
     // The file-name pattern, read once for each directory whose files are scanned.
     virtual QByteArray pattern() = 0;
@@ -35,11 +38,6 @@ public:
         (void)path;
         (void)error;
     }
-    // Whether the walk reads its folders on a worker thread (platform/blocking_call.h), one
-    // hand-over per folder with the next folder read ahead meanwhile, polling shouldStop while
-    // it waits and handing the files over afterwards; a stop abandons a read that has not
-    // returned. Otherwise each folder is read here, each file reported as it is listed.
-    virtual bool readsOffThread() const { return false; }
 };
 
 // Lists the matching files directly inside `directory`, a path ending in '/', in enumeration
@@ -50,9 +48,10 @@ bool findFiles(const QByteArray &directory, SearchWalkSink &sink);
 // enumeration order: each one's files, then each of its own subdirectories complete with its
 // subtree, before the next sibling. Links to directories are never entered, nor hidden
 // subdirectories or the ones the sink's criteria leave out; a subdirectory that vanishes or
-// cannot be read yields nothing. The walk is iterative
-// and holds a bounded number of descriptors, opening each level relative to its parent, so a
-// tree thousands of levels deep works. False when the sink stopped it.
+// cannot be read yields nothing. Each folder is listed
+// once. The walk opens each level relative to its parent and holds fewer than 64 descriptors
+// whatever the tree's depth or width, so a tree thousands of levels deep works. False when the
+// sink stopped it.
 bool findDirs(const QByteArray &directory, SearchWalkSink &sink);
 
 } // namespace brindle

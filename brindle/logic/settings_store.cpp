@@ -6,6 +6,7 @@ namespace brindle {
 
 const QString SettingsKeyPath = QStringLiteral("Software\\Corvale\\Brindle\\1.0");
 const QString SettingsSection = QStringLiteral("Setup");
+const QString ResultsSection = QStringLiteral("Results");
 
 namespace {
 

@@ -19,6 +19,8 @@ namespace brindle {
 // The settings key below HKEY_CURRENT_USER and its one section.
 extern const QString SettingsKeyPath;
 extern const QString SettingsSection;
+// Beside it: what the result list shows beyond its four columns (the Size column's width).
+extern const QString ResultsSection;
 
 // An integer's text: "0x"/"0X" followed by hexadecimal digits (in text longer than two
 // characters), otherwise leading blanks, an optional sign, then decimal digits or "$" and

@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace brindle {
 
@@ -33,12 +34,33 @@ void showItemsInFileManager(const QStringList &fileUris, std::function<void()> n
                      });
 }
 
+// The desktop entry that opens folders, as xdg-mime names it; empty when none answers in time.
+// Only asked when no file manager took a ShowItems call, so it rarely runs.
+QByteArray folderHandler()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("inode/directory")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished();
+        return {};
+    }
+    return query.readAllStandardOutput().trimmed();
+}
+
+bool openFolderOutsideBrindle(const QUrl &url)
+{
+    return folderHandler() != "io.github.brindle.Brindle.desktop" && QDesktopServices::openUrl(url);
+}
+
 } // namespace
 
 DesktopLauncher desktopLauncher()
 {
     return {
         .openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        .openFolder = openFolderOutsideBrindle,
         .showItems = showItemsInFileManager,
     };
 }

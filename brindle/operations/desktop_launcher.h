@@ -13,8 +13,11 @@
 namespace brindle {
 
 struct DesktopLauncher {
-    // Opens a file or folder URL with the desktop's default application; false when none started.
+    // Opens a file URL with the desktop's default application; false when none started.
     std::function<bool(const QUrl &url)> openUrl;
+    // Opens a folder URL with the desktop's folder handler; false when none started, and when
+    // that handler is Brindle itself (which would only open another Brindle on it).
+    std::function<bool(const QUrl &url)> openFolder;
     // Asks the file manager to show the files (encoded file URLs) selected in their folders;
     // `noAnswer` runs, later, when no file manager takes the request.
     std::function<void(const QStringList &fileUris, std::function<void()> noAnswer)> showItems;

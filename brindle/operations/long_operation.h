@@ -1,29 +1,12 @@
 #pragma once
 
 // The shape every long operation (search, delete, copy, move) shares. It runs on the interface
-// thread inside its handler and keeps the window usable by pumping events between items; a
-// cancel dialog is shown meanwhile, and the loop stops when the user cancels or the main window
-// has closed. Only one long operation runs at a time: another would share the cancel state and
-// the rows the first one is working on.
-//
-//     void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
-//     {
-//         ...
-//         const auto operation = brindle::LongOperation::begin(this, Operations, caption);
-//         if (!operation)
-//             return; // another long operation runs; this command does nothing
-//         for (const ConfirmedRow &item : confirmed) {
-//             if (operation->shouldStop()) // pumps events, then: cancelled or terminating?
-//                 break;
-//             const int row = confirmedRowNow(item); // nested events may have moved it
-//             if (row < 0)
-//                 continue;
-//             ...
-//         }
-//     } // the dialog is destroyed here, however the loop ended (also by an exception)
-//
-// The state of a window's long operations lives in one LongOperationState that the window owns
-// (long_operation_state.h); each operation and its cancel dialog work on it.
+// thread inside its handler, which hands the file system's calls to workers and waits for them
+// with the window usable (events run while it waits); a cancel dialog is shown meanwhile, and
+// the operation stops when the user cancels or the main window has closed. Only one long
+// operation runs at a time: another would share the cancel state and the rows the first one is
+// working on. The state of a window's long operations lives in one LongOperationState that the
+// window owns (long_operation_state.h).
 
 #include "brindle/logic/event_pump.h"
 #include "brindle/operations/long_operation_state.h"
@@ -94,8 +77,8 @@ public:
 
     // Runs `call` for each of `subjects`, files' calls that may block on a file system (a delete,
     // a copy, a move), in order off the interface thread in one hand-over (see
-    // platform::awaitRun), waiting with the poll of an item: events run when due, after
-    // `beforePump` for a loop that lets the list fall behind. The run ends after a
+    // platform::awaitRun), waiting with the poll of an item: events run when due and as they
+    // arrive, after `beforePump` for a loop that lets the list fall behind. The run ends after a
     // failed call, before any further call once events are due, and on a stop. Gives the
     // results of the calls that returned, in order; fewer than the subjects when it ended early.
     // `meanwhile` runs once the worker has the run, before any event can run.
@@ -104,7 +87,14 @@ public:
                   const std::function<void()> &meanwhile = {}, OnClose onClose = OnClose::Drop)
     {
         using Result = platform::RunCallResult<Call>;
-        platform::RunWait wait{.until = m_pump.dueAt(), .stop = pollWhileWaiting(beforePump), .meanwhile = meanwhile};
+        platform::RunWait wait{.until = m_pump.dueAt(),
+                               .stop = pollWhileWaiting(beforePump),
+                               .runEvents = [this, &beforePump] {
+                                   if (beforePump)
+                                       beforePump();
+                                   m_pump.pumpWaiting();
+                               },
+                               .meanwhile = meanwhile};
         if (onClose == OnClose::TidyUp)
             wait.graceAfterStop = [this] { return m_state.terminating ? CloseGrace : std::chrono::milliseconds(0); };
         return platform::awaitRun(std::move(subjects), std::move(call), [](const Result &result) { return !result; },

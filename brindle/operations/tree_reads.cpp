@@ -9,19 +9,7 @@
 
 namespace brindle {
 
-namespace {
-
-// How often an unanswered read is looked at: soon enough that a node fills in without a
-// noticeable delay once its answer is there.
-constexpr std::chrono::milliseconds PollEvery{25};
-
-} // namespace
-
-TreeReads::TreeReads(QTreeWidget *tree, Fill fill) : QObject(tree), m_tree(tree), m_fill(std::move(fill))
-{
-    m_poll.setInterval(PollEvery);
-    connect(&m_poll, &QTimer::timeout, this, platform::guarded(this, [this] { onPoll(); }));
-}
+TreeReads::TreeReads(QTreeWidget *tree, Fill fill) : QObject(tree), m_tree(tree), m_fill(std::move(fill)) {}
 
 void TreeReads::read(QTreeWidgetItem *node, const QByteArray &path)
 {
@@ -31,9 +19,12 @@ void TreeReads::read(QTreeWidgetItem *node, const QByteArray &path)
         m_fill(node, call.take());
         return;
     }
+    // The answer posts this object an event; one posted after it went is dropped with it.
+    call.notifyWhenDone([this] {
+        QMetaObject::invokeMethod(this, platform::guarded(this, [this] { onAnswer(); }), Qt::QueuedConnection);
+    });
     m_pending.push_back({QPersistentModelIndex(m_tree->indexFromItem(node)), std::move(call)});
     showBusy();
-    m_poll.start();
 }
 
 bool TreeReads::isPending(const QTreeWidgetItem *node) const
@@ -49,7 +40,7 @@ void TreeReads::forget(const QTreeWidgetItem *node)
     showBusy();
 }
 
-void TreeReads::onPoll()
+void TreeReads::onAnswer()
 {
     // The answers are taken first: filling a node in may expand it and ask for another read.
     std::vector<std::pair<QPersistentModelIndex, Answer>> answered;
@@ -72,8 +63,6 @@ void TreeReads::onPoll()
 
 void TreeReads::showBusy()
 {
-    if (m_pending.empty())
-        m_poll.stop();
     if (!m_tree)
         return;
     if (m_pending.empty())

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -19,8 +18,8 @@ namespace brindle {
 
 // The folder reads of the tree, off the interface thread. A read that answers within a moment
 // fills its node in before read() returns, as a local folder always does; one that does not is
-// kept and looked at again and again while the tree stays usable and shows the busy cursor, and
-// its node fills in when the answer comes, unless the node went meanwhile or was asked again.
+// kept while the tree stays usable and shows the busy cursor, and its node fills in when the
+// answer comes, unless the node went meanwhile or was asked again.
 class TreeReads : public QObject {
 public:
     using Answer = QList<Subfolder>;
@@ -45,13 +44,12 @@ private:
         platform::BlockingCall<Answer> call;
     };
 
-    void onPoll();
+    void onAnswer();
     void showBusy();
 
     QPointer<QTreeWidget> m_tree;
     Fill m_fill;
     std::vector<Pending> m_pending;
-    QTimer m_poll;
 };
 
 } // namespace brindle

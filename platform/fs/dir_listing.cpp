@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -132,8 +133,8 @@ bool DirReader::readDetails(DirEntry &entry)
 {
     resolveType();
     struct statx st {};
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME | STATX_MTIME
-                          | STATX_BTIME;
+    const unsigned mask = STATX_TYPE | STATX_INO | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME
+                          | STATX_MTIME | STATX_BTIME;
     // Times are the link's own target's for a link, as a listing of the link's folder shows them.
     const int flags = m_isLink ? AT_STATX_SYNC_AS_STAT : AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
     if (::statx(fd(), m_name, flags, mask, &st) != 0
@@ -142,6 +143,14 @@ bool DirReader::readDetails(DirEntry &entry)
         return false;
     entry.name = nameBytes();
     entry.isSymlink = m_isLink;
+    // A link's times are its target's, but it is the link itself that an action works on.
+    struct statx own {};
+    const struct statx &self = m_isLink && ::statx(fd(), m_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                                                   STATX_TYPE | STATX_INO, &own) == 0
+                                   ? own
+                                   : st;
+    entry.identity = {quint64(makedev(self.stx_dev_major, self.stx_dev_minor)), quint64(self.stx_ino),
+                      S_ISREG(self.stx_mode)};
     entry.attributes = (m_name[0] == '.' ? quint32(HiddenAttribute) : 0u) | attributesFromMode(st.stx_mode);
     if (!isWritableByUs(st, m_uid, m_gid))
         entry.attributes |= ReadOnlyAttribute;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fs/file_identity.h"
 #include "platform/fs/file_time.h"
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ struct DirEntry {
     QByteArray name;             // the exact bytes of the name
     quint32 attributes = 0;
     bool isSymlink = false;      // a link: a directory link is never entered by a walk
+    FileIdentity identity;       // the entry's own (a link's, not its target's)
     qint64 size = 0;             // bytes, from the same call as the times
     FileTime creationTime = 0;   // birth time where the file system keeps one, else 0
     FileTime lastAccessTime = 0;

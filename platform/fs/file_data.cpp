@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -68,7 +71,16 @@ private:
     std::vector<char> m_buffer;
 };
 
+std::atomic<off_t> throughputForTesting{0};
+
+// How long one piece of a copy should take at most, and how often the slice callback is asked
+// at least, so that a stop on a slow target takes effect within about a tenth of a second.
+constexpr std::chrono::milliseconds PieceTime{20};
+constexpr std::chrono::milliseconds AskAtLeastEvery{50};
+constexpr off_t FirstPiece = off_t(256) << 10, SmallestPiece = off_t(4) << 10;
+
 // Copies the ranges of the source that hold data, slice by slice, calling back between slices.
+// The pieces copied in one system call follow the target's speed, so that none takes long.
 class SlicedCopy {
 public:
     SlicedCopy(int in, off_t size, int out, const SliceCallback &betweenSlices)
@@ -80,8 +92,10 @@ public:
     // Gives 0 or the error number.
     int copyRange(off_t from, off_t to)
     {
+        using Clock = std::chrono::steady_clock;
         for (off_t offset = from; offset < to;) {
-            const off_t room = std::min(to - offset, CopySliceBytes - m_sinceCallback);
+            const off_t room = std::min({to - offset, CopySliceBytes - m_sinceCallback, m_piece});
+            const Clock::time_point start = Clock::now();
             const ssize_t copied = m_pump.copyAt(offset, size_t(room));
             if (copied < 0)
                 return errno;
@@ -89,12 +103,20 @@ public:
                 m_ended = true;
                 break;
             }
+            if (const off_t throughput = throughputForTesting.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(copied * 1'000'000 / throughput));
+            const Clock::time_point now = Clock::now();
+            // The next piece: what this one's speed copies in PieceTime, at most twice this one.
+            const auto took = std::max<Clock::duration::rep>((now - start).count(), 1);
+            const auto fits = off_t(double(copied) * double(Clock::duration(PieceTime).count()) / double(took));
+            m_piece = std::clamp(std::min(fits, 2 * off_t(copied)), SmallestPiece, CopySliceBytes);
             offset += copied;
             m_end = offset;
             m_written = offset;
             m_sinceCallback += copied;
-            if (m_sinceCallback >= CopySliceBytes) {
+            if (m_sinceCallback >= CopySliceBytes || now - m_lastCallback >= AskAtLeastEvery) {
                 m_sinceCallback = 0;
+                m_lastCallback = now;
                 if (m_betweenSlices && !m_betweenSlices())
                     return ECANCELED;
             }
@@ -113,12 +135,19 @@ private:
     DataPump m_pump;
     const SliceCallback &m_betweenSlices;
     off_t m_sinceCallback = 0;
+    off_t m_piece = FirstPiece;
+    std::chrono::steady_clock::time_point m_lastCallback = std::chrono::steady_clock::now();
     off_t m_end = 0;
     off_t m_written = 0;
     bool m_ended = false;
 };
 
 } // namespace
+
+void setCopyThroughputForTesting(off_t bytesPerSecond)
+{
+    throughputForTesting = bytesPerSecond;
+}
 
 int writeAllAt(int out, const char *data, ssize_t size, off_t offset)
 {

@@ -5,15 +5,16 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace platform {
 
 // Called between slices of a copy's data; false stops the copy.
 using SliceCallback = std::function<bool()>;
 
-// The bytes copied between two calls of the slice callback: big enough that the calls cost
-// nothing beside the data, small enough that a slow disk still lets the window answer about
-// every second.
+// The most bytes copied between two calls of the slice callback: big enough that the calls
+// cost nothing beside the data. On a slow target the callback comes sooner, at least every
+// 50 ms or so, whatever its speed.
 constexpr off_t CopySliceBytes = off_t(8) << 20;
 
 // Writes all `size` bytes of `data` to `out` at `offset`, going on after short writes and
@@ -22,8 +23,12 @@ int writeAllAt(int out, const char *data, ssize_t size, off_t offset);
 
 // Copies the data of the regular file `in`, described by `st` when it was opened, into the new
 // empty file `out` at the same offsets, leaving its holes as holes, and sets `out`'s length to
-// where the source's data ended. `betweenSlices` (may be empty) runs after every CopySliceBytes;
-// when it gives false the copy stops with ECANCELED. Gives 0 or the error number.
+// where the source's data ended. `betweenSlices` (may be empty) runs after every CopySliceBytes,
+// or sooner on a slow target; when it gives false the copy stops with ECANCELED. Gives 0 or the
+// error number.
 int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices);
+
+// Tests: copies go no faster than `bytesPerSecond`, as to a slow target; 0 lifts the limit.
+void setCopyThroughputForTesting(off_t bytesPerSecond);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/fs/file_operations.h"
 
 #include "platform/fs/file_data.h"
+#include "platform/fs/found_file.h"
 #include "platform/fs/unique_fd.h"
 
 #include <QRandomGenerator>
@@ -28,43 +29,96 @@ namespace {
 
 FileSystemRefusals s_refusals;
 
+// An entry: a name in an open folder, or with AT_FDCWD a path as it is written.
+struct Place {
+    int folder;
+    QByteArray name;
+
+    const char *c() const { return name.constData(); }
+};
+
+// The folder that holds `place`, as a place: "." for a bare name.
+Place folderOf(const Place &place)
+{
+    const qsizetype slash = place.name.lastIndexOf('/');
+    if (slash < 0)
+        return {place.folder, QByteArrayLiteral(".")};
+    return {place.folder, slash == 0 ? QByteArrayLiteral("/") : place.name.left(slash)};
+}
+
 // The system calls that some file systems refuse, refused here as well while a test asks so.
-int openUnnamed(const QByteArray &folder, mode_t mode)
+int openUnnamed(const Place &folder, mode_t mode)
 {
     if (s_refusals.unnamedFiles) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    return ::openat(folder.folder, folder.c(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
 // Names an open file by its descriptor alone, which the kernel lets the file's opener do since
 // Linux 6.10 (before only with CAP_DAC_READ_SEARCH).
-int linkDescriptor(int fd, const char *to)
+int linkDescriptor(int fd, const Place &to)
 {
     if (s_refusals.descriptorLinks) {
         errno = ENOENT;
         return -1;
     }
-    return ::linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+    return ::linkat(fd, "", to.folder, to.c(), AT_EMPTY_PATH);
 }
 
-int renameExclusive(const char *from, const char *to)
+// An append-only folder (chattr +a) lets entries be made in it, but neither removed nor renamed.
+bool removalRefused()
+{
+    if (!s_refusals.removals)
+        return false;
+    errno = EPERM;
+    return true;
+}
+
+int renameExclusive(const Place &from, const Place &to)
 {
     if (s_refusals.noReplaceRename) {
         errno = EINVAL;
         return -1;
     }
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    if (removalRefused())
+        return -1;
+    return ::renameat2(from.folder, from.c(), to.folder, to.c(), RENAME_NOREPLACE);
 }
 
-int hardLink(const char *from, const char *to)
+int renameReplacing(const Place &from, const Place &to)
+{
+    if (removalRefused())
+        return -1;
+    return ::renameat(from.folder, from.c(), to.folder, to.c());
+}
+
+int removeEntry(const Place &place)
+{
+    if (removalRefused())
+        return -1;
+    return ::unlinkat(place.folder, place.c(), 0);
+}
+
+int hardLink(const Place &from, const Place &to)
 {
     if (s_refusals.hardLinks) {
         errno = EPERM;
         return -1;
     }
-    return ::link(from, to);
+    return ::linkat(from.folder, from.c(), to.folder, to.c(), 0);
+}
+
+// Whether the folder keeps every entry made in it (append-only): a hidden name made there could
+// never be removed again.
+bool keepsEveryEntry(const Place &folder)
+{
+    if (s_refusals.removals)
+        return true;
+    struct statx st {};
+    return ::statx(folder.folder, folder.c(), AT_STATX_SYNC_AS_STAT, 0, &st) == 0
+           && (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_APPEND);
 }
 
 const char NotRegularReason[] = "Not a regular file";
@@ -81,46 +135,44 @@ bool isUsable(const QByteArray &path)
     return !path.contains('\0');
 }
 
-// The folder that holds the entry `path` names, as written: "." for a bare name.
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
 bool refusedCall(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
+
+// Whose entry a rename moves: the user's file, or a complete copy of ours under a hidden name.
+enum class Renamed { UsersFile, OwnCopy };
 
 // Renames without replacing: the kernel's no-replace rename, or where the file system refuses
 // that flag, a second link and then removal of the first name, which cannot replace either.
 // Where hard links are refused too (folders, some FUSE and network file systems), the target is
 // looked up and the file renamed only when it is absent, as mv -n does. That last form has a
 // window: an entry made under the target's name between the look and the rename is replaced;
-// such a file system offers nothing closer. Gives 0 or the error number.
-int renameNoReplace(const char *from, const char *to)
+// such a file system offers nothing closer. A rename refused for the folder's sake (EPERM:
+// sticky, append-only) stands for a user's file; our own copy is still linked, and once it has
+// its name, stays published even where its hidden name cannot go. Gives 0 or the error number.
+int renameNoReplace(const Place &from, const Place &to, Renamed renamed = Renamed::UsersFile)
 {
     if (renameExclusive(from, to) == 0)
         return 0;
     const int renameError = errno;
-    if (renameError == EPERM || !refusedCall(renameError))
+    if (!refusedCall(renameError) || (renameError == EPERM && renamed == Renamed::UsersFile))
         return renameError;
     if (hardLink(from, to) != 0) {
         if (!refusedCall(errno))
             return errno;
+        if (renameError == EPERM)
+            return renameError;
         struct stat existing;
-        if (::lstat(to, &existing) == 0)
+        if (::fstatat(to.folder, to.c(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
             return EEXIST;
         if (errno != ENOENT)
             return errno;
-        return ::rename(from, to) == 0 ? 0 : errno;
+        return renameReplacing(from, to) == 0 ? 0 : errno;
     }
-    if (::unlink(from) != 0) {
+    if (removeEntry(from) != 0 && renamed == Renamed::UsersFile) {
         const int error = errno;
-        ::unlink(to);
+        removeEntry(to);
         return error;
     }
     return 0;
@@ -134,31 +186,50 @@ bool stillWanted(const SliceCallback &goOn)
     return !goOn || goOn();
 }
 
-// A new file created exclusively under a hidden name of its own in a folder, so that it can
-// replace nothing and a copy, a move or a save cut short, even by a kill, never bears a real
-// name. publish() gives it its final name, the one way each of them does; it is removed when
-// destroyed unless published first, and only while its name still holds this very file.
+// Gives the unnamed file `fd` the name `target`: by its descriptor where the kernel allows that,
+// else through its link in /proc, which costs a walk through /proc. Never replaces an entry
+// (EEXIST). Gives 0 or the error number.
+int nameUnnamed(int fd, const Place &target)
+{
+    if (linkDescriptor(fd, target) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), target.folder, target.c(), AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    return 0;
+}
+
+// A new file in a folder that no one else can have open and that bears no real name until it is
+// complete, so a copy, a move or a save cut short, even by a kill, leaves no partial file. It has
+// no name at all where the file system allows (a failure then leaves nothing, even in a folder
+// that refuses removals), else a hidden name of its own, made exclusively. publish() gives it its
+// final name, the one way each caller needs; a hidden name left is removed when the file is
+// destroyed, and only while that name still holds this very file.
 class StagedFile {
 public:
-    explicit StagedFile(const QByteArray &folder)
+    // Made in `folder` with the permission bits `mode`, less the umask.
+    StagedFile(Place folder, mode_t mode) : m_folder(std::move(folder))
     {
-        const QByteArray prefix = folder + (folder.endsWith('/') ? ".brindle-" : "/.brindle-");
-        for (int attempt = 0; attempt < 64; ++attempt) {
-            const QByteArray path =
-                prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-            if (create(path) || errno != EEXIST)
-                break;
-        }
-        if (!m_fd.isOpen())
+        m_fd.reset(openUnnamed(m_folder, mode));
+        if (m_fd.isOpen())
+            return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             m_error = errno;
+        else
+            m_error = makeHidden([this, mode](const Place &hidden) {
+                m_fd.reset(::openat(hidden.folder, hidden.c(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+                return m_fd.isOpen() ? 0 : errno;
+            });
     }
     ~StagedFile()
     {
-        if (m_fd.isOpen() && !m_path.isEmpty()) {
+        if (m_fd.isOpen() && !m_hidden.name.isEmpty()) {
             struct stat own, named;
-            if (::fstat(m_fd.get(), &own) == 0 && ::lstat(m_path.constData(), &named) == 0
+            if (::fstat(m_fd.get(), &own) == 0 && ::fstatat(m_hidden.folder, m_hidden.c(), &named, AT_SYMLINK_NOFOLLOW) == 0
                 && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
-                ::unlink(m_path.constData());
+                removeEntry(m_hidden);
         }
     }
     StagedFile(const StagedFile &) = delete;
@@ -174,39 +245,56 @@ public:
     // Gives the complete file the name `target` after the flush: replacing an entry of that name
     // when `replace`, else never (EEXIST). `goOn`, when given, is asked right before the rename;
     // false leaves the file unnamed (ECANCELED). Gives 0 or the error number.
-    int publish(const QByteArray &target, bool replace, Flush flush, const SliceCallback &goOn = {})
+    int publish(const Place &target, bool replace, Flush flush, const SliceCallback &goOn = {})
     {
         if ((flush == Flush::Data && ::fdatasync(m_fd.get()) != 0) || (flush == Flush::All && ::fsync(m_fd.get()) != 0))
             return errno;
         if (!stillWanted(goOn))
             return ECANCELED;
-        const int error = replace ? (::rename(m_path.constData(), target.constData()) == 0 ? 0 : errno)
-                                  : renameNoReplace(m_path.constData(), target.constData());
+        if (m_hidden.name.isEmpty() && !replace)
+            return nameUnnamed(m_fd.get(), target);
+        // Only a rename replaces an entry whole, and it takes a name to rename.
+        if (m_hidden.name.isEmpty()) {
+            if (const int error = makeHidden([this](const Place &hidden) { return nameUnnamed(m_fd.get(), hidden); }))
+                return error;
+        }
+        const int error = replace ? (renameReplacing(m_hidden, target) == 0 ? 0 : errno)
+                                  : renameNoReplace(m_hidden, target, Renamed::OwnCopy);
         if (error == 0)
-            m_path.clear(); // the name is the target's now
+            m_hidden.name.clear(); // the name is the target's now
         return error;
     }
 
 private:
-    bool create(const QByteArray &path)
+    // Finds a hidden name in the folder that `make` can create (0, or the error number), unless
+    // the folder would keep it for ever. Gives 0 or the error number.
+    int makeHidden(const std::function<int(const Place &)> &make)
     {
-        m_fd.reset(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!m_fd.isOpen())
-            return false;
-        m_path = path;
-        return true;
+        if (keepsEveryEntry(m_folder))
+            return EPERM;
+        const QByteArray prefix = m_folder.name + (m_folder.name.endsWith('/') ? ".brindle-" : "/.brindle-");
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 64 && error == EEXIST; ++attempt) {
+            const Place hidden{m_folder.folder,
+                               prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp"};
+            if ((error = make(hidden)) == 0)
+                m_hidden = hidden;
+        }
+        return error;
     }
 
+    Place m_folder;
     UniqueFd m_fd;
     int m_error = 0;
-    QByteArray m_path;
+    Place m_hidden{AT_FDCWD, {}}; // the file's hidden name, while it has one
 };
 
 // Opens a regular file for reading without ever blocking or taking a terminal: special files are
-// refused by their type before the open, and the open descriptor is checked again.
-int openRegular(const QByteArray &path, int extraFlags, struct stat &st, int &error)
+// refused by their type before the open, and the open descriptor is checked again. A final link
+// is followed unless `extraFlags` hold O_NOFOLLOW.
+int openRegular(const Place &place, int extraFlags, struct stat &st, int &error)
 {
-    if (::stat(path.constData(), &st) != 0) {
+    if (::fstatat(place.folder, place.c(), &st, (extraFlags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         error = errno;
         return -1;
     }
@@ -214,8 +302,7 @@ int openRegular(const QByteArray &path, int extraFlags, struct stat &st, int &er
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    const int fd = ::open(path.constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+    const int fd = ::openat(place.folder, place.c(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -228,13 +315,13 @@ int openRegular(const QByteArray &path, int extraFlags, struct stat &st, int &er
     return fd;
 }
 
-// Whether the caller's own rights let it write the existing file `path` names (its effective ids,
-// as cp's open for writing would check them): a copy never replaces a file the user could not
-// have overwritten. A name that holds nothing (a dangling link) protects nothing. Gives 0 or the
-// error number.
-int writableByCaller(const QByteArray &path)
+// Whether the caller's own rights let it write the existing file `place` names (its effective
+// ids, as cp's open for writing would check them): a copy never replaces a file the user could
+// not have overwritten. A name that holds nothing (a dangling link) protects nothing. Gives 0 or
+// the error number.
+int writableByCaller(const Place &place)
 {
-    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+    if (::faccessat(place.folder, place.c(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
         return 0;
     return errno;
 }
@@ -247,27 +334,30 @@ FileResult openFailure(int error)
 
 // Gives a new entry the owner and group of the one it stands for, where the caller may set them:
 // both as root, else the group where the caller belongs to it. An entry the caller may not give
-// away stays the caller's, as mv leaves it.
-void keepOwner(const struct stat &st, const std::function<int(uid_t, gid_t)> &chown)
+// away stays the caller's, as mv leaves it. Gives the set-id bits that may stay: each only with
+// the owner or group it stands for.
+mode_t keepOwner(const struct stat &st, const std::function<int(uid_t, gid_t)> &chown)
 {
-    if (chown(st.st_uid, st.st_gid) != 0)
-        chown(uid_t(-1), st.st_gid);
+    if (chown(st.st_uid, st.st_gid) == 0)
+        return S_ISUID | S_ISGID;
+    return chown(uid_t(-1), st.st_gid) == 0 ? S_ISGID : 0;
 }
 
+// Who owns a new copy: the one copying (a copy), or the source's owner where the caller may
+// give it away (a move).
 enum class Owner { Copier, Source };
 
-// Writes the data, permission bits and times of `in` (described by `st`) into the new file `out`,
-// and for a move its owner first: a change of owner clears the set-id bits, so the mode follows.
+// Writes the data and times of `in` (described by `st`) into the new file `out`. A copy keeps
+// the permission bits it was made with (the source's, less the umask, with no set-id bits, as
+// cp gives a new file); a move gets the owner first, then every mode bit, a set-id bit only
+// where its owner or group stayed (a change of owner clears them).
 int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betweenSlices, Owner owner)
 {
     if (const int error = copyFileData(in, st, out, betweenSlices))
         return error;
-    if (owner == Owner::Source)
-        keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
-    // A change of mode costs a journal entry; a file made with the source's bits already has them.
-    struct stat made;
-    if (::fstat(out, &made) != 0 || (made.st_mode & 07777) != (st.st_mode & 07777)) {
-        if (::fchmod(out, st.st_mode & 07777) != 0)
+    if (owner == Owner::Source) {
+        const mode_t setIds = keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
+        if (::fchmod(out, st.st_mode & (0777 | S_ISVTX | setIds)) != 0)
             return errno;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -276,40 +366,16 @@ int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betwee
     return 0;
 }
 
-// Gives the unnamed file `fd` the name `target`: by its descriptor where the kernel allows that,
-// else through its link in /proc, which costs a walk through /proc. Gives 0 or the error number.
-int nameUnnamed(int fd, const QByteArray &target)
+// The bits a copy is made with: the source's permission bits, never its set-id or sticky bits;
+// the system takes the umask (or the folder's default ACL) from them as it makes the file.
+mode_t copyMode(const struct stat &st)
 {
-    if (linkDescriptor(fd, target.constData()) == 0)
-        return 0;
-    if (errno != ENOENT && errno != EPERM)
-        return errno;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
-        return errno;
-    return 0;
+    return st.st_mode & 0777;
 }
 
-// Copies to a name that does not exist yet through a file without a name in the target folder,
-// which gets its name only once it is complete: a failed copy, or one cut short by a crash, leaves
-// nothing behind, and no stand-in needs renaming. Gives 0 on success, EEXIST when the target
-// appeared meanwhile, EOPNOTSUPP where the file system has no unnamed files, else the error.
-int copyToNewName(int in, const struct stat &st, const QByteArray &target, const SliceCallback &betweenSlices)
+int syncFolder(const Place &folder)
 {
-    // Made with the source's permission bits (less the umask), as nobody else can open it.
-    UniqueFd out(openUnnamed(folderOf(target), st.st_mode & 0777));
-    if (out.get() < 0)
-        return errno == EISDIR || errno == EINVAL ? EOPNOTSUPP : errno;
-    if (const int error = fillCopy(in, st, out.get(), betweenSlices, Owner::Copier))
-        return error;
-    if (!stillWanted(betweenSlices))
-        return ECANCELED;
-    return nameUnnamed(out.get(), target);
-}
-
-int syncFolder(const QByteArray &folder)
-{
-    UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::openat(folder.folder, folder.c(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
         return errno;
     return 0;
@@ -317,50 +383,46 @@ int syncFolder(const QByteArray &folder)
 
 // Removes the source of a move whose new entry `target` is complete and durable. Where the
 // source cannot be removed, the new entry goes again, so the move leaves things as they were.
-FileResult removeMovedSource(const QByteArray &source, const QByteArray &target)
+FileResult removeMovedSource(const Place &source, const Place &target)
 {
-    if (const int error = syncFolder(folderOf(target))) {
-        ::unlink(target.constData());
-        return FileResult::failure(error);
-    }
-    if (::unlink(source.constData()) != 0) {
-        const int error = errno;
-        ::unlink(target.constData());
-        return FileResult::failure(error);
-    }
-    return FileResult::success();
+    int error = syncFolder(folderOf(target));
+    if (!error && removeEntry(source) != 0)
+        error = errno;
+    if (error)
+        removeEntry(target);
+    return fromErrno(error);
 }
 
-FileResult moveLinkAcross(const QByteArray &source, const QByteArray &target, const struct stat &st)
+FileResult moveLinkAcross(const Place &source, const Place &target, const struct stat &st)
 {
     std::vector<char> text(st.st_size > 0 ? st.st_size + 1 : PATH_MAX);
-    const ssize_t length = ::readlink(source.constData(), text.data(), text.size());
+    const ssize_t length = ::readlinkat(source.folder, source.c(), text.data(), text.size());
     if (length < 0)
         return FileResult::failure(errno);
     if (size_t(length) >= text.size())
         return FileResult::failure(ENAMETOOLONG); // the link changed while it was read
     text[length] = '\0';
-    if (::symlink(text.data(), target.constData()) != 0)
+    if (::symlinkat(text.data(), target.folder, target.c()) != 0)
         return FileResult::failure(errno);
     keepOwner(st, [&target](uid_t uid, gid_t gid) {
-        return ::fchownat(AT_FDCWD, target.constData(), uid, gid, AT_SYMLINK_NOFOLLOW);
+        return ::fchownat(target.folder, target.c(), uid, gid, AT_SYMLINK_NOFOLLOW);
     });
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(target.folder, target.c(), times, AT_SYMLINK_NOFOLLOW);
     return removeMovedSource(source, target);
 }
 
-FileResult moveAcross(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+FileResult moveAcross(const Place &source, const Place &target, const SliceCallback &betweenSlices)
 {
     struct stat st;
-    if (::lstat(source.constData(), &st) != 0)
+    if (::fstatat(source.folder, source.c(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return FileResult::failure(errno);
     if (S_ISLNK(st.st_mode))
         return moveLinkAcross(source, target, st);
     if (!S_ISREG(st.st_mode))
         return FileResult::failure(EXDEV);
     struct stat existing;
-    if (::lstat(target.constData(), &existing) == 0)
+    if (::fstatat(target.folder, target.c(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return FileResult::failure(EEXIST);
 
     int error = 0;
@@ -371,7 +433,8 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target, const 
     if (st.st_dev != linked.st_dev || st.st_ino != linked.st_ino)
         return FileResult::failure(EAGAIN); // replaced between the look and the open
 
-    StagedFile staged(folderOf(target));
+    // Made for its owner alone until it has the source's owner and mode.
+    StagedFile staged(folderOf(target), 0600);
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source)))
@@ -382,27 +445,14 @@ FileResult moveAcross(const QByteArray &source, const QByteArray &target, const 
     return removeMovedSource(source, target);
 }
 
-} // namespace
-
-FileResult deleteFile(const QByteArray &path)
+FileResult move(const Place &source, const Place &target, const SliceCallback &betweenSlices)
 {
-    if (!isUsable(path))
-        return FileResult::failure(EINVAL);
-    return fromErrno(::unlink(path.constData()) == 0 ? 0 : errno);
-}
-
-FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
-{
-    if (!isUsable(source) || !isUsable(target))
-        return FileResult::failure(EINVAL);
-    const int error = renameNoReplace(source.constData(), target.constData());
+    const int error = renameNoReplace(source, target);
     return error == EXDEV ? moveAcross(source, target, betweenSlices) : fromErrno(error);
 }
 
-FileResult copyFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+FileResult copy(const Place &source, const Place &target, const SliceCallback &betweenSlices)
 {
-    if (!isUsable(source) || !isUsable(target))
-        return FileResult::failure(EINVAL);
     int error = 0;
     struct stat st;
     UniqueFd in(openRegular(source, 0, st, error));
@@ -410,7 +460,7 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
         return openFailure(error);
 
     struct stat existing;
-    bool replacing = ::stat(target.constData(), &existing) == 0;
+    bool replacing = ::fstatat(target.folder, target.c(), &existing, 0) == 0;
     if (replacing && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
         return FileResult::failure(EINVAL, SameFileReason);
     if (replacing && S_ISDIR(existing.st_mode))
@@ -418,17 +468,9 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
     if (replacing && (error = writableByCaller(target)))
         return FileResult::failure(error);
 
-    if (!replacing) {
-        error = copyToNewName(in.get(), st, target, betweenSlices);
-        if (error == 0)
-            return FileResult::success();
-        if (error != EEXIST && error != EOPNOTSUPP)
-            return FileResult::failure(error);
-    }
-
-    // The copy goes under a hidden name of the target folder that becomes the target's only
-    // once it is complete: where the file system has no unnamed files, or to replace a target.
-    StagedFile staged(folderOf(target));
+    // The copy goes into a file of the target folder that becomes the target's only once it is
+    // complete; made as a new name where there is none, else replacing the target.
+    StagedFile staged(folderOf(target), copyMode(st));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier)))
@@ -445,13 +487,79 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
     return FileResult::success();
 }
 
+// Whether `name` names an entry of a folder: not empty, no '/' and no NUL.
+bool isEntryName(const QByteArray &name)
+{
+    return !name.isEmpty() && !name.contains('/') && isUsable(name);
+}
+
+} // namespace
+
+FileResult deleteFile(const QByteArray &path)
+{
+    if (!isUsable(path))
+        return FileResult::failure(EINVAL);
+    return fromErrno(removeEntry({AT_FDCWD, path}) == 0 ? 0 : errno);
+}
+
+FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+{
+    if (!isUsable(source) || !isUsable(target))
+        return FileResult::failure(EINVAL);
+    return move({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices);
+}
+
+FileResult copyFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+{
+    if (!isUsable(source) || !isUsable(target))
+        return FileResult::failure(EINVAL);
+    return copy({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices);
+}
+
+FileResult deleteFile(const FoundFile &file)
+{
+    if (!file.status())
+        return file.status();
+    return fromErrno(removeEntry({file.folder(), file.name()}) == 0 ? 0 : errno);
+}
+
+FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices)
+{
+    if (!source.status())
+        return source.status();
+    if (!isEntryName(name))
+        return FileResult::failure(EINVAL);
+    return move({source.folder(), source.name()}, {targetFolder, name}, betweenSlices);
+}
+
+FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices)
+{
+    if (!source.status())
+        return source.status();
+    if (!isEntryName(name))
+        return FileResult::failure(EINVAL);
+    return copy({source.folder(), source.name()}, {targetFolder, name}, betweenSlices);
+}
+
+FileResult renameFile(const FoundFile &source, const QByteArray &target)
+{
+    if (!source.status())
+        return source.status();
+    if (!isUsable(target))
+        return FileResult::failure(EINVAL);
+    const UniqueFd folder = openFolderWithoutLinks(folderOfPath(target));
+    if (!folder.isOpen())
+        return folderOpenFailure(errno);
+    return moveFile(source, folder.get(), target.mid(target.lastIndexOf('/') + 1));
+}
+
 FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes,
                                const std::optional<FileOwnership> &ownership)
 {
     if (!isUsable(target))
         return FileResult::failure(EINVAL);
-    const QByteArray folder = folderOf(target);
-    StagedFile staged(folder);
+    const Place place{AT_FDCWD, target};
+    StagedFile staged(folderOf(place), 0600);
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     int error = writeAllAt(staged.fd(), bytes.constData(), bytes.size(), 0);
@@ -461,9 +569,9 @@ FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes
         error = errno;
     if (!error && ownership && ::fchmod(staged.fd(), ownership->mode) != 0)
         error = errno;
-    if (error || (error = staged.publish(target, true, StagedFile::Flush::All)))
+    if (error || (error = staged.publish(place, true, StagedFile::Flush::All)))
         return FileResult::failure(error);
-    syncFolder(folder); // the new name on disk too; the file is whole either way
+    syncFolder(folderOf(place)); // the new name on disk too; the file is whole either way
     return FileResult::success();
 }
 

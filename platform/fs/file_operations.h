@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class FoundFile;
+
 // The outcome of a file operation: success, or the system's error number and its reason.
 class FileResult {
 public:
@@ -39,10 +41,11 @@ FileResult deleteFile(const QByteArray &path);
 
 // Moves or renames `source` to `target`, never replacing an existing entry (EEXIST), even one
 // that appears meanwhile; on a file system that offers neither the no-replace rename nor hard
-// links, only a target that appears between a look and the rename can be replaced. Across file systems a regular file or a symbolic link is
-// copied into a new entry of the target folder (data with its holes, owner and group where the
-// caller may set them, permission bits, last-write and last-access times), flushed to disk, and
-// the source removed only after that. Any failure leaves the source as it was and no target
+// links, only a target that appears between a look and the rename can be replaced. Across file
+// systems a regular file or a symbolic link is copied into a new entry of the target folder
+// (data with its holes, owner and group where the caller may set them, mode bits, a set-id bit
+// only with the owner or group it stands for, last-write and last-access times), flushed to
+// disk, and the source removed only after that. Any failure leaves the source as it was and no target
 // behind. `betweenSlices` runs between slices of such a copy's data and once more right before
 // the copy takes its name; false stops it there (ECANCELED).
 FileResult moveFile(const QByteArray &source, const QByteArray &target,
@@ -55,12 +58,26 @@ FileResult moveFile(const QByteArray &source, const QByteArray &target,
 // under a real name, and a failure or a cancel leaves an old target as it was and no temporary
 // file. A source that is not a regular file (FIFO, socket, device, folder) fails at once; a
 // target that is the source itself by device and inode, or a folder, fails and is left alone.
-// The copy keeps the holes, the permission bits and the last-write and last-access times.
+// The copy keeps the holes and the last-write and last-access times; it is the copier's, made
+// with the source's permission bits less the umask (or as the folder's default ACL says), never
+// with a set-user-id, set-group-id or sticky bit, as cp makes a new file.
 // `betweenSlices` runs between slices of the data and once more right before the copy takes its
 // name, so a copy its caller gave up on meanwhile replaces and makes nothing; false stops the
 // copy there (ECANCELED).
 FileResult copyFile(const QByteArray &source, const QByteArray &target,
                     const SliceCallback &betweenSlices = {});
+
+// The same operations on a file a search found (found_file.h), each in the file's folder as
+// FoundFile opened it (no symbolic link followed on the way) and only while its entry is the file
+// found; otherwise they fail with FoundFile::status(). A copy or move goes to the entry `name` (no
+// '/') of the open folder `targetFolder` (see openFolderWithoutLinks); a rename to the path
+// `target`, whose folder is opened the same way.
+FileResult deleteFile(const FoundFile &file);
+FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name,
+                    const SliceCallback &betweenSlices = {});
+FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name,
+                    const SliceCallback &betweenSlices = {});
+FileResult renameFile(const FoundFile &source, const QByteArray &target);
 
 // The owner, group and permission bits a file is given.
 struct FileOwnership {
@@ -85,6 +102,7 @@ struct FileSystemRefusals {
     bool noReplaceRename = false; // RENAME_NOREPLACE
     bool hardLinks = false;       // link
     bool descriptorLinks = false; // linkat(AT_EMPTY_PATH), refused by kernels before 6.10
+    bool removals = false;        // unlink and rename out of a folder, as an append-only folder
 };
 void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals);
 

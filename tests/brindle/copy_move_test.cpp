@@ -696,7 +696,7 @@ TEST_F(CopyMoveTest, MoveFromTheCopyListRemovesTheFirstRowOfExactlyThatPath)
     f.Copy1Click();
     // A rename after the Copy: the copy list still names the old path.
     ASSERT_EQ(::rename(at("src/r").constData(), at("src/r2").constData()), 0);
-    f.ListView1Items->setPath(2, at("src/r2"));
+    f.ListView1Items->setPath(2, at("src/r2"), {});
 
     // The rows are sorted in reverse while the walk runs, so the other row of "src/a" is first.
     platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes, Ok});

@@ -114,8 +114,10 @@ TEST(DeadMount, TheWindowStartsSearchesAndClosesBesideAShareThatNeverAnswers)
     QTemporaryDir scratch;
     const QByteArray mountPoint = QFile::encodeName(scratch.path()) + "/share";
     ASSERT_EQ(::mkdir(mountPoint.constData(), 0755), 0);
-    if (::geteuid() != 0 || !canMountDeadShare(mountPoint.constData()))
-        GTEST_SKIP() << "mounting a FUSE file system needs root and /dev/fuse";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a FUSE file system needs root";
+    if (!canMountDeadShare(mountPoint.constData()))
+        GTEST_SKIP() << "no FUSE file system could be mounted here (no /dev/fuse, or / is no mount point)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The program ends with calls still waiting on the share, which goes with the process.
     EXPECT_EXIT(

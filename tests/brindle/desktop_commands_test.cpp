@@ -52,6 +52,10 @@ protected:
                 m_opened.append(url.toEncoded());
                 return m_openSucceeds;
             },
+            .openFolder = [this](const QUrl &url) {
+                m_opened.append(url.toEncoded());
+                return m_openSucceeds;
+            },
             .showItems = [this](const QStringList &uris, std::function<void()> noAnswer) {
                 m_shown.append(uris);
                 if (!m_fileManagerAnswers)
@@ -358,11 +362,12 @@ TEST_F(TrashTest, NoTrashesNothingAndAFileThatCannotGoIsNamed)
 TEST_F(DesktopCommandsTest, TheEntriesFollowTheExistingOnesWithTheirCaptionsKeysAndRules)
 {
     TMainForm &f = form();
-    EXPECT_EQ(f.File1->actions(), QList<QAction *>({f.Delete1, f.Rename1, f.N1, f.DateFilter1, f.Refresh1, f.N2,
-                                                    f.Exit1, f.N6, f.Open1, f.OpenContainingFolder1,
-                                                    f.MoveToTrash1, f.N7, f.ExportResults1, f.N10,
-                                                    f.MoreCriteria1}));
-    EXPECT_EQ(f.Edit1->actions(), QList<QAction *>({f.Copy1, f.Paste1, f.N4, f.SelectAll1, f.N8, f.CopyPath1}));
+    // "&Close" stays last, below its separator.
+    EXPECT_EQ(f.File1->actions(), QList<QAction *>({f.Delete1, f.Rename1, f.N1, f.DateFilter1, f.Refresh1, f.N6,
+                                                    f.Open1, f.OpenContainingFolder1, f.MoveToTrash1, f.N7,
+                                                    f.ExportResults1, f.N10, f.MoreCriteria1, f.N2, f.Exit1}));
+    EXPECT_EQ(f.Edit1->actions(), QList<QAction *>({f.Copy1, f.Paste1, f.N4, f.SelectAll1, f.N8, f.CopyPath1,
+                                                    f.N11, f.Undo1, f.FilterRows1}));
     EXPECT_EQ(f.PopupMenu1->actions(), QList<QAction *>({f.Copy2, f.Delete2, f.Rename2, f.N5, f.SelectAll2, f.N9,
                                                          f.Open2, f.OpenContainingFolder2, f.CopyPath2,
                                                          f.MoveToTrash2}));

@@ -55,7 +55,7 @@ TEST(FirstRowOfPath, AnyOtherChangeOfTheRowsSendsEveryQuestionToASearch)
         void (*change)(ResultModel &);
         int rowOfA; // where the first /a stands after the change
     } cases[] = {
-        {"a rename", [](ResultModel &m) { m.setPath(0, "/b"); }, 1},
+        {"a rename", [](ResultModel &m) { m.setPath(0, "/b", {}); }, 1},
         {"a sort", [](ResultModel &m) { m.reorder(std::vector<int>{2, 1, 0}); }, 1},
         {"a new search",
          [](ResultModel &m) {

@@ -1,6 +1,7 @@
 // The criteria beside the pattern and `Brindle --list`: one parser, one walk, exact rows.
 #include "brindle/logic/list_command.h"
 
+#include "support/as_unprivileged_user.h"
 #include "temp_tree.h"
 
 #include "platform/time/date_time.h"
@@ -188,8 +189,9 @@ TEST_F(ListFixture, FormatsReadBack)
             bytesPath = QByteArray::fromBase64(o["path_bytes"].toString().toLatin1());
         else
             textPath = o["path"].toString().toUtf8();
-        if (o.contains("path"))
+        if (o.contains("path")) {
             EXPECT_EQ(o["size"].toInteger(), 3);
+        }
         EXPECT_EQ(o["written"].toString().size(), 19);
     }
     EXPECT_EQ(bytesPath, root + "caf\xe9.txt");
@@ -206,15 +208,24 @@ TEST_F(ListFixture, ExitStatusSaysWhetherAnythingWasFound)
 
 TEST_F(ListFixture, UnreadableFolderIsNamedOnceAndTheRestStillPrints)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    // Permissions do not bind the superuser: as root, the tree and the search are nobody's.
     tree.mkpath("closed\nx");
-    ASSERT_EQ(::chmod(tree.path("closed\nx").constData(), 0), 0);
-    const Run run = list({"--name", "small.txt"});
-    ::chmod(tree.path("closed\nx").constData(), 0700);
-    EXPECT_EQ(run.status, brindle::ListFolderNotRead);
-    EXPECT_EQ(run.out, tree.root() + "small.txt\n");
-    EXPECT_EQ(run.err, "Brindle: cannot read " + tree.root() + "closed\\nx: Permission denied\n");
+    tests::handToUnprivilegedUser(tree.root().constData());
+    const std::string wrong = tests::asUnprivilegedUser([&] {
+        if (::chmod(tree.path("closed\nx").constData(), 0) != 0)
+            return std::string("chmod failed");
+        const Run run = list({"--name", "small.txt"});
+        ::chmod(tree.path("closed\nx").constData(), 0700);
+        std::string said;
+        if (run.status != brindle::ListFolderNotRead)
+            said += "status " + std::to_string(int(run.status)) + "; ";
+        if (run.out != tree.root() + "small.txt\n")
+            said += "out " + run.out.toStdString() + "; ";
+        if (run.err != "Brindle: cannot read " + tree.root() + "closed\\nx: Permission denied\n")
+            said += "err " + run.err.toStdString();
+        return said;
+    });
+    EXPECT_EQ(wrong, "");
 }
 
 TEST(ListArguments, UsageErrorsNameTheOption)
@@ -283,8 +294,9 @@ TEST(SearchCriteriaText, SizesDaysAndExclusionsReadOrSayWhyNot)
         const brindle::Parsed<qint64> parsed = brindle::parseSize(QString::fromUtf8(c.text));
         EXPECT_EQ(parsed.value, c.bytes) << c.text;
         EXPECT_EQ(parsed.error.isEmpty(), c.bytes.has_value()) << c.text;
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(brindle::parseSize(brindle::sizeText(*c.bytes)).value, c.bytes) << c.text;
+        }
     }
     EXPECT_EQ(brindle::sizeText(100 << 20), "100 MB");
     EXPECT_EQ(brindle::sizeText(1000), "1000 bytes");

@@ -351,3 +351,19 @@ TEST_F(SettingsFormTest, ReadOnlyRegistryFileIsNotReplaced)
     EXPECT_EQ(stored(), before);
     EXPECT_FALSE(QFileInfo(registryFile()).permissions() & QFileDevice::WriteOwner);
 }
+
+TEST_F(SettingsFormTest, TheSizeColumnsWidthIsKeptBesideSetupOnceItDiffersFromItsDefault)
+{
+    {
+        TMainForm &f = showForm();
+        EXPECT_EQ(f.ListView1->columnWidth(int(brindle::ResultColumn::Size)), 70);
+        f.ListView1->setColumnWidth(int(brindle::ResultColumn::Size), 123);
+        EXPECT_TRUE(f.close());
+    }
+    const QByteArray text = stored();
+    EXPECT_TRUE(text.contains("[HKEY_CURRENT_USER\\Software\\Corvale\\Brindle\\1.0\\Results]\n\"SizeWidth\"=\"123\"\n"))
+        << text.toStdString();
+    TMainForm again(services());
+    again.show();
+    EXPECT_EQ(again.ListView1->columnWidth(int(brindle::ResultColumn::Size)), 123);
+}

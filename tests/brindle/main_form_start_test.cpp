@@ -125,7 +125,7 @@ TEST_F(FormFixture, StatusPanelsShowTheirTextsWhole)
 {
     TMainForm &f = showForm();
     const QList<QLabel *> panels = f.StatusBar1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(panels.size(), 2);
+    ASSERT_EQ(panels.size(), 3);
     for (QLabel *panel : panels) {
         const QRect text = panel->contentsRect();
         const int lineHeight = panel->fontMetrics().height();

@@ -138,7 +138,7 @@ TEST_F(ResultListSortTest, ASecondClickOnNameTurnsTheRowsOverAndIdenticalPathsKe
     EXPECT_EQ(shown(), QStringList({"/d/a 1/1/02", "/d/b 1/1/01", "/d/b 1/1/03"}));
 
     // After a rename the rows may stand out of order: the next click sorts them again.
-    f.ListView1Items->setPath(0, "/d/z");
+    f.ListView1Items->setPath(0, "/d/z", {});
     clickHeader(0);
     EXPECT_EQ(shown(), QStringList({"/d/z 1/1/02", "/d/b 1/1/01", "/d/b 1/1/03"}));
     EXPECT_TRUE(f.SortDescending);

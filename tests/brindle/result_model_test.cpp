@@ -41,16 +41,16 @@ struct Model {
 
 } // namespace
 
-TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumns)
+TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumnsAndTheSizeAfterThem)
 {
     Model m;
     m.add("/data/a.txt", 45000.75, std::nan(""), -1.25);
     m.add("/data/caf\xe9.txt");
     m.model.flush();
     ASSERT_EQ(m.model.rowCount(), 2);
-    ASSERT_EQ(m.model.columnCount(), 5);
-    const QStringList headers = {"Name", "Creation", "Last Access", "Last Write"};
-    for (int c = 0; c < 4; ++c)
+    ASSERT_EQ(m.model.columnCount(), 6);
+    const QStringList headers = {"Name", "Creation", "Last Access", "Last Write", "Size", "Match"};
+    for (int c = 0; c < 6; ++c)
         EXPECT_EQ(m.model.headerData(c, Qt::Horizontal).toString(), headers[c]);
 
     EXPECT_EQ(m.model.data(m.model.index(0, 0)).toString(), "/data/a.txt");
@@ -64,7 +64,7 @@ TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumns)
 
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(m.model.flags(m.model.index(0, 0)) & Qt::ItemIsDragEnabled);
-    for (int c = 1; c < 4; ++c)
+    for (int c = 1; c < 5; ++c)
         EXPECT_FALSE(m.model.flags(m.model.index(0, c)) & Qt::ItemIsEditable) << c;
 }
 
@@ -172,7 +172,7 @@ TEST(ResultModel, RenamingAndClearing)
     EXPECT_EQ(m.model.rowCount(), 0);
     m.model.flush();
     QSignalSpy changed(&m.model, &QAbstractItemModel::dataChanged);
-    m.model.setPath(0, "/new");
+    m.model.setPath(0, "/new", {});
     EXPECT_EQ(m.model.caption(0), "/new");
     EXPECT_EQ(changed.count(), 1);
 
@@ -203,8 +203,8 @@ TEST(ResultModel, RowsKeepTheirFolderOnceAndTheirNameAndGiveTheWholePathBack)
     EXPECT_FALSE(m.model.samePath(0, 2));
 
     // A rename into another folder, and one into a folder already kept.
-    m.model.setPath(0, "/moved/a.txt");
-    m.model.setPath(1, "/data/other/a.txt");
+    m.model.setPath(0, "/moved/a.txt", {});
+    m.model.setPath(1, "/data/other/a.txt", {});
     EXPECT_EQ(m.model.pathAt(0), QByteArray("/moved/a.txt"));
     EXPECT_EQ(m.model.folderOf(1), m.model.folderOf(2));
     EXPECT_TRUE(m.model.samePath(1, 2));
@@ -242,7 +242,7 @@ TEST(ResultModel, OrderVersionCountsWhatCanUnsortTheRows)
     quint64 version = m.model.orderVersion();
     m.model.removeRows(0, 1);
     EXPECT_EQ(m.model.orderVersion(), version) << "a removal leaves the order";
-    m.model.setPath(0, "/c");
+    m.model.setPath(0, "/c", {});
     EXPECT_GT(m.model.orderVersion(), version);
     version = m.model.orderVersion();
     m.add("/d");
@@ -251,4 +251,31 @@ TEST(ResultModel, OrderVersionCountsWhatCanUnsortTheRows)
     version = m.model.orderVersion();
     m.model.reorder({1, 0});
     EXPECT_GT(m.model.orderVersion(), version);
+}
+
+TEST(ResultModel, TheMatchColumnShowsTheLineFoundWithItsNumberAsTheTooltip)
+{
+    Model m;
+    const int match = int(brindle::ResultColumn::Match);
+    const quint64 first = m.add("/data/a.txt");
+    m.add("/data/b.txt");
+    const quint64 third = m.add("/data/c.txt");
+    m.model.setMatch(first, {QStringLiteral("ListenAddress 0.0.0.0"), 12});
+    m.model.setMatch(third, {QStringLiteral("listenaddress ::"), 3});
+    m.model.flush();
+    EXPECT_EQ(m.model.data(m.model.index(0, match)).toString(), "ListenAddress 0.0.0.0");
+    EXPECT_EQ(m.model.data(m.model.index(0, match), Qt::ToolTipRole).toString(), "Line 12");
+    EXPECT_EQ(m.model.data(m.model.index(1, match)).toString(), "");
+    EXPECT_FALSE(m.model.data(m.model.index(1, match), Qt::ToolTipRole).isValid());
+
+    // The line goes with its row when others are removed or the rows reordered.
+    m.model.removeRows(0, 1);
+    m.model.reorder({1, 0});
+    EXPECT_EQ(m.model.data(m.model.index(0, match)).toString(), "listenaddress ::");
+    EXPECT_EQ(m.model.data(m.model.index(0, match), Qt::ToolTipRole).toString(), "Line 3");
+    EXPECT_EQ(m.model.matchAt(1), nullptr);
+    m.model.clear();
+    m.add("/data/a.txt");
+    m.model.flush();
+    EXPECT_EQ(m.model.matchAt(0), nullptr);
 }

@@ -1,11 +1,13 @@
 #include "brindle/logic/search_walk.h"
 
 #include "temp_tree.h"
+#include "support/as_unprivileged_user.h"
 #include "support/stuck_calls.h"
 
 #include "platform/fs/dir_listing.h"
 #include "platform/fs/wildcard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -16,7 +18,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QMap>
+
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <memory>
 
 using brindle::findDirs;
@@ -80,6 +86,46 @@ void expectedWalk(const QByteArray &dir, const QByteArray &pattern, QList<QByteA
             expectedWalk(dir + e.name + '/', pattern, out, true);
         }
 }
+
+// Counts, through the blocking calls' test hook, how often each folder is read, and the most
+// descriptors the process had open at the start of any read.
+class ReadCounter {
+public:
+    ReadCounter()
+    {
+        platform::setBlockingCallHookForTesting([this](const QByteArray &subject) {
+            const int open = openDescriptors();
+            std::lock_guard lock(m_mutex);
+            ++m_reads[subject];
+            m_mostOpen = std::max(m_mostOpen, open);
+        });
+    }
+    ~ReadCounter() { platform::setBlockingCallHookForTesting({}); }
+
+    QMap<QByteArray, int> reads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+    int mostOpen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_mostOpen;
+    }
+    static int openDescriptors()
+    {
+        platform::DirReader fds(QByteArrayLiteral("/proc/self/fd"));
+        int count = -1; // the reader's own
+        while (fds.next())
+            count += fds.name()[0] != '.';
+        return count;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QMap<QByteArray, int> m_reads;
+    int m_mostOpen = 0;
+};
 
 QList<QByteArray> walk(const QByteArray &root, RecordingSink &sink, bool subdirs = true)
 {
@@ -220,7 +266,7 @@ TEST(SearchWalk, KeepsTheExactBytesOfNames)
     EXPECT_EQ(sink.files, expected);
 }
 
-TEST(SearchWalk, GoesOnWhenFoldersAndFilesVanishDuringTheWalk)
+TEST(SearchWalk, GoesOnWhenFoldersVanishDuringTheWalk)
 {
     TempTree tree;
     for (const char *dir : {"one", "two", "three", "four"}) {
@@ -233,7 +279,7 @@ TEST(SearchWalk, GoesOnWhenFoldersAndFilesVanishDuringTheWalk)
 
     RecordingSink sink;
     QByteArray first;
-    // On entering the first folder, every other folder goes; on its first file, its other files go.
+    // On entering the first folder, every other folder goes.
     sink.onEntering = [&](const QByteArray &path) {
         if (!first.isEmpty())
             return;
@@ -242,14 +288,8 @@ TEST(SearchWalk, GoesOnWhenFoldersAndFilesVanishDuringTheWalk)
             if (tree.path(dir) != path)
                 QDir(QFile::decodeName(tree.path(dir))).removeRecursively();
     };
-    sink.onFile = [&](const QByteArray &path) {
-        for (const char *file : {"a.txt", "b.txt", "c.txt"})
-            if (first + '/' + file != path)
-                QFile::remove(QFile::decodeName(first + '/' + file));
-        return true;
-    };
     EXPECT_TRUE(walk(tree.root(), sink).size() > 0);
-    EXPECT_EQ(sink.files.size(), 2) << sink.files.join(' ').constData(); // one of a/b/c, and sub/f.txt
+    EXPECT_EQ(sink.files.size(), 4) << sink.files.join(' ').constData(); // a, b, c and sub/f.txt
     EXPECT_TRUE(sink.files.contains(first + "/sub/f.txt"));
 
     // A starting directory that is gone lists nothing and reports nothing.
@@ -259,17 +299,21 @@ TEST(SearchWalk, GoesOnWhenFoldersAndFilesVanishDuringTheWalk)
 
 TEST(SearchWalk, UnreadableFolderYieldsNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    TempTree tree;
-    tree.mkdir("closed");
-    tree.createFile("closed/secret.txt");
-    tree.createFile("open.txt");
-    ASSERT_EQ(::chmod(tree.path("closed").constData(), 0), 0);
-    RecordingSink sink;
-    walk(tree.root(), sink);
-    ::chmod(tree.path("closed").constData(), 0755);
-    EXPECT_EQ(sink.files, QList<QByteArray>{tree.path("open.txt")});
+    // Permissions do not bind the superuser: as root, the walk runs as nobody.
+    const std::string wrong = tests::asUnprivilegedUser([] {
+        TempTree tree;
+        tree.mkdir("closed");
+        tree.createFile("closed/secret.txt");
+        tree.createFile("open.txt");
+        if (::chmod(tree.path("closed").constData(), 0) != 0)
+            return std::string("chmod failed");
+        RecordingSink sink;
+        walk(tree.root(), sink);
+        ::chmod(tree.path("closed").constData(), 0755);
+        return sink.files == QList<QByteArray>{tree.path("open.txt")} ? std::string()
+                                                                       : "found " + sink.files.join(' ').toStdString();
+    });
+    EXPECT_EQ(wrong, "");
 }
 
 TEST(SearchWalk, StopsAtOnceWhenAsked)
@@ -349,6 +393,8 @@ TEST(SearchWalk, WalksTreesDeeperThanAnyPathWithFewDescriptors)
     tight.rlim_cur = rlim_t(highest + 64);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
 
+    const int before = ReadCounter::openDescriptors();
+    ReadCounter counter;
     RecordingSink sink;
     sink.patternText = "*.txt";
     const bool completed = findDirs(tree.root(), sink);
@@ -356,6 +402,11 @@ TEST(SearchWalk, WalksTreesDeeperThanAnyPathWithFewDescriptors)
     removeChain(tree.root());
 
     EXPECT_TRUE(completed);
+    const QMap<QByteArray, int> reads = counter.reads();
+    EXPECT_EQ(reads.size(), Depth + 1);
+    EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [](int count) { return count != 1; }), 0)
+        << "each folder is read once";
+    EXPECT_LT(counter.mostOpen() - before, 64);
     ASSERT_EQ(sink.files.size(), 3);
     EXPECT_EQ(sink.files[2].size(), tree.root().size() + 3 * Depth + 5);
     EXPECT_TRUE(sink.files[2].endsWith("dd/dd/f.txt"));
@@ -390,18 +441,9 @@ TEST(SearchWalk, ComesBackToFarAncestorsWithSiblingsStillToEnter)
 
 namespace {
 
-// The walk with its folders read on worker threads and the next ones read ahead.
-struct OffThreadSink : RecordingSink {
-    bool readsOffThread() const override { return true; }
-};
-
-} // namespace
-
-TEST(SearchWalkOffThread, ReportsWhatAWalkHereReportsInTheSameOrder)
+// Six folders of seven, more than are read ahead, with links and a hidden folder.
+void buildWideTree(TempTree &tree)
 {
-    // More folders than are read ahead, on several levels, with links, hidden folders and a
-    // chain deeper than the descriptors kept open, with siblings to come back to.
-    TempTree tree;
     for (int i = 0; i < 6; ++i) {
         const QByteArray top = "t" + QByteArray::number(i);
         tree.mkdir(top);
@@ -416,21 +458,41 @@ TEST(SearchWalkOffThread, ReportsWhatAWalkHereReportsInTheSameOrder)
     tree.mkdir(".hidden");
     tree.createFile(".hidden/h.txt");
     tree.symlink("t0", "link");
+}
+
+} // namespace
+
+TEST(SearchWalk, ReportsEveryFolderInOrderReadingEachOnce)
+{
+    // A chain deeper than the descriptors kept open, with siblings to come back to, as well.
+    TempTree tree;
+    buildWideTree(tree);
     buildChain(tree.path("t1"), 40, {40});
     tree.mkdir("t1/dd/dd/side");
     tree.createFile("t1/dd/dd/side/s.txt");
 
     for (const QByteArray pattern : {"*.txt", "*.*"}) {
-        RecordingSink here;
-        OffThreadSink off;
-        here.patternText = off.patternText = pattern;
-        EXPECT_EQ(walk(tree.root(), off), walk(tree.root(), here)) << pattern.constData();
-        EXPECT_GE(here.files.size(), 50);
+        RecordingSink sink;
+        sink.patternText = pattern;
+        QList<QByteArray> expected;
+        expectedWalk(tree.root(), pattern, expected, true);
+        EXPECT_EQ(walk(tree.root(), sink), expected) << pattern.constData();
+        EXPECT_GE(sink.files.size(), 50);
     }
     removeChain(tree.path("t1"));
+
+    TempTree wide;
+    buildWideTree(wide);
+    ReadCounter counter;
+    RecordingSink sink;
+    EXPECT_TRUE(findDirs(wide.root(), sink));
+    const QMap<QByteArray, int> reads = counter.reads();
+    EXPECT_EQ(reads.size(), 1 + 6 + 6 * 7);
+    for (auto read = reads.begin(); read != reads.end(); ++read)
+        EXPECT_EQ(read.value(), 1) << read.key().constData();
 }
 
-TEST(SearchWalkOffThread, APatternChangedDuringTheWalkHoldsFromTheNextFolder)
+TEST(SearchWalk, APatternChangedDuringTheWalkHoldsFromTheNextFolder)
 {
     TempTree tree;
     for (const char *dir : {"a", "b", "c", "d"}) {
@@ -438,23 +500,21 @@ TEST(SearchWalkOffThread, APatternChangedDuringTheWalkHoldsFromTheNextFolder)
         tree.createFile(QByteArray(dir) + "/x.txt");
         tree.createFile(QByteArray(dir) + "/y.doc");
     }
-    QList<QList<QByteArray>> walks;
-    for (const bool offThread : {false, true}) {
-        std::unique_ptr<RecordingSink> sink =
-            offThread ? std::make_unique<OffThreadSink>() : std::make_unique<RecordingSink>();
-        sink->patternText = "*.txt";
-        int entered = 0;
-        sink->onEntering = [&](const QByteArray &) {
-            if (++entered == 2)
-                sink->patternText = "*.doc"; // read ahead with "*.txt" before this
-        };
-        walks.append(walk(tree.root(), *sink));
-        EXPECT_EQ(sink->files.size(), 4);
-    }
-    EXPECT_EQ(walks[1], walks[0]);
+    RecordingSink sink;
+    sink.patternText = "*.txt";
+    int entered = 0;
+    QList<QByteArray> expected;
+    sink.onEntering = [&](const QByteArray &path) {
+        if (++entered == 2)
+            sink.patternText = "*.doc"; // read ahead with "*.txt" before this
+        expected.append("dir " + path);
+        expected.append("file " + path + (entered < 2 ? "/x.txt" : "/y.doc"));
+    };
+    walk(tree.root(), sink);
+    EXPECT_EQ(sink.events, expected);
 }
 
-TEST(SearchWalkOffThread, AStopWhileAFolderDoesNotAnswerEndsTheWalkAtOnce)
+TEST(SearchWalk, AStopWhileAFolderDoesNotAnswerEndsTheWalkAtOnce)
 {
     TempTree tree;
     tree.mkdir("stuck");
@@ -462,11 +522,15 @@ TEST(SearchWalkOffThread, AStopWhileAFolderDoesNotAnswerEndsTheWalkAtOnce)
     tree.createFile("here.txt");
     StuckCalls stuck("/stuck/");
     int pollsWhileHeld = 0;
-    struct StoppingSink : OffThreadSink {
+    struct StoppingSink : RecordingSink {
         std::function<bool()> stop;
         bool shouldStop() override { return stop(); }
     } stopping;
-    stopping.stop = [&] { return stuck.held() > 0 && ++pollsWhileHeld == 3; };
+    stopping.stop = [&] {
+        // Each poll posts an event, which wakes the wait to poll again, as clicks would.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        return stuck.held() > 0 && ++pollsWhileHeld == 3;
+    };
     EXPECT_TRUE(findFiles(tree.root(), stopping));
     EXPECT_FALSE(findDirs(tree.root(), stopping));
     EXPECT_EQ(pollsWhileHeld, 3) << "the wait polls, and the walk ends at the stop";

@@ -2,13 +2,14 @@
 # check_install.sh CHECK BUILD SOURCE BINDIR LIBDIR DATADIR: installs the build folder BUILD into
 # a temporary prefix (BINDIR, LIBDIR and DATADIR are the install folders relative to it, LIBDIR
 # the sample component's) and checks what a user gets. CHECK is one of
-#   layout    every file in its place, the desktop entries and the AppStream data valid, the icons
-#             at their sizes, no folder of SOURCE or BUILD named in any installed file, every
+#   layout    every file in its place (installed with umask 000, and still writable by no one
+#             but the owner), the desktop entries and the AppStream data valid, the icons at
+#             their sizes, no folder of SOURCE or BUILD named in any installed file, every
 #             library found, and the installed registration naming the installed component
 #   version   the installed Brindle's --version; exits 77 (skipped) while Brindle ignores or
 #             rejects the option
-#   package   the Debian package made by CPack: its name, section, maintainer, description and
-#             the library dependencies found for it
+#   package   the Debian package made by CPack: its name, section, maintainer, description, the
+#             library dependencies found for it and the packages debian/control names beside them
 set -euo pipefail
 check=$1 build=$2 source=$3 bindir=$4 libdir=$5 datadir=$6
 
@@ -32,17 +33,39 @@ run_installed() {
 ids=(io.github.brindle.Brindle io.github.brindle.Quillet)
 
 check_files() {
-  local files=("$bindir/Brindle" "$bindir/Quillet" "$bindir/RegisterMessageComponent"
+  local files=("$bindir/Brindle" "$bindir/Quillet" "$libdir/RegisterMessageComponent"
                "$libdir/MessageComponent.so" "$datadir/brindle/Brindle.html"
-               "$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml")
+               "$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml"
+               "$datadir/doc/brindle/copyright" "$datadir/doc/brindle/changelog.gz")
+  local page
+  for page in Brindle Quillet RegisterMessageComponent; do
+    files+=("$datadir/man/man1/$page.1.gz")
+  done
   for id in "${ids[@]}"; do
     files+=("$datadir/applications/$id.desktop" "$datadir/icons/hicolor/scalable/apps/$id.svg")
   done
   for f in "${files[@]}"; do
     [ -s "$prefix/$f" ] || fail "$f is not installed"
   done
-  for f in "$bindir"/{Brindle,Quillet,RegisterMessageComponent}; do
+  for f in "$bindir"/{Brindle,Quillet} "$libdir/RegisterMessageComponent"; do
     [ -x "$prefix/$f" ] || fail "$f is not executable"
+  done
+  # The lower-case names link to the programs and their pages; the tool of the sample is no command.
+  for program in Brindle Quillet; do
+    local name=${program,,}
+    [ "$(readlink "$prefix/$bindir/$name")" = "$program" ] || fail "$bindir/$name does not link to $program"
+    [ "$(readlink "$prefix/$datadir/man/man1/$name.1.gz")" = "$program.1.gz" ] \
+      || fail "$name.1.gz does not link to $program.1.gz"
+  done
+  [ ! -e "$prefix/$bindir/RegisterMessageComponent" ] || fail "RegisterMessageComponent is installed in $bindir"
+  local open
+  open=$(find "$prefix" -perm /022 ! -type l -printf '%M %P\n')
+  [ -z "$open" ] || fail "installed with umask 000, these are writable by others: $open"
+  local page
+  for page in "$prefix/$datadir"/man/man1/*.1.gz; do
+    local said
+    said=$(zcat "$page" | groff -man -ww -z -Tutf8 2>&1) || fail "groff cannot read ${page##*/}"
+    [ -z "$said" ] || fail "groff warns on ${page##*/}: $said"
   done
   for id in "${ids[@]}"; do
     for size in 16 32 48 64 128 256; do
@@ -59,8 +82,15 @@ check_metadata() {
     said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $id.desktop failed"
     [ -z "$said" ] || fail "desktop-file-validate $id.desktop: $said"
   done
-  grep -qx 'Exec=Brindle %F' "$prefix/$datadir/applications/io.github.brindle.Brindle.desktop" \
-    || fail "Brindle's desktop entry does not pass the chosen folders"
+  local brindle_entry="$prefix/$datadir/applications/io.github.brindle.Brindle.desktop"
+  grep -qx 'Exec=Brindle %F' "$brindle_entry" || fail "Brindle's desktop entry does not pass the chosen folders"
+  # Brindle is offered for folders by its action, never claimed as their handler: a desktop
+  # without a file manager would open every folder in it.
+  ! grep -q '^MimeType=' "$brindle_entry" || fail "Brindle's desktop entry claims types: $(grep '^MimeType=' "$brindle_entry")"
+  grep -qx 'Actions=find-files-here;' "$brindle_entry" || fail "Brindle's desktop entry lacks Find Files Here"
+  grep -qF '<project_license>MIT-0</project_license>' "$prefix/$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml" \
+    || fail "the metainfo does not name the licence MIT-0"
+  grep -qx 'License: MIT-0' "$prefix/$datadir/doc/brindle/copyright" || fail "the copyright does not name MIT-0"
   appstreamcli validate --no-net "$prefix/$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml" \
     || fail "appstreamcli validate rejects the metainfo"
 }
@@ -79,7 +109,7 @@ check_self_contained() {
 }
 
 check_registration() {
-  run_installed "$prefix/$bindir/RegisterMessageComponent" >/dev/null \
+  run_installed "$prefix/$libdir/RegisterMessageComponent" >/dev/null \
     || fail "the installed RegisterMessageComponent failed"
   local registry="$home/.config/registry/user.reg"
   grep -qF "@=\"$prefix/$libdir/MessageComponent.so\"" "$registry" 2>/dev/null \
@@ -110,18 +140,22 @@ check_package() {
   [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the package's section is not utils"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  for library in libc6 libqt6core6 libqt6widgets6 libqt6svg6; do
+  # What no linked library pulls in: the platform plugins, and the face the fixed layouts are
+  # measured in (in another, labels are cut off).
+  for library in libc6 libqt6core6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins fonts-liberation; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
   done
+  [ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] || fail "the package does not recommend xdg-utils"
   local contents
   contents=$(dpkg-deb -c "$deb")
   grep -q '\./usr/bin/Brindle$' <<<"$contents" || fail "the package has no /usr/bin/Brindle"
+  grep -q '\./usr/bin/brindle -> Brindle$' <<<"$contents" || fail "the package has no /usr/bin/brindle link"
 }
 
 if [ "$check" = package ]; then
   check_package
 else
-  cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+  (umask 000 && cmake --install "$build" --prefix "$prefix") >"$work/install.log" || { cat "$work/install.log"; exit 1; }
   case $check in
     layout) check_files; check_metadata; check_self_contained; check_registration ;;
     version) check_version ;;

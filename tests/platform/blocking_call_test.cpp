@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,10 +32,14 @@ TEST(BlockingCall, AStopAbandonsACallThatDoesNotReturnAndOthersStillRun)
     StuckCalls stuck;
     std::atomic<bool> ran{false};
     int polls = 0;
+    // Each poll posts an event, which wakes the wait to poll again.
     const std::optional<int> result = BlockingCall("stuck/dir", [&] {
                                           ran = true;
                                           return 1;
-                                      }).await([&] { return ++polls == 3; });
+                                      }).await([&] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        return ++polls == 3;
+    });
     EXPECT_FALSE(result.has_value());
     EXPECT_EQ(polls, 3);
 
@@ -107,25 +116,43 @@ TEST(BlockingRun, MakesTheCallsInOrderUntilOneEndsTheRunOrTheTimeIsUp)
 
 TEST(BlockingRun, NoCallBeginsOnceTheWaitingThreadHasPolled)
 {
-    // The poll may run events: the call under way finishes, no later one begins.
+    // The poll may run events: the call under way finishes, no later one begins. The first
+    // call is made however late the worker starts.
     StuckCalls stuck;
     RecordedRun run;
     int polls = 0;
     const auto release = [&] {
-        if (++polls == 2)
+        ++polls;
+        if (stuck.held() > 0)
             stuck.release();
         return false;
     };
-    EXPECT_EQ(run.run({"a", "stuck", "c"}, std::chrono::steady_clock::now() + Later, release),
-              std::vector<QByteArray>({"a", "stuck"}));
-    EXPECT_EQ(run.made, std::vector<QByteArray>({"a", "stuck"}));
+    EXPECT_EQ(run.run({"stuck", "b", "c"}, std::chrono::steady_clock::now() + Later, release),
+              std::vector<QByteArray>({"stuck"}));
+    EXPECT_EQ(run.made, std::vector<QByteArray>({"stuck"}));
+    EXPECT_GT(polls, 0);
+}
+
+TEST(BlockingRun, TheFirstCallIsMadeWhenTheWaitingThreadPolledBeforeTheWorkerBegan)
+{
+    // The worker is held before its first call until the waiting thread has polled (stopping
+    // the claims): the first call is still made, the others not.
+    StuckCalls stuck("first");
+    RecordedRun run;
+    const auto release = [&] {
+        if (stuck.held() > 0)
+            stuck.release();
+        return false;
+    };
+    EXPECT_EQ(run.run({"first", "b"}, std::chrono::steady_clock::now() + Later, release),
+              std::vector<QByteArray>({"first"}));
 }
 
 TEST(BlockingRun, AStopGivesTheCallsThatReturnedAndAbandonsTheRest)
 {
     StuckCalls stuck;
     RecordedRun run;
-    EXPECT_EQ(run.run({"a", "stuck", "c"}, std::chrono::steady_clock::now() + Later, [] { return true; }),
+    EXPECT_EQ(run.run({"a", "stuck", "c"}, std::chrono::steady_clock::now() + Later, [&] { return stuck.held() > 0; }),
               std::vector<QByteArray>({"a"}));
     stuck.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.held() == 0; }));
@@ -136,10 +163,12 @@ TEST(BlockingRun, AStopGivesTheCallsThatReturnedAndAbandonsTheRest)
 
 TEST(BlockingRun, ACallGivenUpMidwayIsToldAndGetsItsGraceToTidyUp)
 {
-    std::atomic<bool> tidied{false};
+    std::atomic<bool> tidied{false}, started{false};
     const auto results = platform::awaitRun(
         std::vector<QByteArray>{"big"},
         [&](const QByteArray &, const std::function<bool()> &goOn) {
+            started = true;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
             while (goOn()) // one slice after another, until the run is given up
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -147,7 +176,34 @@ TEST(BlockingRun, ACallGivenUpMidwayIsToldAndGetsItsGraceToTidyUp)
             return false;
         },
         [](bool) { return false; },
-        {.stop = [] { return true; }, .graceAfterStop = [] { return std::chrono::milliseconds(10'000); }});
+        {.stop = [&] { return started.load(); }, .graceAfterStop = [] { return std::chrono::milliseconds(10'000); }});
     EXPECT_TRUE(tidied) << "the wait lasted until the call had tidied up";
     EXPECT_EQ(results, std::vector<bool>({false})) << "what the call said once it had stopped";
+}
+
+namespace {
+
+std::chrono::microseconds processorTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+} // namespace
+
+TEST(BlockingCall, WaitingForACallThatNeverAnswersTakesNoProcessorTime)
+{
+    // Five seconds over a file system that does not answer, ended by an event as a click on
+    // Cancel would end it: the wait sleeps, it does not poll.
+    StuckCalls stuck;
+    bool cancelled = false;
+    QTimer::singleShot(std::chrono::seconds(5), [&] { cancelled = true; });
+    const auto before = processorTime();
+    const std::optional<int> result = BlockingCall("stuck/dir", [] { return 1; }).await([&] { return cancelled; });
+    const auto used = processorTime() - before;
+    EXPECT_FALSE(result.has_value());
+    std::printf("processor time of a 5 s wait: %.1f ms\n", double(used.count()) / 1000);
+    EXPECT_LT(used, std::chrono::milliseconds(50)) << "under 1% of a core over 5 s";
 }

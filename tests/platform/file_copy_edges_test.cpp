@@ -1,6 +1,9 @@
 // Copy and move at the edges: targets the caller could not write, a copy killed or cancelled
 // midway, big and sparse files, and the owner of a file moved to another file system.
 #include "file_operations_fixture.h"
+#include "support/other_user.h"
+
+#include <QScopeGuard>
 
 #include <sys/wait.h>
 
@@ -18,24 +21,8 @@ using platform::moveFile;
 namespace {
 
 using namespace fileops_test;
-
-constexpr uid_t Nobody = 65534;
-
-// Runs `body` in a child process, with the ids of `user` where given (the test runs as root),
-// and gives the error number it returned, or -1 when the child did not end normally.
-int inChild(std::optional<uid_t> user, const std::function<int()> &body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))
-            ::_exit(255);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::inChild;
+using test_support::Nobody;
 
 // A file of `size` bytes whose every 4 KiB block differs, so that a misplaced block shows.
 QByteArray patterned(qsizetype size)
@@ -175,12 +162,29 @@ TEST_F(FileOperations, BigCopiesCallBackBetweenSlicesAndACancelLeavesNoTrace)
                 EXPECT_TRUE(snapshot({m_root}) == before);
             } else {
                 EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
-                EXPECT_EQ(calls, 4) << "one call after each whole slice, one before the copy takes its name";
+                EXPECT_GE(calls, 4) << "a call after each whole slice (or sooner), one before the copy takes its name";
                 EXPECT_TRUE(readAll(path("b/big")) == data);
                 EXPECT_EQ(namesIn(path("b")), QList<QByteArray>{"big"});
             }
         }
     }
+}
+
+TEST_F(FileOperations, ACopyToASlowTargetIsAskedBetweenSlicesOftenWhateverItsSpeed)
+{
+    // 6 MiB at 3 MiB/s, less than one slice by size: asked at least every tenth of a second or
+    // so (the slower the copy goes, the more often), so a stop takes effect that soon.
+    writeFile(path("a/big"), patterned(6 << 20));
+    platform::setCopyThroughputForTesting(3 << 20);
+    const auto restore = qScopeGuard([] { platform::setCopyThroughputForTesting(0); });
+    int calls = 0;
+    EXPECT_TRUE(copyFile(path("a/big"), path("b/big"), [&] { return ++calls > 0; }).ok());
+    EXPECT_GE(calls, 15) << "about one call every 50 ms over 2 s";
+
+    calls = 0;
+    EXPECT_EQ(copyFile(path("a/big"), path("b/other"), [&] { return ++calls < 3; }).error(), ECANCELED);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(path("b/other"))));
 }
 
 TEST_F(FileOperations, ACallGivenUpBeforeItsCopyTakesANameLeavesEverythingAsItWas)

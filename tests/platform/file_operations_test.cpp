@@ -148,10 +148,10 @@ TEST_F(FileOperations, CopyOntoTheSameFileIsRefusedAndLeavesItAlone)
     }
 }
 
-TEST_F(FileOperations, CopyReplacesTheTargetKeepingModeAndTimes)
+TEST_F(FileOperations, CopyReplacesTheTargetKeepingTimesWithTheModeCpGivesANewFile)
 {
-    // Modes the usual umask keeps, and modes it would cut (other users' write bit, the set-id
-    // bits), which the copy keeps all the same.
+    // Modes the usual umask keeps, and modes it cuts (other users' write bit); the set-id bits
+    // never reach a copy, which is the copier's.
     const mode_t umask = ::umask(022);
     const auto restore = qScopeGuard([umask] { ::umask(umask); });
     writeFile(path("a/f"), Data);
@@ -175,8 +175,10 @@ TEST_F(FileOperations, CopyReplacesTheTargetKeepingModeAndTimes)
 
             // A link at the target is replaced by the copy; the file it named stays as it was.
             Snapshot expected = before;
-            for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")})
+            for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")}) {
                 expected[target] = before.at(path("a/f"));
+                expected[target].mode = S_IFREG | (mode & 0777 & ~0022);
+            }
             EXPECT_TRUE(snapshot({m_root}) == expected);
         }
     }

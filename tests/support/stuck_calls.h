@@ -3,6 +3,7 @@
 #include "platform/blocking_call.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <atomic>
@@ -21,6 +22,9 @@ public:
             if (!subject.contains(marker))
                 return;
             ++gate->held;
+            // The waiting thread sleeps until an event comes: this one lets its stop test see
+            // the call held, as a click on Cancel would come while a mount does not answer.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
             gate->open.acquire();
             --gate->held;
         });

@@ -1,0 +1,146 @@
+#include "platform/fs/found_file.h"
+
+#include <QList>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+bool s_withoutOpenat2 = false;
+
+constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// The same walk as RESOLVE_NO_SYMLINKS, for kernels before 5.6.
+UniqueFd openComponentByComponent(const QByteArray &path)
+{
+    UniqueFd folder(::open(path.startsWith('/') ? "/" : ".", FolderFlags));
+    for (const QByteArray &part : path.split('/')) {
+        if (!folder.isOpen())
+            return folder;
+        if (part.isEmpty() || part == ".")
+            continue;
+        UniqueFd next(::openat(folder.get(), part.constData(), FolderFlags | O_NOFOLLOW));
+        int error = next.isOpen() ? 0 : errno;
+        struct stat st;
+        // With O_PATH, O_NOFOLLOW opens a link itself rather than failing: the type tells.
+        if (next.isOpen() && (::fstat(next.get(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            error = ELOOP;
+        else if (!next.isOpen() && error == ENOTDIR
+                 && ::fstatat(folder.get(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            error = ELOOP;
+        if (error == ELOOP || !next.isOpen()) {
+            errno = error;
+            return UniqueFd();
+        }
+        folder = std::move(next);
+    }
+    return folder;
+}
+
+} // namespace
+
+std::optional<FileIdentity> entryIdentity(int folder, const char *name)
+{
+    struct stat st;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), S_ISREG(st.st_mode)};
+}
+
+QString noLongerFoundReason()
+{
+    return QStringLiteral("It is no longer the file that was found");
+}
+
+UniqueFd openFolderWithoutLinks(const QByteArray &path)
+{
+    if (path.contains('\0')) {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    if (!s_withoutOpenat2) {
+        struct open_how how {};
+        how.flags = FolderFlags;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return UniqueFd(int(fd));
+    }
+    return openComponentByComponent(path);
+}
+
+FileResult folderOpenFailure(int error)
+{
+    return error == ELOOP ? FileResult::failure(ELOOP, QStringLiteral("A folder on its way is a symbolic link"))
+                          : FileResult::failure(error);
+}
+
+QByteArray folderOfPath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity)
+    : FoundFile(FoundFolders().open(path, identity))
+{
+}
+
+FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError)
+    : m_path(path), m_name(path.mid(path.lastIndexOf('/') + 1)), m_identity(identity), m_folder(std::move(folder)),
+      m_status(FileResult::success())
+{
+    if (m_name.isEmpty() || m_name.contains('\0'))
+        m_status = FileResult::failure(EINVAL);
+    else if (!m_folder->isOpen())
+        // A folder now reached through a link, or a link where a folder was, is not where the
+        // file was found.
+        m_status = openError == ELOOP || openError == ENOTDIR ? FileResult::failure(ESTALE, noLongerFoundReason())
+                                                              : FileResult::failure(openError);
+    else
+        m_status = check();
+}
+
+FileResult FoundFile::check() const
+{
+    struct stat st;
+    if (::fstatat(folder(), m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileResult::failure(errno);
+    if (!m_identity.known())
+        return S_ISDIR(st.st_mode) ? FileResult::failure(EISDIR) : FileResult::success();
+    // A search finds no folders; the type also tells apart a file made under an inode number
+    // that was freed and given again.
+    if (quint64(st.st_dev) != m_identity.device || quint64(st.st_ino) != m_identity.inode
+        || S_ISREG(st.st_mode) != m_identity.regular || S_ISDIR(st.st_mode))
+        return FileResult::failure(ESTALE, noLongerFoundReason());
+    return FileResult::success();
+}
+
+FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identity)
+{
+    // The files of one folder come one after another: most share the folder of the one before.
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!m_folder || slash <= 0 || QByteArrayView(path).first(slash) != m_path) {
+        const QByteArray folder = folderOfPath(path);
+        UniqueFd fd = openFolderWithoutLinks(folder);
+        m_error = errno;
+        m_folder = std::make_shared<const UniqueFd>(std::move(fd));
+        m_path = folder;
+    }
+    return FoundFile(path, identity, m_folder, m_error);
+}
+
+void setWithoutOpenat2ForTesting(bool without)
+{
+    s_withoutOpenat2 = without;
+}
+
+} // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+
+// A file a search found, reached again the way the search reached it: no symbolic link is
+// followed on the way to its folder, and the entry there must still be the file found, so an
+// action never lands on a file that a link swapped in after the search points to.
+
+#include "platform/fs/file_identity.h"
+#include "platform/fs/file_operations.h"
+#include "platform/fs/unique_fd.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// The identity of the entry `name` of the open folder `folder` (AT_FDCWD: `name` is a path),
+// never following a final link; nothing when there is none.
+std::optional<FileIdentity> entryIdentity(int folder, const char *name);
+
+// The reason an action gives for a file whose entry is no longer the one found, or whose folder
+// is now reached only through a symbolic link.
+QString noLongerFoundReason();
+
+// Opens the folder `path` (O_PATH) without following a symbolic link anywhere on the way:
+// openat2 with RESOLVE_NO_SYMLINKS, or where the kernel lacks it, one component at a time with
+// O_NOFOLLOW. A relative path starts in the current folder. An invalid descriptor and errno
+// (ELOOP where a link was met) on failure.
+UniqueFd openFolderWithoutLinks(const QByteArray &path);
+
+// Why openFolderWithoutLinks failed, as an action reports it: a link on the way is named so.
+FileResult folderOpenFailure(int error);
+
+// A folder opened once and shared by the calls that work in it, also off the interface thread.
+using SharedFolder = std::shared_ptr<const UniqueFd>;
+
+// The found file at `path`, with its folder open (without following any link) and its entry
+// checked against `identity`. An unknown identity checks only that the entry is not a folder.
+class FoundFile {
+public:
+    FoundFile(const QByteArray &path, const FileIdentity &identity);
+    // The same with the file's folder already open as `folder` (see FoundFolders); an invalid
+    // descriptor with `openError`, the reason it could not be opened.
+    FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError);
+
+    // Success, or why the file cannot be acted upon: its folder could not be opened, or its
+    // entry is gone or is another file now (noLongerFoundReason()).
+    const FileResult &status() const { return m_status; }
+    // Checks the entry again, right before an action on it.
+    FileResult check() const;
+
+    int folder() const { return m_folder->get(); }
+    const QByteArray &name() const { return m_name; }
+    const QByteArray &path() const { return m_path; }
+
+private:
+    QByteArray m_path;
+    QByteArray m_name;
+    FileIdentity m_identity;
+    SharedFolder m_folder;
+    FileResult m_status;
+};
+
+// The folder part of `path`: "." for a bare name, "/" for an entry of the root.
+QByteArray folderOfPath(const QByteArray &path);
+
+// Opens found files one after another, keeping the last folder open for the next file of the
+// same folder, so a walk over the rows of one folder opens it once. A folder swapped for another
+// after its first file was opened does not change where the next files are looked for.
+class FoundFolders {
+public:
+    FoundFile open(const QByteArray &path, const FileIdentity &identity);
+
+private:
+    QByteArray m_path;
+    SharedFolder m_folder;
+    int m_error = 0;
+};
+
+// Tests: the kernel has no openat2, so folders are opened one component at a time.
+void setWithoutOpenat2ForTesting(bool without);
+
+} // namespace platform
