@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -99,6 +100,25 @@ private:
     Encoding m_encoding;
     QStringDecoder m_utf16;
 };
+
+// The line breaks in `data`, eight bytes at a time: on every file searched, this pass is as long
+// as the search itself.
+qint64 countLineBreaks(const char *data, qsizetype length)
+{
+    constexpr quint64 Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull, Breaks = Ones * '\n';
+    qint64 count = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        // A byte of `word ^ Breaks` is zero where a line break was; this sets its high bit.
+        const quint64 x = word ^ Breaks;
+        count += std::popcount(~(((x & ~Highs) + ~Highs) | x | ~Highs) & Highs);
+    }
+    for (; i < length; ++i)
+        count += data[i] == '\n';
+    return count;
+}
 
 // Whether `data` reads as UTF-8, leaving out a sequence cut off at its end when more follows.
 bool looksUtf8(const char *data, qsizetype length, bool complete)
@@ -299,7 +319,8 @@ ContentResult ContentMatcher::searchFile(const QByteArray &path, const std::func
         result.status = ContentResult::Skipped;
         return result;
     }
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (st.st_size > SliceBytes)
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return searchFd(fd.get(), stop);
 }
 
@@ -366,7 +387,7 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                         return nl ? static_cast<const char *>(nl) - text.data() : searched;
                     }();
                     result.status = ContentResult::Matched;
-                    result.lineNumber = lineNumber + std::count(text.data(), text.data() + hit->lineStart, '\n');
+                    result.lineNumber = lineNumber + countLineBreaks(text.data(), hit->lineStart);
                     const bool cutBefore = hit->lineStart == 0 && lineCutBefore;
                     result.line = shownLine(text.data() + hit->lineStart, lineEnd - hit->lineStart,
                                             hit->matchStart - hit->lineStart, cutBefore, piece && lineEnd == searched);
@@ -374,7 +395,7 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                 }
                 if (atEnd)
                     break;
-                lineNumber += std::count(text.data(), text.data() + searched, '\n');
+                lineNumber += countLineBreaks(text.data(), searched);
                 // A piece keeps its last bytes, so a match across its end is found in the next.
                 const qsizetype keep = piece ? PieceOverlap : size - searched;
                 std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));

@@ -54,17 +54,22 @@ bool ContentStage::add(File file)
 {
     if (m_stopped)
         return false;
-    if (m_queue.empty() || m_queue.back().call || m_queue.back().files.size() >= MaxBatchFiles)
+    if (m_queue.empty() || m_queue.back().call)
         m_queue.emplace_back();
+    m_queue.back().bytes += file.entry.size;
     m_queue.back().files.push_back(std::move(file));
     if (!handBack(false))
         return false;
-    // A full batch waits for a worker to come free; a partial one starts as soon as one is.
+    // A batch starts once it is full, or at once while no worker has anything to do: a walk
+    // that finds files slowly has each searched as it comes, a fast one hands them over in
+    // batches, a hand-over costing about as much as searching a small file.
     Batch &filling = m_queue.back();
-    if (filling.files.size() >= MaxBatchFiles && m_running >= m_maxRunning && !handBack(true))
+    const bool full = filling.files.size() >= MaxBatchFiles || filling.bytes >= MaxBatchBytes;
+    if (!full && m_running > 0)
+        return true;
+    if (m_running >= m_maxRunning && !handBack(true))
         return false;
-    if (!filling.call && m_running < m_maxRunning)
-        start(filling);
+    start(filling);
     return true;
 }
 

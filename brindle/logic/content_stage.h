@@ -42,9 +42,10 @@ public:
         std::function<void(const File &file, int error)> notRead = [](const File &, int) {};
     };
 
-    // Files searched one after another on a worker in one hand-over, at most. Batches form only
-    // while every worker is busy, so a slow walk has each file searched as it comes.
+    // Files searched one after another on a worker in one hand-over, at most, and the bytes
+    // after which a batch is full.
     static constexpr std::size_t MaxBatchFiles = 64;
+    static constexpr qint64 MaxBatchBytes = 4 * 1024 * 1024;
 
     ContentStage(std::shared_ptr<const ContentMatcher> matcher, Receiver receiver);
     // Cancels what is still under way; nothing more is handed back.
@@ -64,6 +65,7 @@ public:
 private:
     struct Batch {
         std::vector<File> files;
+        qint64 bytes = 0;
         std::optional<platform::BlockingCall<std::vector<ContentResult>>> call;
     };
     void start(Batch &batch);
