@@ -46,8 +46,8 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
         brindle::ContentStage::Receiver receiver;
         receiver.shouldStop = [this] { return operation.shouldStop(); };
         receiver.matched = [this](brindle::ContentStage::File &&file, brindle::ContentResult &&result) {
-            const brindle::RowMatch match{std::move(result.line), result.lineNumber};
-            form.AddFoundFile(file.directory, file.entry, file.dates, &match);
+            const brindle::RowMatch line{std::move(result.line), result.lineNumber};
+            form.AddFoundFile(file.directory, file.entry, file.dates, &line);
             return pageTest();
         };
         content.emplace(std::move(matcher), std::move(receiver));

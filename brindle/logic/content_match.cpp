@@ -367,7 +367,6 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
     qsizetype carried = 0;     // bytes of `text` left from the slices before: part of one line
     qint64 lineNumber = 1;     // of text[0]
     bool startsLine = true;    // text[0] begins a line (not the middle of a long one)
-    bool lineCutBefore = false;
     decoder.append(text, 0, raw.data() + skip, length - skip);
     try {
         for (;;) {
@@ -388,7 +387,7 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                     }();
                     result.status = ContentResult::Matched;
                     result.lineNumber = lineNumber + countLineBreaks(text.data(), hit->lineStart);
-                    const bool cutBefore = hit->lineStart == 0 && lineCutBefore;
+                    const bool cutBefore = hit->lineStart == 0 && !startsLine;
                     result.line = shownLine(text.data() + hit->lineStart, lineEnd - hit->lineStart,
                                             hit->matchStart - hit->lineStart, cutBefore, piece && lineEnd == searched);
                     return result;
@@ -401,7 +400,6 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                 std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));
                 text.resize(std::size_t(keep));
                 startsLine = !piece;
-                lineCutBefore = piece;
             }
             if (atEnd)
                 break;
