@@ -164,6 +164,7 @@ void TMainForm::SearchButtonClick()
     }
     if (FileSpecComboBox->text().isEmpty())
         FileSpecComboBox->setText(QStringLiteral("*.*"));
+    rememberSearch();
     // The criteria were checked as they were set; an expression is compiled once a search.
     std::shared_ptr<const brindle::ContentMatcher> matcher;
     if (MoreCriteria.content.isActive()) {

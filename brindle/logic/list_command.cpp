@@ -65,6 +65,7 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
     SearchCriteria &c = o.criteria;
     std::optional<int> within, olderThan;
     std::optional<int> onColumn;
+    QByteArray searchOption; // the first option a saved search cannot go with
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray &a = arguments[i];
@@ -86,8 +87,19 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
             parse.error = usage(QStringLiteral("option '%1': %2").arg(shown(a), message));
             return parse;
         };
+        static const QList<QByteArray> searchOptions = {"--name", "--no-subfolders", "--created", "--accessed",
+                                                        "--written", "--size", "--within", "--older-than", "--on",
+                                                        "--exclude", "--hidden", "--one-file-system", "--containing",
+                                                        "--regex", "--case", "--latin1", "--binary-files"};
+        if (searchOption.isEmpty() && searchOptions.contains(a))
+            searchOption = a;
         if (a == "--") {
             optionsEnded = true;
+        } else if (a == "--saved") {
+            const auto v = value();
+            if (!v)
+                return parse;
+            o.savedFile = v->first();
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--name") {
@@ -214,6 +226,12 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
     }
     if (o.help)
         return parse;
+    if (!o.savedFile.isEmpty()) {
+        if (!searchOption.isEmpty())
+            parse.error = usage(QStringLiteral("option '%1' cannot go with '--saved': the saved search sets it")
+                                    .arg(shown(searchOption)));
+        return parse;
+    }
     const ContentCriterion &content = c.content;
     if (!content.isActive() && content != ContentCriterion{}) {
         const char *option = content.regex ? "--regex" : content.caseSensitive ? "--case" : content.latin1 ? "--latin1" : "--binary-files";
@@ -229,10 +247,22 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
     return parse;
 }
 
+void applySavedSearch(ListOptions &options, const SavedSearch &saved)
+{
+    options.folders = saved.folders + options.folders;
+    options.patterns = saved.patterns;
+    options.subfolders = saved.includeSubfolders;
+    options.criteria = saved.criteria;
+    options.filterColumn = saved.filterColumn;
+    options.filterComparison = saved.filterComparison;
+    options.filterDay = saved.filterDay;
+}
+
 QString listHelpText()
 {
     return QStringLiteral(
         "Usage: Brindle --list [OPTION]... FOLDER...\n"
+        "   or: Brindle --list --saved FILE [OPTION]... [FOLDER]...\n"
         "Search the FOLDERs by the window's rules and print each file found, as it is found.\n"
         "Nothing is changed; no display is needed and no settings are read or written.\n"
         "\n"
@@ -260,6 +290,9 @@ QString listHelpText()
         "  --sort KEY             name, size, created, accessed or written (holds every row)\n"
         "  --reverse              the other way round\n"
         "  --search               open the window with these folders and criteria and search\n"
+        "  --saved FILE           the search of the saved search FILE (.brindle-search): its\n"
+        "                           folders, patterns, date condition and criteria; FOLDERs\n"
+        "                           are searched too; no other search option goes with it\n"
         "  -h, --help             show this help and exit\n"
         "\n"
         "Exit status: 0 when a file was found, 1 when none, 2 on a usage error, 3 when a\n"
@@ -306,7 +339,8 @@ struct ListSink : SearchWalkSink {
     bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
     {
         const FileDates dates = times.localFileDates(entry);
-        if (!match->fileMatches(entry.size, dates))
+        if (!passesDateFilter(dates, options.filterColumn, options.filterComparison, options.filterDay)
+            || !match->fileMatches(entry.size, dates))
             return true;
         if (content)
             return content->add({directory, entry, dates});
