@@ -22,14 +22,9 @@
 
 namespace {
 
-QString brindle()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Brindle");
-}
-
 bench::Run timeList(const QStringList &options, const QByteArray &root)
 {
-    return bench::timeProgram(brindle(), QStringList{QStringLiteral("--list")} << options << QFile::decodeName(root));
+    return bench::timeProgram(QStringLiteral(BRINDLE_EXECUTABLE), QStringList{QStringLiteral("--list")} << options << QFile::decodeName(root));
 }
 
 struct Side {

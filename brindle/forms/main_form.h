@@ -14,9 +14,10 @@
 //   main_form_results.cpp           the result list and its sorting
 //   main_form_delete_rename.cpp     delete and rename of found files
 //   main_form_copy_move.cpp         copy and move of found files
+//   main_form_selection.cpp         the selected rows as copy, move, delete and open read them
 //   main_form_commands.cpp          the enabled state of the commands
 //   main_form_open.cpp              found files handed to the desktop: open, show in folder,
-//                                   drag out, copy path, move to trash
+//                                   copy path, move to trash
 //   main_form_export.cpp            the result list saved as a CSV file
 //   main_form_result_view.cpp       the filter over the found rows and the totals of the status bar
 //   main_form_undo.cpp              Undo of the last rename or move
@@ -61,7 +62,6 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
-class QMimeData;
 class QModelIndex;
 class QMouseEvent;
 class QPushButton;
@@ -284,7 +284,6 @@ public:
     void ClearButtonClick();
     bool ListBox1DragOver(QWidget *Sender, QWidget *Source, QPoint Pos);
     void ListBox1DragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
-    void ListBox1MouseDown(QMouseEvent *event);
     void ListBox1MouseUp(QMouseEvent *event);
     void ListBox1KeyUp(QKeyEvent *event);
     // Puts the folders the program was started on in the directory list, each once and in
@@ -327,7 +326,9 @@ public:
     void FindFiles(const QByteArray &Path);
     void FindDirs(const QByteArray &Path);
     // Appends the row of `Entry`, found in the directory `Path` (ending in "/"), and counts it.
-    void AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry, const brindle::FileDates &Dates);
+    // `Match` is the line found in a search for text.
+    void AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry, const brindle::FileDates &Dates,
+                      const brindle::RowMatch *Match = nullptr);
     // The number of whole rows the result list shows now.
     int wholeRowsShown() const;
 
@@ -383,9 +384,6 @@ public:
     // Enables the entries above: those on files with rows selected on the Files Found page,
     // Export with rows in the list. Runs when the File, Edit and pop-up menus open.
     void updateDesktopCommands();
-    // What a drag of the selected rows carries out of the window: their file URLs
-    // (text/uri-list) and their paths as text, one a line. The caller owns it.
-    QMimeData *dragOutData() const;
     // The paths of the selected rows, from the top.
     QList<QByteArray> selectedResultPaths() const;
 

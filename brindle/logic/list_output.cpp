@@ -114,16 +114,18 @@ ListWriter::ListWriter(ListFormat format, bool nulEnded, std::function<void(cons
     m_buffer.reserve(FlushSize + 64 * 1024);
 }
 
-void ListWriter::header()
+void ListWriter::header(bool withMatch)
 {
     if (m_format == ListFormat::Csv)
-        m_buffer.append("path,size,created,accessed,written\r\n");
+        m_buffer.append(withMatch ? "path,size,created,accessed,written,match\r\n" : "path,size,created,accessed,written\r\n");
 }
 
-void ListWriter::add(QByteArrayView directory, QByteArrayView name, qint64 size, const FileDates &dates)
+void ListWriter::add(QByteArrayView directory, QByteArrayView name, qint64 size, const FileDates &dates,
+                     const RowMatch *match)
 {
     m_path.clear();
     m_path.append(directory).append(name);
+    const QByteArray matchText = match ? QByteArray::number(match->lineNumber) + ':' + match->line.toUtf8() : QByteArray();
     switch (m_format) {
     case ListFormat::Paths:
         m_buffer.append(m_path).append(m_nulEnded ? '\0' : '\n');
@@ -136,6 +138,10 @@ void ListWriter::add(QByteArrayView directory, QByteArrayView name, qint64 size,
             m_buffer.append('\t');
             appendDate(date);
         }
+        if (match) {
+            m_buffer.append('\t');
+            appendTsvField(m_buffer, matchText);
+        }
         m_buffer.append('\n');
         break;
     case ListFormat::Csv:
@@ -145,6 +151,10 @@ void ListWriter::add(QByteArrayView directory, QByteArrayView name, qint64 size,
         for (const platform::DateTime date : dates) {
             m_buffer.append(',');
             appendDate(date);
+        }
+        if (match) {
+            m_buffer.append(',');
+            appendCsvField(m_buffer, matchText);
         }
         m_buffer.append("\r\n");
         break;
@@ -161,6 +171,13 @@ void ListWriter::add(QByteArrayView directory, QByteArrayView name, qint64 size,
         for (int i = 0; i < DateColumnCount; ++i) {
             m_buffer.append(",\"").append(names[i]).append("\":");
             appendJsonDate(dates[std::size_t(i)]);
+        }
+        if (match) {
+            m_buffer.append(",\"match\":{\"line\":");
+            appendNumber(m_buffer, match->lineNumber);
+            m_buffer.append(",\"text\":");
+            appendJsonString(m_buffer, match->line.toUtf8());
+            m_buffer.append('}');
         }
         m_buffer.append("}\n");
         break;

@@ -3,12 +3,14 @@
 // The records `Brindle --list` prints for each file found, in its four formats.
 
 #include "brindle/logic/file_dates.h"
+#include "brindle/logic/result_row.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace brindle {
 
@@ -19,6 +21,7 @@ struct ListedFile {
     QByteArray path;
     qint64 size = 0;
     FileDates dates{};
+    std::optional<RowMatch> match; // the line found, in a search for text
 };
 
 // Appends the text isoDateTime gives for a date value, byte for byte the same, without its
@@ -46,12 +49,13 @@ private:
 //  paths  the path's bytes, then a newline, or a NUL with `nulEnded`;
 //  tsv    path, size, creation, last access, last write, tab-separated; a tab, newline, carriage
 //         return or backslash in the path written as \t, \n, \r, \\ so a record stays one line;
-//  csv    a header line first; the same fields, RFC 4180 (a field with a comma, quote or line
-//         break quoted), CR LF;
+//  csv    a header line first (with a match field in a search for text); the same fields,
+//         RFC 4180 (a field with a comma, quote or line break quoted), CR LF;
 //  json   one object a line with path (or path_bytes in base64 for a path that is not UTF-8),
 //         size, created, accessed, written.
 // Dates are local ISO 8601 to the second ("2020-01-01T12:00:00"); one that names no calendar
-// date is empty (json: null).
+// date is empty (json: null). A file with a match has one field more, last: in tsv and csv its
+// line number, a colon and the line (as grep -n shows it), in json "match" with "line" and "text".
 class ListWriter {
 public:
     static constexpr qsizetype FlushSize = 256 * 1024;
@@ -59,10 +63,11 @@ public:
     ListWriter(ListFormat format, bool nulEnded, std::function<void(const QByteArray &)> out);
 
     // What comes before the first record: csv's header line, nothing for the others.
-    void header();
+    void header(bool withMatch);
     // One file's record; its path is `directory` followed by `name`.
-    void add(QByteArrayView directory, QByteArrayView name, qint64 size, const FileDates &dates);
-    void add(const ListedFile &file) { add(file.path, {}, file.size, file.dates); }
+    void add(QByteArrayView directory, QByteArrayView name, qint64 size, const FileDates &dates,
+             const RowMatch *match = nullptr);
+    void add(const ListedFile &file) { add(file.path, {}, file.size, file.dates, file.match ? &*file.match : nullptr); }
     void flush();
 
 private:

@@ -2,7 +2,11 @@
 
 #include "brindle/logic/size_text.h"
 #include "platform/time/locale_dates.h"
+#include "platform/fs/desktop_files.h"
 #include "platform/fs/paths.h"
+
+#include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -63,12 +67,6 @@ Words wordsOf(const std::array<quint64, 2> &times)
     return (Words(times[1]) << 64) | times[0];
 }
 
-QString shortDateText(platform::DateTime day)
-{
-    const platform::DateLocale &locale = platform::currentDateLocale();
-    return platform::formatDate(locale.shortDateFormat, day, locale);
-}
-
 // The folder part of a path (up to and with its last '/') and the name after it.
 std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
 {
@@ -78,8 +76,13 @@ std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
 
 } // namespace
 
+ResultModel::DateFormatter ResultModel::shortDates(const platform::DateLocale &locale)
+{
+    return [locale](platform::DateTime day) { return platform::formatDate(locale.shortDateFormat, day, locale); };
+}
+
 ResultModel::ResultModel(QObject *parent, DateFormatter formatter)
-    : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDateText)
+    : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDates(platform::systemDateLocale()))
 {
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &ResultModel::flush);
@@ -119,7 +122,15 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || (role == Qt::EditRole && column == ResultColumn::Name)) {
         if (column == ResultColumn::Name)
             return caption(index.row());
+        if (column == ResultColumn::Match) {
+            const RowMatch *match = matchAt(index.row());
+            return match ? match->line : QString();
+        }
         return dateText(index.row(), index.column() - 1);
+    }
+    if (role == Qt::ToolTipRole && column == ResultColumn::Match) {
+        if (const RowMatch *match = matchAt(index.row()))
+            return tr("Line %1").arg(match->lineNumber);
     }
     return {};
 }
@@ -143,6 +154,8 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
         return tr("Last Write");
     case ResultColumn::Size:
         return tr("Size");
+    case ResultColumn::Match:
+        return tr("Match");
     case ResultColumn::Count:
         break;
     }
@@ -160,14 +173,41 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
     return flags;
 }
 
+QStringList ResultModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData *ResultModel::mimeData(const QModelIndexList &indexes) const
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : indexes)
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<QUrl> urls;
+    QStringList lines;
+    for (const int row : rows) {
+        const QByteArray path = pathAt(row);
+        urls.append(platform::fileUrl(path));
+        lines.append(platform::exactPathText(path));
+    }
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(lines.join(u'\n'));
+    return data;
+}
+
 bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_shown)
         return false;
     beginRemoveRows({}, row, row + count - 1);
     ++m_layoutVersion;
-    for (int i = row; i < row + count; ++i)
+    for (int i = row; i < row + count; ++i) {
         m_shownSize -= stored(i).size;
+        m_matches.remove(stored(i).id);
+    }
     if (m_filter) {
         // The shown rows of the run lie apart among hidden ones; those after them move up by
         // the run's length, and so do the places of the shown rows below it.
@@ -197,13 +237,13 @@ quint64 ResultModel::append(const QByteArray &path, const Dates &dates, const pl
                             quint64 size)
 {
     const auto [folder, name] = splitPath(path);
-    return store(folderIndex(folder.toByteArray()), name, dates, identity, size);
+    return store(folderIndex(folder.toByteArray(), identity.rootLength), name, dates, identity, size);
 }
 
 quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
                             const platform::FileIdentity &identity, quint64 size)
 {
-    return store(folderIndex(folder), name, dates, identity, size);
+    return store(folderIndex(folder, identity.rootLength), name, dates, identity, size);
 }
 
 quint64 ResultModel::appendRow(const ResultRow &row)
@@ -213,9 +253,10 @@ quint64 ResultModel::appendRow(const ResultRow &row)
     return id;
 }
 
-quint32 ResultModel::folderIndex(const QByteArray &folder)
+quint32 ResultModel::folderIndex(const QByteArray &folder, quint32 rootLength)
 {
-    // A walk hands all the files of one folder in a row.
+    // A walk hands all the files of one folder in a row. A folder known already keeps the
+    // search's folder it came with: below that, the search met no link on the way to it.
     if (!m_folders.empty() && m_folders.back() == folder)
         return quint32(m_folders.size() - 1);
     const auto it = m_folderIndex.constFind(folder);
@@ -223,6 +264,7 @@ quint32 ResultModel::folderIndex(const QByteArray &folder)
         return *it;
     // A copy of its own: the caller's buffer may hold spare room, and changes.
     m_folders.push_back(QByteArray(folder.constData(), folder.size()));
+    m_folderRoots.push_back(std::min(rootLength, quint32(folder.size())));
     m_folderIndex.insert(m_folders.back(), quint32(m_folders.size() - 1));
     return quint32(m_folders.size() - 1);
 }
@@ -274,9 +316,10 @@ platform::FileIdentity ResultModel::identityAt(int row) const
 {
     const StoredRow &kept = stored(row);
     const quint16 index = kept.device & ~RegularBit;
+    const quint32 root = m_folderRoots[kept.folder];
     if (index == 0)
-        return {};
-    return {m_devices[index - 1], kept.inode, (kept.device & RegularBit) != 0};
+        return {0, 0, false, root};
+    return {m_devices[index - 1], kept.inode, (kept.device & RegularBit) != 0, root};
 }
 
 QByteArrayView ResultModel::nameOf(const StoredRow &row) const
@@ -351,6 +394,7 @@ void ResultModel::clear()
     beginResetModel();
     m_rows = {};
     m_folders = {};
+    m_folderRoots = {};
     m_folderIndex = {};
     m_names = {};
     m_devices = {};
@@ -364,7 +408,19 @@ void ResultModel::clear()
     ++m_layoutVersion;
     ++m_clearCount;
     m_dayTexts.clear();
+    m_matches.clear();
     endResetModel();
+}
+
+void ResultModel::setMatch(quint64 id, RowMatch match)
+{
+    m_matches.insert(id, std::move(match));
+}
+
+const RowMatch *ResultModel::matchAt(int row) const
+{
+    const auto it = m_matches.constFind(stored(row).id);
+    return it == m_matches.cend() ? nullptr : &*it;
 }
 
 ResultRow ResultModel::rowAt(int row) const
@@ -462,7 +518,7 @@ int ResultModel::rowOfPath(const QByteArray &path) const
 void ResultModel::storePath(StoredRow &kept, const QByteArray &path, const platform::FileIdentity &identity)
 {
     const auto [folder, name] = splitPath(path);
-    kept.folder = folderIndex(folder.toByteArray());
+    kept.folder = folderIndex(folder.toByteArray(), identity.rootLength);
     // The old name's bytes stay unused in the store until the next clear.
     setName(kept, name);
     setIdentity(kept, identity);

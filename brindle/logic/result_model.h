@@ -2,6 +2,7 @@
 
 #include "brindle/logic/path_filter.h"
 #include "brindle/logic/result_row.h"
+#include "platform/time/locale_dates.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -14,7 +15,8 @@
 namespace brindle {
 
 // The rows of the result list, for a view in report form. Built to hold a million rows in
-// modest memory: no item object and no heap block per row. Each folder's path is kept once, and
+// modest memory: no item object and no heap block per row. Each folder's path is kept once, with
+// how much of it is the folder the search was given (see FileIdentity::rootLength), and
 // a row holds its folder's index, its name (in one byte store shared by all rows), its three
 // times to the second as packed numbers, its size, its id and the identity of the file found (its
 // inode and an index in a table of devices): 56 bytes and the name. Texts are made in
@@ -59,7 +61,9 @@ public:
     using DateFormatter = std::function<QString(platform::DateTime)>;
     using Dates = std::array<platform::DateTime, DateColumnCount>;
 
-    // Dates are shown in the user's short date format unless `formatter` says otherwise.
+    // Dates in the short date format of `locale`.
+    static DateFormatter shortDates(const platform::DateLocale &locale);
+    // Dates are shown by `formatter`, or in the machine's short date format.
     explicit ResultModel(QObject *parent = nullptr, DateFormatter formatter = {});
 
     // Without the generic bounds check through rowCount and columnCount: the view asks for the
@@ -69,11 +73,16 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     // Display role: the caption (the path as text) in "Name", the date texts in the date
     // columns (an unconvertible date shows empty), the size in short units in "Size", whose
-    // tooltip gives the exact count and which aligns right. Edit role on "Name": the caption.
+    // tooltip gives the exact count and which aligns right, the matching line in "Match" with its
+    // number as the tooltip. Edit role on "Name": the caption.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Rows are selectable and draggable; only the caption is editable.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A drag of rows carries their files' URLs (text/uri-list) and their paths as text, one a
+    // line, each in exactPathText's form; the rows of `indexes` from the top, each once.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
     // Buffers a new row at the end and returns its id. The view sees it at the next flush. The
@@ -84,6 +93,11 @@ public:
     // the walk hands the same folder for each of its files, and it is stored once.
     quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
                    const platform::FileIdentity &identity = {}, quint64 size = 0);
+    // Gives the row `id` (shown or buffered) the line that matched in its file. Only rows found by
+    // a search for text have one, kept beside the rows rather than in each.
+    void setMatch(quint64 id, RowMatch match);
+    // The line that matched in the file of the shown row at `row`, or none.
+    const RowMatch *matchAt(int row) const;
     // Inserts the buffered rows now.
     void flush();
     // Removes every row, shown or buffered, and the filter.
@@ -226,7 +240,7 @@ private:
     // Whether the filter keeps the row in slot `slot`; computes its folder's verdict once.
     bool keeps(std::size_t slot);
     QByteArrayView nameOf(const StoredRow &row) const;
-    quint32 folderIndex(const QByteArray &folder);
+    quint32 folderIndex(const QByteArray &folder, quint32 rootLength);
     quint64 store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity,
                   quint64 size);
     void setName(StoredRow &row, QByteArrayView name);
@@ -237,6 +251,8 @@ private:
 
     std::vector<StoredRow> m_rows; // shown rows first, then the buffered ones
     std::vector<QByteArray> m_folders; // each ends in '/' (or is empty, for a bare name)
+    // Of each folder: how much of its path is the folder its search was given (rootLength).
+    std::vector<quint32> m_folderRoots;
     QHash<QByteArray, quint32> m_folderIndex; // of each folder in m_folders
     QByteArray m_names;                // the names of all rows, one after the other
     std::vector<quint64> m_devices;    // the devices of the rows' files
@@ -253,6 +269,7 @@ private:
     QTimer m_flushTimer;
     DateFormatter m_formatter;
     mutable QHash<qint64, QString> m_dayTexts; // date text of each day shown so far
+    QHash<quint64, RowMatch> m_matches;        // by row id
 };
 
 } // namespace brindle
