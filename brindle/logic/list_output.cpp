@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -85,8 +86,9 @@ void IsoDateText::append(QByteArray &out, platform::DateTime value)
     if (!std::isfinite(value))
         return;
     const double whole = std::trunc(value);
-    // fmod keeps any finite value in range for the cast; the mask takes a negative one's place too.
-    Day &day = m_days[std::size_t(qint64(std::fmod(whole, double(DayCount))) & qint64(DayCount - 1))];
+    // The day's place: the top bits of its bits, mixed (any finite value, no cast out of range).
+    const std::uint64_t mixed = std::bit_cast<std::uint64_t>(whole) * 0x9E3779B97F4A7C15u;
+    Day &day = m_days[std::size_t(mixed >> 60)];
     if (day.day != whole) {
         const std::optional<platform::DateParts> date = platform::tryDecodeDate(value);
         day.day = whole;
@@ -123,15 +125,20 @@ void ListWriter::header(bool withMatch)
 void ListWriter::add(QByteArrayView directory, QByteArrayView name, qint64 size, const FileDates &dates,
                      const RowMatch *match)
 {
-    m_path.clear();
-    m_path.append(directory).append(name);
+    // tsv escapes byte by byte, so the path's two parts go as they are; csv and json look at
+    // the whole path first.
+    if (m_format == ListFormat::Csv || m_format == ListFormat::Json) {
+        m_path.clear();
+        m_path.append(directory).append(name);
+    }
     const QByteArray matchText = match ? QByteArray::number(match->lineNumber) + ':' + match->line.toUtf8() : QByteArray();
     switch (m_format) {
     case ListFormat::Paths:
-        m_buffer.append(m_path).append(m_nulEnded ? '\0' : '\n');
+        m_buffer.append(directory).append(name).append(m_nulEnded ? '\0' : '\n');
         break;
     case ListFormat::Tsv:
-        appendTsvField(m_buffer, m_path);
+        appendTsvField(m_buffer, directory);
+        appendTsvField(m_buffer, name);
         m_buffer.append('\t');
         appendNumber(m_buffer, size);
         for (const platform::DateTime date : dates) {

@@ -37,7 +37,7 @@ private:
         bool valid = false;                                     // the day names a calendar date
         char text[10] = {};                                     // YYYY-MM-DD
     };
-    static constexpr std::size_t DayCount = 16; // a power of two
+    static constexpr std::size_t DayCount = 16; // placed by the top four bits of a hash
     std::array<Day, DayCount> m_days{};
 };
 
@@ -79,7 +79,7 @@ private:
     bool m_nulEnded;
     std::function<void(const QByteArray &)> m_out;
     QByteArray m_buffer;
-    QByteArray m_path; // the record's path, its room kept from record to record
+    QByteArray m_path; // csv's and json's path, its room kept from record to record
     IsoDateText m_dates;
 };
 
