@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <pthread.h>
+
 #include <deque>
 #include <thread>
 
@@ -83,10 +85,19 @@ private:
     std::shared_ptr<const Hook> m_hook;
 };
 
+WorkerPool *g_pool = nullptr;
+
 WorkerPool &pool()
 {
-    static WorkerPool *const workers = new WorkerPool;
-    return *workers;
+    static const bool made = [] {
+        g_pool = new WorkerPool;
+        // A forked child has none of the workers, and a mutex a worker held at the fork stays
+        // locked there: the child starts a pool of its own (the old one is left as it is).
+        ::pthread_atfork(nullptr, nullptr, [] { g_pool = new WorkerPool; });
+        return true;
+    }();
+    (void)made;
+    return *g_pool;
 }
 
 } // namespace
@@ -180,6 +191,19 @@ void startOnWorker(std::vector<std::shared_ptr<CallState>> states)
 }
 
 } // namespace detail
+
+void startBlockingRun(QByteArray subject, std::function<void()> run)
+{
+    class Run final : public detail::CallState {
+    public:
+        Run(QByteArray subject, std::function<void()> run) : CallState(std::move(subject)), m_run(std::move(run)) {}
+
+    private:
+        void run() override { m_run(); }
+        std::function<void()> m_run;
+    };
+    detail::startOnWorker({std::make_shared<Run>(std::move(subject), std::move(run))});
+}
 
 void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook)
 {

@@ -197,6 +197,10 @@ private:
 template <typename Call>
 BlockingCall(QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
 
+// Runs `run` on a worker and forgets it: nobody waits for its result, it tells of its own end.
+// `subject` is the path it touches first, for the test hook.
+void startBlockingRun(QByteArray subject, std::function<void()> run);
+
 // Tests: `hook` runs on the worker before each call, with the call's subject; it may block, as a
 // dead mount would, until the test releases it. An empty function removes it.
 void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook);
