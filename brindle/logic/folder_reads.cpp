@@ -3,6 +3,7 @@
 #include "brindle/logic/search_criteria.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QAbstractEventDispatcher>
@@ -324,6 +325,9 @@ FolderReads::FolderReads(SearchWalkSink &sink) : m_sink(sink), m_ahead(std::make
 FolderReads::~FolderReads()
 {
     m_ahead->close();
+    // The reads were allocated on the workers and freed here: the memory goes back to the
+    // workers' heaps, where it would stay as the process's for as long as it runs.
+    ::malloc_trim(0);
 }
 
 KeptDescriptors &FolderReads::kept()
