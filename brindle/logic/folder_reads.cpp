@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <new>
 #include <mutex>
 #include <utility>
 
@@ -173,19 +174,24 @@ private:
         return folder;
     }
 
-    // The first folder in line, unless the reads ahead are at their bound and the walk waits
-    // for no folder in line (it always waits for the first one when it waits for any).
+    // The first folder in line; at the bound of the reads ahead, only the one the walk waits for.
     std::shared_ptr<AheadFolder> next(std::unique_lock<std::mutex> &)
     {
         if (m_closed || m_inLine.empty())
             return nullptr;
-        const auto first = m_inLine.begin();
-        if (m_ahead >= FolderReads::MaxFoldersAhead && first->second != m_waitedFor.lock())
-            return nullptr;
-        std::shared_ptr<AheadFolder> folder = std::move(first->second);
-        m_inLine.erase(first);
+        auto pick = m_inLine.begin();
+        const std::shared_ptr<AheadFolder> waited = m_waitedFor.lock();
+        if (m_ahead >= FolderReads::MaxFoldersAhead) {
+            if (!waited)
+                return nullptr;
+            pick = m_inLine.find(waited->request.order);
+            if (pick == m_inLine.end() || pick->second != waited)
+                return nullptr;
+        }
+        std::shared_ptr<AheadFolder> folder = std::move(pick->second);
+        m_inLine.erase(pick);
         folder->reading = true;
-        folder->forWalk = folder == m_waitedFor.lock();
+        folder->forWalk = folder == waited;
         ++m_ahead;
         return folder;
     }
@@ -209,7 +215,12 @@ private:
     void readFrom(std::shared_ptr<AheadFolder> folder)
     {
         for (;;) {
-            FolderRead read = readFolder(folder->request, m_shared, folder->forWalk);
+            FolderRead read;
+            try {
+                read = readFolder(folder->request, m_shared, folder->forWalk);
+            } catch (const std::bad_alloc &) {
+                read.error = ENOMEM; // told of as a folder not read; the walk goes on
+            }
             std::unique_lock lock(m_mutex);
             finish(*folder, std::move(read), lock);
             folder = next(lock);
