@@ -204,8 +204,8 @@ void startBlockingRun(QByteArray subject, std::function<void()> run);
 // Tests: `hook` runs on the worker before each call, with the call's subject; it may block, as a
 // dead mount would, until the test releases it. An empty function removes it.
 void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook);
-// For a call that touches a further path after its subject (a folder read that reads its first
-// subfolder too): the test hook sees that path as it would see a call's subject.
+// For a call that touches a further path after its subject (a run that reads one folder after
+// another): the test hook sees that path as it would see a call's subject.
 void blockingCallTouches(const QByteArray &subject);
 
 // How the thread that waits for a run (see awaitRun) takes part in it.
