@@ -193,12 +193,12 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         }
     });
     brindle::RowRemover moved(*ListView1Items); // the rows of moved files go in runs
-    // The target folder as confirmed, opened once without following links: every file goes into
-    // this very folder, whatever its path names meanwhile.
+    // The target folder as confirmed, opened once as the user chose it: every file goes into this
+    // very folder, whatever its path names meanwhile.
     const auto target = brindle::awaitCall(Operations, destination, [destination] {
-        platform::UniqueFd fd = platform::openFolderWithoutLinks(destination);
+        platform::UniqueFd fd = platform::openNamedFolder(destination);
         const platform::FileResult opened = fd.isOpen() ? platform::FileResult::success()
-                                                        : platform::folderOpenFailure(errno);
+                                                        : platform::FileResult::failure(errno);
         return std::pair(std::make_shared<const platform::UniqueFd>(std::move(fd)), opened);
     });
     if (!target)
@@ -222,10 +222,10 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
         next = run.end;
         const auto results = operation->awaitRun(
             run.paths,
-            [move, destination, folder = target->first, targetFailure = target->second, identities = brindle::identitiesOf(run, identityOf),
+            [move, destination, calls = Operations.calls, folder = target->first, targetFailure = target->second, identities = brindle::identitiesOf(run, identityOf),
              sources = std::make_shared<platform::FoundFolders>()](const QByteArray &source, const platform::SliceCallback &goOn) {
                 // The target's folder may be on another mount.
-                platform::blockingCallTouches(brindle::transferTarget(destination, source));
+                calls->entering(brindle::transferTarget(destination, source));
                 if (!targetFailure)
                     return targetFailure;
                 const platform::FoundFile file = sources->open(source, identities.value(source));

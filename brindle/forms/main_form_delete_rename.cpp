@@ -34,8 +34,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-
 using platform::MessageButton;
 using platform::MessageKind;
 
@@ -217,9 +215,7 @@ void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QL
             std::move(run.paths),
             [trash, identities = std::move(identities), folders = std::make_shared<platform::FoundFolders>()](const QByteArray &path) {
                 const platform::FoundFile file = folders->open(path, identities.value(path));
-                if (!trash)
-                    return platform::deleteFile(file);
-                return file.status() ? platform::moveToTrash(path) : file.status();
+                return trash ? platform::moveToTrash(file) : platform::deleteFile(file);
             },
             [&] { deleted.flushIfDue(); }, [&] { ahead = brindle::nextFileRun(run.end, confirmed.size(), pathOf); });
         if (results.size() < std::size_t(run.taken.size()))
@@ -308,7 +304,7 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     };
     const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target, identity = Item.identity] {
         const platform::FileResult result = platform::renameFile(platform::FoundFile(oldPath, identity), target);
-        return Renamed{result, result ? platform::entryIdentity(AT_FDCWD, target.constData()).value_or(identity) : identity};
+        return Renamed{result, result ? platform::namedEntryIdentity(target).value_or(identity) : identity};
     });
     if (!renamed)
         return; // the window closed meanwhile

@@ -15,8 +15,6 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-
 using platform::MessageButton;
 using platform::MessageKind;
 
@@ -59,7 +57,7 @@ void TMainForm::Undo1Click()
         };
         const auto back = brindle::awaitCall(Operations, from, [from, to] {
             const platform::FileResult result = platform::moveFile(from, to);
-            return Back{result, result ? platform::entryIdentity(AT_FDCWD, to.constData()).value_or(platform::FileIdentity{})
+            return Back{result, result ? platform::namedEntryIdentity(to).value_or(platform::FileIdentity{})
                                        : platform::FileIdentity{}};
         });
         if (!back)

@@ -104,7 +104,10 @@ struct AheadFolder {
 // and the walk starts runs again as it takes folders.
 class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
 public:
-    explicit ReadAhead(std::shared_ptr<const CriteriaMatch> criteria) : m_shared{{}, std::move(criteria)} {}
+    ReadAhead(std::shared_ptr<const CriteriaMatch> criteria, platform::Executor calls)
+        : m_shared{{}, std::move(criteria), std::move(calls)}
+    {
+    }
 
     FolderReads::Shared &shared() { return m_shared; }
 
@@ -204,7 +207,7 @@ private:
             if (!folder)
                 return;
             ++m_running;
-            platform::startBlockingRun(folder->request.path, [self = shared_from_this(), folder]() mutable {
+            platform::startBlockingRun(m_shared.calls, folder->request.path, [self = shared_from_this(), folder]() mutable {
                 self->readFrom(std::move(folder));
             });
         }
@@ -229,7 +232,7 @@ private:
                 return;
             }
             lock.unlock();
-            platform::blockingCallTouches(folder->request.path);
+            m_shared.calls->entering(folder->request.path);
         }
     }
 
@@ -329,7 +332,7 @@ QByteArray FolderRequest::childOrder(const QByteArray &order, std::size_t index)
     return child;
 }
 
-FolderReads::FolderReads(SearchWalkSink &sink) : m_sink(sink), m_ahead(std::make_shared<ReadAhead>(sink.criteria()))
+FolderReads::FolderReads(SearchWalkSink &sink) : m_sink(sink), m_ahead(std::make_shared<ReadAhead>(sink.criteria(), sink.blockingCalls()))
 {
 }
 
@@ -344,6 +347,11 @@ FolderReads::~FolderReads()
 KeptDescriptors &FolderReads::kept()
 {
     return m_ahead->shared().kept;
+}
+
+const platform::Executor &FolderReads::calls()
+{
+    return m_ahead->shared().calls;
 }
 
 bool FolderReads::isAhead(const FolderRequest &request)

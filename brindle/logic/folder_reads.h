@@ -97,6 +97,7 @@ public:
     struct Shared {
         KeptDescriptors kept;
         std::shared_ptr<const CriteriaMatch> criteria;
+        platform::Executor calls; // where the reads run
     };
 
     // The folder of `request` (its files still to be handed over), read ahead already or read
@@ -117,10 +118,11 @@ public:
     template <typename Call>
     std::optional<std::invoke_result_t<Call>> run(const QByteArray &subject, Call call)
     {
-        return platform::BlockingCall(subject, std::move(call)).await([this] { return m_sink.shouldStop(); });
+        return platform::BlockingCall(calls(), subject, std::move(call)).await([this] { return m_sink.shouldStop(); });
     }
 
     KeptDescriptors &kept();
+    const platform::Executor &calls();
 
 private:
     SearchWalkSink &m_sink;

@@ -35,7 +35,7 @@ std::optional<std::invoke_result_t<Call>> awaitCall(const LongOperationState &st
                                                     Call call)
 {
     EventPump pump(state.pumpPolicy);
-    return platform::BlockingCall(subject, std::move(call)).await([&] {
+    return platform::BlockingCall(state.calls, subject, std::move(call)).await([&] {
         pump.pumpIfDue();
         return state.terminating;
     });
@@ -97,8 +97,8 @@ public:
                                .meanwhile = meanwhile};
         if (onClose == OnClose::TidyUp)
             wait.graceAfterStop = [this] { return m_state.terminating ? CloseGrace : std::chrono::milliseconds(0); };
-        return platform::awaitRun(std::move(subjects), std::move(call), [](const Result &result) { return !result; },
-                                  wait);
+        return platform::awaitRun(m_state.calls, std::move(subjects), std::move(call),
+                                  [](const Result &result) { return !result; }, wait);
     }
     // How many times pending events have run: what was chosen before they ran may have changed.
     int pumpCount() const { return m_pump.pumpCount(); }

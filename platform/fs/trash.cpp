@@ -1,5 +1,6 @@
 #include "platform/fs/trash.h"
 
+#include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/unique_fd.h"
 
@@ -178,10 +179,11 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// Renames `path` to `name` in the folder `to`, never over an entry there.
-int renameInto(const QByteArray &path, int to, const QByteArray &name)
+// Renames the entry `from` of the folder `folder` to `name` in the folder `to`, never over an
+// entry there.
+int renameInto(int folder, const QByteArray &from, int to, const QByteArray &name)
 {
-    if (::renameat2(AT_FDCWD, path.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
@@ -190,25 +192,27 @@ int renameInto(const QByteArray &path, int to, const QByteArray &name)
     struct stat st {};
     if (::fstatat(to, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::renameat(AT_FDCWD, path.constData(), to, name.constData()) == 0 ? 0 : errno;
+    return ::renameat(folder, from.constData(), to, name.constData()) == 0 ? 0 : errno;
 }
 
-} // namespace
-
-FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
+// Moves the entry `from` of the open folder `folder` (AT_FDCWD: `from` is the path) to the
+// trash, the file whose path is `path`.
+FileResult trashEntry(int folder, const QByteArray &from, const QByteArray &path, TrashEntry *entry)
 {
     if (path.contains('\0') || !path.startsWith('/') || path.endsWith('/'))
         return FileResult::failure(EINVAL);
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
+    if (::fstatat(folder, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return FileResult::failure(errno);
     // As Delete, only an entry that is not a folder: a folder put in a found file's place since
     // the search goes nowhere.
     if (S_ISDIR(st.st_mode))
         return FileResult::failure(EISDIR);
 
+    // The folder's real path, as the open folder itself tells it where there is one.
     char resolved[PATH_MAX];
-    if (!::realpath(folderOf(path).constData(), resolved))
+    const QByteArray folderPath = folder == AT_FDCWD ? folderOf(path) : "/proc/self/fd/" + QByteArray::number(folder);
+    if (!::realpath(folderPath.constData(), resolved))
         return FileResult::failure(errno);
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     const QByteArray original = joined(resolved, name);
@@ -241,7 +245,7 @@ FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
             dropInfo();
             return FileResult::failure(error);
         }
-        const int error = renameInto(path, files.get(), entryName);
+        const int error = renameInto(folder, from, files.get(), entryName);
         if (error == EEXIST) {
             dropInfo();
             continue;
@@ -255,6 +259,20 @@ FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
         return FileResult::success();
     }
     return FileResult::failure(EEXIST);
+}
+
+} // namespace
+
+FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
+{
+    return trashEntry(AT_FDCWD, path, path, entry);
+}
+
+FileResult moveToTrash(const FoundFile &file, TrashEntry *entry)
+{
+    if (!file.status())
+        return file.status();
+    return trashEntry(file.folder(), file.name(), file.path(), entry);
 }
 
 FileResult restoreFromTrash(const TrashEntry &entry)

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class FoundFile;
+
 // Where a trashed file went.
 struct TrashEntry {
     QByteArray trashFolder;  // the trash folder, absolute: the home trash or one on the file's file system
@@ -29,6 +31,9 @@ struct TrashEntry {
 // goes itself, never what it points to; a folder fails (EISDIR). On success `*entry`, when
 // given, tells where the file went, for restoreFromTrash.
 FileResult moveToTrash(const QByteArray &path, TrashEntry *entry = nullptr);
+// The same for a file a search found (found_file.h), taken from its folder as found and only
+// while its entry is the file found; otherwise it fails with FoundFile::status().
+FileResult moveToTrash(const FoundFile &file, TrashEntry *entry = nullptr);
 
 // Puts a trashed file back at its original path, never replacing an entry that took its place
 // meanwhile (EEXIST), and removes its information file.

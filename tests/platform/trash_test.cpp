@@ -1,5 +1,6 @@
 // The trash: the home trash made when missing, the exact names back (by our own restore and by
 // the desktop's tools), and the trash of another file system, never one that another user holds.
+#include "platform/fs/found_file.h"
 #include "platform/fs/trash.h"
 
 #include <QDir>
@@ -146,6 +147,39 @@ TEST_F(TrashTest, FoldersFailAndLinksGoThemselves)
     ASSERT_EQ(::lstat(entry.filePath().constData(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(platform::moveToTrash(root() + "/missing").error(), ENOENT);
+}
+
+TEST_F(TrashTest, AFoundFileGoesFromItsFolderAsFoundAndOnlyWhileItIsTheFileFound)
+{
+    // Found below the listed folder "listed", a link to "real", whose own folder is then
+    // swapped for a link to a folder with a file of the same name.
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "as found");
+        QDir(QFile::decodeName(root() + "/real")).removeRecursively();
+        ::unlink((root() + "/listed").constData());
+        const QByteArray found = createFile("real/sub/f");
+        const QByteArray mine = createFile("mine/f");
+        ASSERT_EQ(::symlink("real", (root() + "/listed").constData()), 0);
+        platform::FileIdentity identity = *platform::entryIdentity(AT_FDCWD, found.constData());
+        identity.rootLength = quint32((root() + "/listed/").size());
+        if (swapped) {
+            ASSERT_EQ(::rename((root() + "/real/sub").constData(), (root() + "/real/old").constData()), 0);
+            ASSERT_EQ(::symlink("../mine", (root() + "/real/sub").constData()), 0);
+        }
+
+        TrashEntry entry;
+        const platform::FileResult result = platform::moveToTrash(platform::FoundFile(root() + "/listed/sub/f", identity), &entry);
+        EXPECT_EQ(contentOf(mine), "mine/f");
+        if (swapped) {
+            EXPECT_EQ(result.reason().toStdString(), platform::noLongerFoundReason().toStdString());
+            EXPECT_EQ(contentOf(root() + "/real/old/f"), "real/sub/f");
+            continue;
+        }
+        ASSERT_TRUE(result) << result.reason().toStdString();
+        EXPECT_FALSE(exists(found));
+        EXPECT_EQ(contentOf(entry.filePath()), "real/sub/f");
+        EXPECT_EQ(infoPath(entry.infoPath()), found) << "the real path, where the file can come back";
+    }
 }
 
 TEST_F(TrashTest, TheDesktopsToolsListAndRestoreTheExactNames)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/blocking_call.h"
+#include "support/test_calls.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -13,12 +13,12 @@
 
 // Holds every blocking call whose subject (the path it touches) contains `marker` on its worker
 // until released, as a file system that does not answer would. While one exists, calls through
-// platform::BlockingCall see it; the calls still held are let go when it goes.
+// testCalls() see it; the calls still held are let go when it goes.
 class StuckCalls {
 public:
     explicit StuckCalls(QByteArray marker = "stuck") : m_gate(std::make_shared<Gate>())
     {
-        platform::setBlockingCallHookForTesting([gate = m_gate, marker](const QByteArray &subject) {
+        testCalls()->setLook([gate = m_gate, marker](const QByteArray &subject) {
             if (!subject.contains(marker))
                 return;
             ++gate->held;
@@ -31,7 +31,7 @@ public:
     }
     ~StuckCalls()
     {
-        platform::setBlockingCallHookForTesting({});
+        testCalls()->setLook({});
         release();
     }
     StuckCalls(const StuckCalls &) = delete;
