@@ -207,9 +207,8 @@ private:
             if (!folder)
                 return;
             ++m_running;
-            platform::startBlockingRun(m_shared.calls, folder->request.path, [self = shared_from_this(), folder]() mutable {
-                self->readFrom(std::move(folder));
-            });
+            auto run = [self = shared_from_this(), folder]() mutable { self->readFrom(std::move(folder)); };
+            platform::startBlockingRun(m_shared.calls, folder->request.path, std::move(run));
         }
     }
 
@@ -298,8 +297,8 @@ private:
     std::condition_variable m_doneChanged;
     QAbstractEventDispatcher *m_waiter = nullptr;
     std::weak_ptr<AheadFolder> m_waitedFor;
-    QHash<QByteArray, std::shared_ptr<AheadFolder>> m_folders;          // by path: in line, being read, read
-    std::map<QByteArray, std::shared_ptr<AheadFolder>> m_inLine;        // by their order in the walk
+    QHash<QByteArray, std::shared_ptr<AheadFolder>> m_folders;   // by path: in line, being read, read
+    std::map<QByteArray, std::shared_ptr<AheadFolder>> m_inLine; // by their order in the walk
     std::size_t m_ahead = 0;   // being read or read, not taken yet
     std::size_t m_running = 0; // runs on workers
     bool m_closed = false;
@@ -332,7 +331,8 @@ QByteArray FolderRequest::childOrder(const QByteArray &order, std::size_t index)
     return child;
 }
 
-FolderReads::FolderReads(SearchWalkSink &sink) : m_sink(sink), m_ahead(std::make_shared<ReadAhead>(sink.criteria(), sink.blockingCalls()))
+FolderReads::FolderReads(SearchWalkSink &sink)
+    : m_sink(sink), m_ahead(std::make_shared<ReadAhead>(sink.criteria(), sink.blockingCalls()))
 {
 }
 

@@ -88,7 +88,8 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
     QByteArray path = directory;
     std::vector<Level> branch;
     {
-        std::optional<FolderRead> start = reads.read(FolderRequest::atPath(directory, std::nullopt, true, sink.pattern()));
+        std::optional<FolderRead> start =
+            reads.read(FolderRequest::atPath(directory, std::nullopt, true, sink.pattern()));
         if (!start)
             return false;
         if (start->subdirs.empty())
@@ -128,7 +129,8 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
             return false;
         if (child->subdirs.empty())
             continue;
-        branch.push_back({name, path.size(), std::move(child->fd), std::move(child->subdirs), std::move(request.order)});
+        branch.push_back(
+            {name, path.size(), std::move(child->fd), std::move(child->subdirs), std::move(request.order)});
         if (branch.size() > MaxOpenLevels)
             branch[branch.size() - 1 - MaxOpenLevels].fd.reset();
     }
