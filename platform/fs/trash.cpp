@@ -1,5 +1,6 @@
 #include "platform/fs/trash.h"
 
+#include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/unique_fd.h"
 
@@ -178,10 +179,11 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// Renames `path` to `name` in the folder `to`, never over an entry there.
-int renameInto(const QByteArray &path, int to, const QByteArray &name)
+// Renames the entry `from` of the folder `at` to `name` in the folder `to`, never over an entry
+// there.
+int renameInto(int at, const QByteArray &from, int to, const QByteArray &name)
 {
-    if (::renameat2(AT_FDCWD, path.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(at, from.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
@@ -190,30 +192,15 @@ int renameInto(const QByteArray &path, int to, const QByteArray &name)
     struct stat st {};
     if (::fstatat(to, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::renameat(AT_FDCWD, path.constData(), to, name.constData()) == 0 ? 0 : errno;
+    return ::renameat(at, from.constData(), to, name.constData()) == 0 ? 0 : errno;
 }
 
-} // namespace
-
-FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
+// Moves the entry `name` of the open folder `at`, whose path without links is `resolved` and
+// whose file system is `device`, to the trash.
+FileResult trashEntry(int at, const QByteArray &resolved, const QByteArray &name, dev_t device, TrashEntry *entry)
 {
-    if (path.contains('\0') || !path.startsWith('/') || path.endsWith('/'))
-        return FileResult::failure(EINVAL);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return FileResult::failure(errno);
-    // As Delete, only an entry that is not a folder: a folder put in a found file's place since
-    // the search goes nowhere.
-    if (S_ISDIR(st.st_mode))
-        return FileResult::failure(EISDIR);
-
-    char resolved[PATH_MAX];
-    if (!::realpath(folderOf(path).constData(), resolved))
-        return FileResult::failure(errno);
-    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     const QByteArray original = joined(resolved, name);
-
-    auto found = trashFor(resolved, st.st_dev);
+    auto found = trashFor(resolved, device);
     if (auto *failure = std::get_if<FileResult>(&found))
         return *failure;
     TrashFolder &trash = std::get<TrashFolder>(found);
@@ -241,7 +228,7 @@ FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
             dropInfo();
             return FileResult::failure(error);
         }
-        const int error = renameInto(path, files.get(), entryName);
+        const int error = renameInto(at, name, files.get(), entryName);
         if (error == EEXIST) {
             dropInfo();
             continue;
@@ -255,6 +242,53 @@ FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
         return FileResult::success();
     }
     return FileResult::failure(EEXIST);
+}
+
+// The path of the open folder `fd` as the kernel resolved it, without links.
+std::optional<QByteArray> pathOfFolder(int fd)
+{
+    char resolved[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), resolved, sizeof resolved);
+    if (n <= 0 || n >= ssize_t(sizeof resolved) || resolved[0] != '/')
+        return std::nullopt;
+    return QByteArray(resolved, n);
+}
+
+} // namespace
+
+FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
+{
+    if (path.contains('\0') || !path.startsWith('/') || path.endsWith('/'))
+        return FileResult::failure(EINVAL);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return FileResult::failure(errno);
+    // As Delete, only an entry that is not a folder: a folder put in a found file's place since
+    // the search goes nowhere.
+    if (S_ISDIR(st.st_mode))
+        return FileResult::failure(EISDIR);
+
+    char resolved[PATH_MAX];
+    if (!::realpath(folderOf(path).constData(), resolved))
+        return FileResult::failure(errno);
+    const UniqueFd folder(::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return FileResult::failure(errno);
+    return trashEntry(folder.get(), resolved, path.mid(path.lastIndexOf('/') + 1), st.st_dev, entry);
+}
+
+FileResult moveToTrash(const FoundFile &file, TrashEntry *entry)
+{
+    if (!file.status())
+        return file.status();
+    struct stat st {};
+    if (::fstatat(file.folder(), file.name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileResult::failure(errno);
+    const std::optional<QByteArray> resolved = pathOfFolder(file.folder());
+    if (!resolved)
+        return FileResult::failure(ENOENT);
+    return trashEntry(file.folder(), *resolved, file.name(), st.st_dev, entry);
 }
 
 FileResult restoreFromTrash(const TrashEntry &entry)
