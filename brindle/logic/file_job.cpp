@@ -28,6 +28,8 @@ JobOutcome act(FileAction action, platform::FoundFolders &sources, const JobItem
         }
     }
     // Each file is reached in its folder as found, and acted upon only while it is the file found.
+    // The test hook sees the file reached within the call, where a mount may stop answering.
+    platform::blockingCallTouches(item.path);
     const platform::FoundFile file = sources.open(item.path, item.identity);
     switch (action) {
     case FileAction::Delete:
