@@ -196,8 +196,9 @@ int renameInto(int at, const QByteArray &from, int to, const QByteArray &name)
 }
 
 // Moves the entry `name` of the open folder `at`, whose path without links is `resolved` and
-// whose file system is `device`, to the trash.
-FileResult trashEntry(int at, const QByteArray &resolved, const QByteArray &name, dev_t device, TrashEntry *entry)
+// whose file system is `device`, to the trash; with `file`, only while it is still that file.
+FileResult trashEntry(int at, const QByteArray &resolved, const QByteArray &name, dev_t device, TrashEntry *entry,
+                      const FoundFile *file = nullptr)
 {
     const QByteArray original = joined(resolved, name);
     auto found = trashFor(resolved, device);
@@ -227,6 +228,14 @@ FileResult trashEntry(int at, const QByteArray &resolved, const QByteArray &name
             const int error = errno ? errno : EIO;
             dropInfo();
             return FileResult::failure(error);
+        }
+        // Checked again right before it goes: making the trash's folders and the information
+        // file took a while.
+        if (file) {
+            if (const FileResult still = file->check(); !still) {
+                dropInfo();
+                return still;
+            }
         }
         const int error = renameInto(at, name, files.get(), entryName);
         if (error == EEXIST) {
@@ -288,7 +297,7 @@ FileResult moveToTrash(const FoundFile &file, TrashEntry *entry)
     const std::optional<QByteArray> resolved = pathOfFolder(file.folder());
     if (!resolved)
         return FileResult::failure(ENOENT);
-    return trashEntry(file.folder(), *resolved, file.name(), st.st_dev, entry);
+    return trashEntry(file.folder(), *resolved, file.name(), st.st_dev, entry, &file);
 }
 
 FileResult restoreFromTrash(const TrashEntry &entry)

@@ -2,6 +2,8 @@
 // the desktop's tools), and the trash of another file system, never one that another user holds.
 #include "platform/fs/trash.h"
 
+#include "platform/fs/found_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -146,6 +148,38 @@ TEST_F(TrashTest, FoldersFailAndLinksGoThemselves)
     ASSERT_EQ(::lstat(entry.filePath().constData(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(platform::moveToTrash(root() + "/missing").error(), ENOENT);
+}
+
+// A found file goes from the folder it was found in, reached once: a folder swapped for a link
+// meanwhile sends nothing else to the trash, and an entry that is another file now stays.
+TEST_F(TrashTest, AFoundFileGoesFromItsFolderAsFoundAndOnlyWhileItIsTheFileFound)
+{
+    const QByteArray path = createFile("found/a");
+    const auto identity = platform::entryIdentity(AT_FDCWD, path.constData());
+    ASSERT_TRUE(identity);
+    const platform::FoundFile file(path, *identity);
+    // The folder moves away and a link to another folder, with a file of the same name, takes
+    // its place: the file found still goes, from where it now is, and the other stays.
+    ASSERT_EQ(::rename((root() + "/found").constData(), (root() + "/moved").constData()), 0);
+    const QByteArray decoy = createFile("decoy/a");
+    ASSERT_EQ(::symlink((root() + "/decoy").constData(), (root() + "/found").constData()), 0);
+    TrashEntry entry;
+    const platform::FileResult result = platform::moveToTrash(file, &entry);
+    ASSERT_TRUE(result) << result.reason().toStdString();
+    EXPECT_EQ(contentOf(decoy), "decoy/a");
+    EXPECT_FALSE(exists(root() + "/moved/a"));
+    EXPECT_EQ(entry.originalPath, root() + "/moved/a") << "the folder's path without links";
+    EXPECT_EQ(infoPath(entry.infoPath()), root() + "/moved/a");
+    EXPECT_EQ(contentOf(entry.filePath()), "found/a");
+
+    // Another file under the found name now.
+    const QByteArray other = createFile("moved/b");
+    const QByteArray replaced = root() + "/moved/c";
+    createFile("moved/c");
+    const platform::FoundFile stale(replaced, *platform::entryIdentity(AT_FDCWD, replaced.constData()));
+    ASSERT_EQ(::rename(other.constData(), replaced.constData()), 0);
+    EXPECT_EQ(platform::moveToTrash(stale).error(), ESTALE);
+    EXPECT_EQ(contentOf(replaced), "moved/b");
 }
 
 TEST_F(TrashTest, TheDesktopsToolsListAndRestoreTheExactNames)
