@@ -1,6 +1,8 @@
 // Brindle: find files by name and date, then delete, rename, copy or move them.
 #include "brindle/logic/command_line.h"
 #include "brindle/logic/list_command.h"
+#include "brindle/logic/saved_search.h"
+#include "platform/blocking_call.h"
 #include "brindle/forms/main_form.h"
 #include "brindle/widgets/program_icons.h"
 
@@ -11,6 +13,7 @@
 #include "platform/time/date_time.h"
 
 #include <QDate>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,6 +35,18 @@ brindle::StartFolders startFolders(const QList<QByteArray> &names)
     for (const QByteArray &name : start.unanswered)
         print(stderr, brindle::noAnswerMessage(name));
     return start;
+}
+
+// The saved search `file`, read off this thread for as long as the start waits for folders; the
+// message when it does not read or its file system does not answer.
+brindle::Parsed<brindle::SavedSearch> savedSearch(const QByteArray &file)
+{
+    const QString name = QFile::decodeName(file);
+    platform::BlockingCall<brindle::Parsed<brindle::SavedSearch>> read(
+        file, [name] { return brindle::readSavedSearchFile(name); });
+    if (!read.waitFor(brindle::StartFolderAnswerWithin))
+        return {std::nullopt, QStringLiteral("Cannot open the search %1: its file system does not answer").arg(name)};
+    return read.take();
 }
 
 // `Brindle --list` without --search: no application object, no display, no settings.
@@ -69,14 +84,27 @@ int main(int argc, char **argv)
             print(stderr, parse.error.toUtf8());
             return brindle::ListUsageError;
         }
-        if (!parse.options.search)
-            return listFiles(parse.options);
-        search = parse.options;
+        brindle::ListOptions options = parse.options;
+        if (!options.savedFile.isEmpty()) {
+            const brindle::Parsed<brindle::SavedSearch> saved = savedSearch(options.savedFile);
+            if (!saved.value) {
+                print(stderr, "Brindle: " + saved.error.toUtf8() + '\n');
+                return brindle::ListUsageError;
+            }
+            brindle::applySavedSearch(options, *saved.value);
+        }
+        if (!options.search)
+            return listFiles(options);
+        search = options;
     } else if (line.help || line.version) {
         print(stdout, (line.help ? brindle::helpText() : brindle::versionText()).toLocal8Bit());
         return 0;
     } else if (!line.unknownOptions.isEmpty()) {
         print(stderr, brindle::unknownOptionMessage(line.unknownOptions.first()));
+        return 2;
+    } else if (line.searchWithoutFile) {
+        print(stderr, "Brindle: option '--search' needs a FILE.brindle-search\n"
+                      "Try 'Brindle --help' for more information.\n");
         return 2;
     }
 
@@ -99,7 +127,19 @@ int main(int argc, char **argv)
     form.show();
     if (search) {
         form.setSearch(search->patterns, search->subfolders, search->criteria);
+        if (search->filterComparison != int(brindle::DateComparison::All)) {
+            brindle::SavedSearch dates = form.currentSearch();
+            dates.filterColumn = search->filterColumn;
+            dates.filterComparison = search->filterComparison;
+            dates.filterDay = search->filterDay;
+            form.applySearch(dates);
+        }
         QTimer::singleShot(0, &form, [&form] { platform::runGuarded(&form, [&form] { form.SearchButtonClick(); }); });
+    } else if (!line.savedSearch.isEmpty()) {
+        // Read once the window shows, so that a file that does not read gets the error box over it.
+        QTimer::singleShot(0, &form, [&form, file = QFile::decodeName(line.savedSearch)] {
+            platform::runGuarded(&form, [&] { form.runSearch(form.readSearchFile(file)); });
+        });
     }
     return app.exec();
 }

@@ -1,11 +1,9 @@
 // MessageComponent: an in-process component whose ShowMessage shows the text it is given in a
-// message box of its own and returns when the box is closed.
+// message box of its own and returns when the box is closed. Its registration entry points are
+// in self_registration_*.cpp.
 
 #include "message_component/i_message_component.h"
-
-#include <QApplication>
-#include <QMessageBox>
-#include <QThread>
+#include "message_component/message_box.h"
 
 #include <atomic>
 #include <new>
@@ -15,38 +13,6 @@ namespace {
 
 std::atomic<long> g_objects{0}; // live MessageComponent objects
 std::atomic<long> g_locks{0};   // references to the class object and LockServer locks
-
-// A message box label lays out all of its text at once; beyond a few thousand characters it
-// grows taller than any screen and slow to show, so a longer text is shown in part.
-constexpr qsizetype shownLength = 4000;
-
-QString displayText(std::u16string_view text)
-{
-    qsizetype length = qMin(qsizetype(text.size()), shownLength);
-    if (length < qsizetype(text.size()) && QChar::isHighSurrogate(text[length - 1]))
-        --length; // never split a surrogate pair
-    QString shown(reinterpret_cast<const QChar *>(text.data()), length);
-    shown.replace(QChar(u'\0'), QChar(0x2400)); // a visible sign for each zero unit
-    if (length < qsizetype(text.size()))
-        shown += QChar(0x2026);
-    return shown;
-}
-
-com::HRESULT showMessageBox(std::u16string_view text)
-{
-    // The box needs the host's widget application, and only its thread may show one.
-    const auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
-        return PCOM_E_UNEXPECTED;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("MessageComponent"), displayText(text),
-                    QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    if (qsizetype(text.size()) > shownLength)
-        box.setInformativeText(QStringLiteral("The message has %1 characters; the first %2 are shown.")
-                                   .arg(text.size()).arg(shownLength));
-    box.exec();
-    return PCOM_S_OK;
-}
 
 bool equalsIgnoringCase(const com::OLECHAR *name, std::u16string_view expected)
 {
@@ -129,27 +95,29 @@ public:
             return PCOM_DISP_E_NONAMEDARGS;
         if (params->cArgs != 1)
             return PCOM_DISP_E_BADPARAMCOUNT;
-        const com::VARIANT &argument = params->rgvarg[0];
-        com::BSTR text = nullptr;
-        if (argument.vt == PCOM_VT_BSTR) {
-            text = argument.bstrVal;
-        } else if (argument.vt == (PCOM_VT_BSTR | PCOM_VT_BYREF) && argument.pbstrVal) {
-            text = *argument.pbstrVal;
-        } else {
+        if (!params->rgvarg)
+            return PCOM_E_INVALIDARG;
+        // The text as a script host passes it too: by reference (a variable), or as a number.
+        com::VARIANT text;
+        com::VariantInit(&text);
+        const com::HRESULT converted = com::VariantChangeType(&text, &params->rgvarg[0], 0, PCOM_VT_BSTR);
+        if (PCOM_FAILED(converted)) {
             if (argumentError)
                 *argumentError = 0;
-            return PCOM_DISP_E_TYPEMISMATCH;
+            return converted == PCOM_E_OUTOFMEMORY ? converted : PCOM_DISP_E_TYPEMISMATCH;
         }
         if (result)
-            result->vt = PCOM_VT_EMPTY;
-        return ShowMessage(text);
+            com::VariantInit(result);
+        const com::HRESULT shown = ShowMessage(text.bstrVal);
+        com::VariantClear(&text);
+        return shown;
     }
 
     com::HRESULT PCOM_CALL ShowMessage(com::BSTR text) override
     {
         // No exception may leave the component: the caller may not be C++ at all.
         try {
-            return showMessageBox({text ? text : u"", com::SysStringLen(text)});
+            return showMessageBox(messageText({text ? text : u"", com::SysStringLen(text)}));
         } catch (const std::bad_alloc &) {
             return PCOM_E_OUTOFMEMORY;
         } catch (...) {

@@ -3,7 +3,8 @@
 // with --unregister it removes the registration again.
 
 #include "message_component/i_message_component.h"
-#include "platform/com/class_registration.h"
+#include "message_component/registration.h"
+#include "platform/com/guid.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,9 +30,7 @@ int registerComponent()
                      qPrintable(library));
         return 1;
     }
-    // Its counts are atomic and ShowMessage checks the thread it is called on, so any thread may call it.
-    com::registerInprocServer(CLSID_MessageComponent, QStringLiteral("MessageComponent"), library,
-                              QStringLiteral("Both"));
+    registerMessageComponent(library);
     std::printf("Registered MessageComponent %s for this user: %s\n",
                 com::guidToString(CLSID_MessageComponent).c_str(), qPrintable(library));
     return 0;
@@ -39,7 +38,7 @@ int registerComponent()
 
 int unregisterComponent()
 {
-    const bool removed = com::unregisterInprocServer(CLSID_MessageComponent);
+    const bool removed = unregisterMessageComponent();
     std::printf(removed ? "Removed the registration of MessageComponent %s for this user.\n"
                         : "MessageComponent %s was not registered for this user.\n",
                 com::guidToString(CLSID_MessageComponent).c_str());

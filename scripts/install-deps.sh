@@ -13,15 +13,18 @@ set -euo pipefail
 # and checks the component header for other targets. The search benchmark compares with fdfind
 # and reads a slow share through a small FUSE program (libfuse 3, mounted and unmounted with
 # fuse3's tools). The trash tests put files back with trash-cli, as a desktop's trash would.
+# MinGW-w64 cross-builds the component layer and the components for 32- and 64-bit Windows, whose
+# export tables a test checks.
 packages=(
   build-essential clang cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev
   fonts-liberation
   tzdata
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base shared-mime-info libxml2-utils
   fd-find libfuse3-dev fuse3
   trash-cli
+  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
 )
 
 missing=()

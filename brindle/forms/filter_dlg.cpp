@@ -48,8 +48,9 @@ QPushButton *makeButton(QWidget *parent, const QString &text, int left)
 
 } // namespace
 
-TFilterDlg::TFilterDlg(QWidget *parent, brindle::Clock clock)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_clock(std::move(clock))
+TFilterDlg::TFilterDlg(QWidget *parent, brindle::Clock clock, const platform::DateLocale &locale)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_clock(std::move(clock)),
+      m_locale(locale)
 {
     initFilterResources();
     setWindowTitle(QStringLiteral("Filter Date"));
@@ -78,7 +79,7 @@ TFilterDlg::TFilterDlg(QWidget *parent, brindle::Clock clock)
     Label4 = brindle::placedLabel(this, QStringLiteral("Year"), 216, 45, Qt::AlignRight);
     UpDown3 = makeSpin(this, 254);
 
-    FilterCalendar = new MonthCalendar(this);
+    FilterCalendar = new MonthCalendar(this, locale.shortDayNames);
     FilterCalendar->setGeometry(19, 71, 255, 122);
 
     Button1 = makeButton(this, QStringLiteral("OK"), 22);
@@ -109,7 +110,7 @@ TFilterDlg::TFilterDlg(QWidget *parent, brindle::Clock clock)
 
 void TFilterDlg::UpdateFilter()
 {
-    FilterDate->setText(platform::formatDate(QStringLiteral("mmmm d, yyyy"), FilterCalendar->calendarDate()));
+    FilterDate->setText(platform::formatDate(QStringLiteral("mmmm d, yyyy"), FilterCalendar->calendarDate(), m_locale));
     FilterDate->adjustSize();
 }
 

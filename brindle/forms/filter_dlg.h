@@ -24,8 +24,9 @@ public:
     // The dialog's topic in the help file.
     static constexpr int HelpContext = 1;
 
-    // The today button reads `clock`.
-    explicit TFilterDlg(QWidget *parent = nullptr, brindle::Clock clock = brindle::systemTime);
+    // The today button reads `clock`; the date shows, and the calendar names its days, by `locale`.
+    explicit TFilterDlg(QWidget *parent = nullptr, brindle::Clock clock = brindle::systemTime,
+                        const platform::DateLocale &locale = platform::systemDateLocale());
 
     // Shows the calendar's date on the FilterDate label.
     void UpdateFilter();
@@ -59,4 +60,5 @@ protected:
 
 private:
     brindle::Clock m_clock;
+    platform::DateLocale m_locale;
 };

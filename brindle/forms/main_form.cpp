@@ -7,7 +7,7 @@
 #include "brindle/widgets/program_icons.h"
 #include "brindle/widgets/split_control.h"
 #include "brindle/widgets/tree_images.h"
-#include "platform/widgets/after_mouse_view.h"
+#include "platform/widgets/control_drag.h"
 #include "platform/widgets/form_font.h"
 #include "platform/widgets/help.h"
 #include "platform/widgets/guard.h"
@@ -126,6 +126,7 @@ TMainForm::TMainForm(brindle::Services services, QWidget *parent)
     connectSplitter();
     connectFilter();
     connectCriteria();
+    connectSavedSearch();
     connectTreeInteraction();
     connectCommands();
     connectResults();
@@ -156,7 +157,7 @@ void TMainForm::createControls()
     PathsLabel = brindle::placedLabel(Panel3, QStringLiteral("Search directory:"), 7, 8);
     PathLabel = new QLabel(Panel3);
     PathLabel->setGeometry(7, 24, 150, 16);
-    TreeView1 = new platform::AfterMouseView<QTreeWidget>(TreeViewPanel);
+    TreeView1 = new platform::DragView<QTreeWidget>(TreeViewPanel);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(19);
@@ -241,7 +242,7 @@ void TMainForm::createSearchSpecPage()
     PagePauseCheckBox = new QCheckBox(QStringLiteral("Page pause"), Panel4);
     PagePauseCheckBox->setGeometry(320, 35, 97, 17);
 
-    ListBox1 = new QListWidget(SearchSpecTabSheet);
+    ListBox1 = new platform::DragView<QListWidget>(SearchSpecTabSheet);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setUniformItemSizes(true);
@@ -273,7 +274,7 @@ void TMainForm::createFilesFoundPage()
     FilesFoundTabSheet = new QWidget(PageControl1);
     QVBoxLayout *page = stackLayout(FilesFoundTabSheet);
 
-    ListView1 = new platform::AfterMouseView<QTreeView>(FilesFoundTabSheet);
+    ListView1 = new platform::DragView<QTreeView>(FilesFoundTabSheet);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
@@ -346,6 +347,7 @@ void TMainForm::createMenus()
     createDesktopMenus();
     N10 = File1->insertSeparator(N2);
     MoreCriteria1 = addFileEntry(QStringLiteral("More Cr&iteria..."));
+    createSavedSearchMenus();
 
     N11 = Edit1->addSeparator();
     Undo1 = Edit1->addAction(QStringLiteral("&Undo"));

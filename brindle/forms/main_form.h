@@ -14,12 +14,14 @@
 //   main_form_results.cpp           the result list and its sorting
 //   main_form_delete_rename.cpp     delete and rename of found files
 //   main_form_copy_move.cpp         copy and move of found files
+//   main_form_selection.cpp         the selected rows as copy, move, delete and open read them
 //   main_form_commands.cpp          the enabled state of the commands
 //   main_form_open.cpp              found files handed to the desktop: open, show in folder,
-//                                   drag out, copy path, move to trash
+//                                   copy path, move to trash
 //   main_form_export.cpp            the result list saved as a CSV file
 //   main_form_result_view.cpp       the filter over the found rows and the totals of the status bar
 //   main_form_undo.cpp              Undo of the last rename or move
+//   main_form_saved_search.cpp      saved and recent searches, the pattern history, Why Not Found
 //
 // Paths are kept as the exact bytes of the file system (a name need not be valid UTF-8): tree
 // nodes, directory-list entries and the state fields below carry bytes; captions show them
@@ -30,6 +32,7 @@
 #include "brindle/logic/file_job.h"
 #include "brindle/logic/result_row.h"
 #include "brindle/logic/result_sort.h"
+#include "brindle/logic/saved_search.h"
 #include "brindle/logic/search_criteria.h"
 #include "brindle/logic/undo_log.h"
 #include "brindle/operations/long_operation_state.h"
@@ -53,13 +56,13 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QCompleter;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
-class QMimeData;
 class QModelIndex;
 class QMouseEvent;
 class QPushButton;
@@ -199,6 +202,13 @@ public:
     QAction *N11 = nullptr;
     QAction *Undo1 = nullptr;
     QAction *FilterRows1 = nullptr;
+    // After it: Why Not Found, then the saved and recent searches.
+    QAction *WhyNotFound1 = nullptr;
+    QAction *N12 = nullptr;
+    QAction *OpenSearch1 = nullptr;
+    QAction *SaveSearch1 = nullptr;
+    QMenu *RecentSearches1 = nullptr; // the recent searches, then Clear Recent Searches
+    QAction *ClearRecentSearches1 = nullptr;
 
     // The tree's six node images, in the order of brindle::TreeImage (tree_images.h).
     QList<QIcon> ImageList1;
@@ -219,6 +229,8 @@ public:
     bool m_popupPointFresh = false;        // a click set PopupPoint since the last search or Paste
     brindle::LongOperationState Operations; // OperationState and the other facts of the long operations
     brindle::SearchCriteria MoreCriteria;   // the criteria of the More Criteria dialog
+    QStringList PatternHistory;             // the Find field's patterns searched, newest first
+    QList<brindle::SavedSearch> RecentSearches; // the searches run, newest first
 
     // Creation, show and close.
     void FormCreate();
@@ -273,7 +285,6 @@ public:
     void ClearButtonClick();
     bool ListBox1DragOver(QWidget *Sender, QWidget *Source, QPoint Pos);
     void ListBox1DragDrop(QWidget *Sender, QWidget *Source, QPoint Pos);
-    void ListBox1MouseDown(QMouseEvent *event);
     void ListBox1MouseUp(QMouseEvent *event);
     void ListBox1KeyUp(QKeyEvent *event);
     // Puts the folders the program was started on in the directory list, each once and in
@@ -290,6 +301,26 @@ public:
     void MoreCriteriaButtonClick();
     void setMoreCriteria(const brindle::SearchCriteria &criteria);
     void setSearch(const QByteArray &patterns, bool subfolders, const brindle::SearchCriteria &criteria);
+
+    // Saved and recent searches, the pattern history, Why Not Found. currentSearch is the
+    // search the Search Spec page sets up; applySearch fills the page with one.
+    void SaveSearch1Click();
+    void OpenSearch1Click();
+    void ClearRecentSearches1Click();
+    void WhyNotFound1Click();
+    brindle::SavedSearch currentSearch() const;
+    void applySearch(const brindle::SavedSearch &search);
+    // Fills the page with `search` and runs it.
+    void runSearch(const brindle::SavedSearch &search);
+    // Reads a saved search file, off the interface thread; throws with the file's problem.
+    brindle::SavedSearch readSearchFile(const QString &file);
+    // Why Not Found's answer for the file at `path` (absolute) under the search as now set; the
+    // file system is looked at off the interface thread. Empty when the window closed meanwhile.
+    QString explainPath(const QByteArray &path);
+    // Puts the page's search first in the recent searches and its pattern first in the history.
+    void rememberSearch();
+    // Rebuilds the Recent Searches menu and the Find field's completions from the lists.
+    void showSearchLists();
 
     // Search.
     void SearchButtonClick();
@@ -352,9 +383,6 @@ public:
     // Enables the entries above: those on files with rows selected on the Files Found page,
     // Export with rows in the list. Runs when the File, Edit and pop-up menus open.
     void updateDesktopCommands();
-    // What a drag of the selected rows carries out of the window: their file URLs
-    // (text/uri-list) and their paths as text, one a line. The caller owns it.
-    QMimeData *dragOutData() const;
     // The paths of the selected rows, from the top.
     QList<QByteArray> selectedResultPaths() const;
 
@@ -406,6 +434,8 @@ private:
     void connectSplitter();
     void connectFilter();
     void connectCriteria();
+    void connectSavedSearch();
+    void createSavedSearchMenus();
     void connectTreeInteraction();
     void connectCommands();
     void connectDeleteRename();
@@ -471,6 +501,7 @@ private:
     QLabel *m_statusPanels[int(brindle::StatusPanel::Count)] = {}; // by brindle::StatusPanel
     QPersistentModelIndex m_dropTarget;
     brindle::TreeReads *m_treeReads = nullptr; // the tree's folder reads; a child of TreeView1
+    QCompleter *m_patternCompleter = nullptr; // offers PatternHistory in the Find field
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
     QFutureWatcher<brindle::PreparedSort> *m_sortWatcher = nullptr; // the sort under way, if any

@@ -3,6 +3,7 @@
 #include "brindle/forms/main_form.h"
 
 #include "brindle/forms/more_criteria_dlg.h"
+#include "platform/time/date_time.h"
 #include "platform/widgets/guard.h"
 
 #include <QAction>
@@ -30,7 +31,9 @@ void TMainForm::MoreCriteriaButtonClick()
 void TMainForm::setMoreCriteria(const brindle::SearchCriteria &criteria)
 {
     MoreCriteria = criteria;
-    const QString summary = brindle::criteriaSummary(criteria);
+    // Ages show the day they give today, as the search will work them out when it runs.
+    const std::optional<platform::DateTime> today = platform::fromQDate(m_services.clock().date());
+    const QString summary = brindle::criteriaSummary(criteria, today ? std::optional<int>(int(*today)) : std::nullopt);
     CriteriaSummaryLabel->setText(summary);
     CriteriaSummaryLabel->setToolTip(summary);
     CriteriaSummaryLabel->setAccessibleName(summary);

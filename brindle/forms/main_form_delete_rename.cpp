@@ -12,7 +12,6 @@
 #include "platform/fs/file_operations.h"
 #include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
-#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
@@ -135,12 +134,9 @@ void TMainForm::connectDeleteRename()
     });
 
     // The selected rows are dragged from a press on a row, once the list has selected by it; the
-    // tree and the Delete, Copy and Rename buttons take them.
-    platform::afterMouse(ListView1).afterPress([this](QMouseEvent *e) {
-        if (e->button() == Qt::LeftButton && ListView1->indexAt(e->position().toPoint()).isValid()
-            && selectedResultCount() > 0)
-            platform::beginDrag(ListView1, e->globalPosition().toPoint(), style()->standardIcon(QStyle::SP_FileIcon));
-    });
+    // tree and the Delete, Copy and Rename buttons take them, and other programs their files.
+    platform::dragView(ListView1).setDragSource(
+        {.image = style()->standardIcon(QStyle::SP_FileIcon), .run = m_services.runDrag});
 
     connectGuarded(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);
     connectGuarded(Delete1, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
@@ -157,57 +153,6 @@ void TMainForm::connectDeleteRename()
     platform::addDropTarget(RenameButton, this,
                             {.over = [this](QWidget *source, QPoint pos) { return ButtonDragOver(RenameButton, source, pos); },
                              .drop = [this](QWidget *source, QPoint pos) { RenameButtonDragDrop(RenameButton, source, pos); }});
-}
-
-QList<int> TMainForm::selectedResultRows() const
-{
-    QList<int> rows;
-    for (const QItemSelectionRange &range : ListView1->selectionModel()->selection()) {
-        if (range.left() > 0)
-            continue;
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.append(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-bool TMainForm::isResultRowSelected(int row) const
-{
-    return ListView1->selectionModel()->isSelected(ListView1Items->index(row, 0));
-}
-
-QList<TMainForm::ConfirmedRow> TMainForm::confirmedRows() const
-{
-    const QList<int> rows = selectedResultRows();
-    QList<ConfirmedRow> confirmed;
-    confirmed.reserve(rows.size());
-    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
-        confirmed.append({ListView1Items->idAt(*row), *row});
-    return confirmed;
-}
-
-int TMainForm::confirmedRowNow(const ConfirmedRow &confirmed) const
-{
-    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
-    return row >= 0 && isResultRowSelected(row) ? row : -1;
-}
-
-std::optional<brindle::JobItem> TMainForm::confirmedItemNow(const ConfirmedRow &confirmed) const
-{
-    const int row = confirmedRowNow(confirmed);
-    if (row < 0)
-        return std::nullopt;
-    return brindle::JobItem{ListView1Items->pathAt(row), ListView1Items->identityAt(row), confirmed.id, row};
-}
-
-bool TMainForm::NothingSelected()
-{
-    if (ListView1->selectionModel()->hasSelection())
-        return false;
-    boxes().messageBox(MessageKind::Information, QStringLiteral("Nothing selected"), MessageButton::Ok);
-    return true;
 }
 
 void TMainForm::DeleteButtonClick()

@@ -28,8 +28,10 @@ void TMainForm::connectSearchSpec()
                                      [this](QMouseEvent *e) { ListBox1MouseUp(e); });
     platform::hookEvent<QKeyEvent>(ListBox1, QEvent::KeyRelease, this,
                                    [this](QKeyEvent *e) { ListBox1KeyUp(e); });
-    platform::hookEvent<QMouseEvent>(ListBox1->viewport(), QEvent::MouseButtonPress, this,
-                                     [this](QMouseEvent *e) { ListBox1MouseDown(e); });
+    // A press on an entry, not on the empty area below the last one, drags the selected entries
+    // out, to the tree or the Remove button.
+    platform::dragView(ListBox1).setDragSource(
+        {.image = style()->standardIcon(QStyle::SP_DirIcon), .run = m_services.runDrag, .offersItems = false});
     // The list and the Add button take folders dragged from the tree.
     for (QWidget *target : {static_cast<QWidget *>(ListBox1->viewport()), static_cast<QWidget *>(AddButton)}) {
         QWidget *sender = target == AddButton ? static_cast<QWidget *>(AddButton) : ListBox1;
@@ -127,11 +129,4 @@ void TMainForm::ListBox1DragDrop(QWidget *, QWidget *, QPoint)
     // The tree made the duplicate check when the drag began.
     appendEntry(ListBox1, CurrentPath);
     UpdateButtons();
-}
-
-void TMainForm::ListBox1MouseDown(QMouseEvent *event)
-{
-    // Only a press on an entry, not on the empty area below the last one, can drag entries out.
-    if (event->button() == Qt::LeftButton && ListBox1->itemAt(event->position().toPoint()))
-        platform::beginDrag(ListBox1, event->globalPosition().toPoint(), style()->standardIcon(QStyle::SP_DirIcon));
 }

@@ -23,7 +23,7 @@ void TMainForm::connectFilter()
 
 void TMainForm::UpdateDate()
 {
-    FilterDateButton->setText(platform::formatDate(QStringLiteral("mmm d, yyyy"), FilterDate));
+    FilterDateButton->setText(platform::formatDate(QStringLiteral("mmm d, yyyy"), FilterDate, m_services.dateLocale));
 }
 
 // "All" needs no day; no selection (a restored index outside the list) still offers it.
@@ -35,7 +35,7 @@ void TMainForm::FilterTypeComboBoxChange()
 void TMainForm::FilterDateButtonClick()
 {
     // A fresh dialog for each use, destroyed however the use ends.
-    const auto FilterDlg = std::make_unique<TFilterDlg>(this, m_services.clock);
+    const auto FilterDlg = std::make_unique<TFilterDlg>(this, m_services.clock, m_services.dateLocale);
     FilterDlg->FilterCalendar->setCalendarDate(FilterDate);
     if (FilterDlg->exec() == QDialog::Accepted) {
         FilterDate = FilterDlg->FilterCalendar->calendarDate();

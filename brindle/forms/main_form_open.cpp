@@ -1,5 +1,5 @@
 // Found files handed to the desktop: opened with their applications, shown in the file manager,
-// dragged out to other programs, their paths copied, moved to the trash.
+// their paths copied, moved to the trash. Rows dragged out carry what the result model gives.
 #include "brindle/forms/main_form.h"
 
 #include "brindle/logic/file_commands.h"
@@ -7,7 +7,6 @@
 #include "brindle/operations/long_operation.h"
 #include "platform/fs/desktop_files.h"
 #include "platform/fs/paths.h"
-#include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
 
@@ -16,7 +15,6 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTreeView>
@@ -111,7 +109,6 @@ void TMainForm::connectDesktop()
             return;
         Open1Click();
     });
-    platform::allowDragOut(ListView1, [this] { return dragOutData(); });
 }
 
 void TMainForm::updateDesktopCommands()
@@ -124,14 +121,6 @@ void TMainForm::updateDesktopCommands()
     for (QAction *entry : {Open1, Open2, OpenContainingFolder1, OpenContainingFolder2, MoveToTrash1, MoveToTrash2})
         entry->setEnabled(onFiles && free);
     ExportResults1->setEnabled(resultRowCount() > 0 && free);
-}
-
-QList<QByteArray> TMainForm::selectedResultPaths() const
-{
-    QList<QByteArray> paths;
-    for (const int row : selectedResultRows())
-        paths.append(ListView1Items->pathAt(row));
-    return paths;
 }
 
 void TMainForm::Open1Click()
@@ -193,20 +182,6 @@ void TMainForm::OpenContainingFolder1Click()
                 return;
         }
     });
-}
-
-QMimeData *TMainForm::dragOutData() const
-{
-    QList<QUrl> urls;
-    QStringList lines;
-    for (const QByteArray &path : selectedResultPaths()) {
-        urls.append(platform::fileUrl(path));
-        lines.append(platform::exactPathText(path));
-    }
-    auto *mime = new QMimeData;
-    mime->setUrls(urls);
-    mime->setText(lines.join(u'\n'));
-    return mime;
 }
 
 void TMainForm::CopyPath1Click()

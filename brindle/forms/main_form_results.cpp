@@ -16,7 +16,7 @@
 
 void TMainForm::setupResultList()
 {
-    ListView1Items = new brindle::ResultModel(this);
+    ListView1Items = new brindle::ResultModel(this, brindle::ResultModel::shortDates(m_services.dateLocale));
     ListView1->setModel(ListView1Items);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setAllColumnsShowFocus(true);

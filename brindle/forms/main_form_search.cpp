@@ -144,6 +144,7 @@ void TMainForm::SearchButtonClick()
     }
     if (FileSpecComboBox->text().isEmpty())
         FileSpecComboBox->setText(QStringLiteral("*.*"));
+    rememberSearch();
     PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
     ListView1Items->clear();
     clearResultFilter();

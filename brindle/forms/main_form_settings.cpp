@@ -3,6 +3,7 @@
 #include "brindle/forms/main_form.h"
 
 #include "brindle/logic/criteria_settings.h"
+#include "brindle/logic/search_history_settings.h"
 #include "brindle/logic/settings_store.h"
 #include "platform/error.h"
 
@@ -73,7 +74,7 @@ private:
 void TMainForm::ReadIni()
 {
     const QDate today = m_services.clock().date();
-    SettingsReader ini(platform::userRegistryPath(), platform::currentDateLocale(), today);
+    SettingsReader ini(platform::userRegistryPath(), m_services.dateLocale, today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
 
@@ -107,17 +108,25 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    SettingsReader resultsIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader resultsIni(platform::userRegistryPath(), m_services.dateLocale, today,
                               brindle::ResultsSection);
     setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
 
-    SettingsReader criteriaIni(platform::userRegistryPath(), platform::currentDateLocale(), today,
+    SettingsReader criteriaIni(platform::userRegistryPath(), m_services.dateLocale, today,
                                brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
+    SettingsReader historyIni(platform::userRegistryPath(), m_services.dateLocale, today,
+                              brindle::PatternHistorySection);
+    PatternHistory = brindle::readPatternHistory(historyIni);
+    SettingsReader recentIni(platform::userRegistryPath(), m_services.dateLocale, today,
+                             brindle::RecentSearchesSection);
+    RecentSearches = brindle::readRecentSearches(recentIni);
+    showSearchLists();
 
     // One box for every value that failed; a file that cannot be used says so once.
     QStringList failures;
-    for (const std::optional<QString> &failure : {ini.failure(), criteriaIni.failure(), resultsIni.failure()}) {
+    for (const std::optional<QString> &failure :
+         {ini.failure(), criteriaIni.failure(), resultsIni.failure(), historyIni.failure(), recentIni.failure()}) {
         if (failure && !failures.contains(*failure))
             failures << *failure;
     }
@@ -127,7 +136,7 @@ void TMainForm::ReadIni()
 
 void TMainForm::WriteIni()
 {
-    SettingsWriter ini;
+    SettingsWriter ini(m_services.dateLocale);
     // While maximized the window's bounds are the screen's; the ones from the last normal close
     // stay stored.
     if (!isMaximized()) {
@@ -148,6 +157,8 @@ void TMainForm::WriteIni()
     ini.writeBoolean(QStringLiteral("IncludeSubs"), IncludeSubCheckBox->isChecked());
     ini.writeBoolean(QStringLiteral("PagePause"), PagePauseCheckBox->isChecked());
     brindle::writeCriteria(ini, MoreCriteria);
+    brindle::writePatternHistory(ini, PatternHistory);
+    brindle::writeRecentSearches(ini, RecentSearches);
     // The default width makes no key of its own: a settings file that never saw another width
     // keeps exactly the keys it had.
     const int sizeWidth = widthOf(ListView1, ResultColumn::Size);

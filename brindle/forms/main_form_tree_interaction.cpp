@@ -1,7 +1,6 @@
 // What the tree does when the user clicks, types, drags and drops on it.
 #include "brindle/forms/main_form.h"
 
-#include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 
@@ -50,6 +49,7 @@ void TMainForm::connectTreeInteraction()
     using platform::connectGuarded;
     // The press works on the selected node, so it runs once the tree has selected the node pressed.
     platform::afterMouse(TreeView1).afterPress([this](QMouseEvent *e) { TreeView1MouseDown(e); });
+    platform::dragView(TreeView1).setDragSource({.run = m_services.runDrag, .offersItems = false});
     platform::hookEvent<QKeyEvent>(TreeView1, QEvent::KeyPress, this,
                                    [this](QKeyEvent *e) { TreeView1KeyDown(e); });
     connectGuarded(TreeView1, &QTreeView::clicked, this, &TMainForm::TreeView1Click);
@@ -94,15 +94,16 @@ void TMainForm::showDropTarget(const QModelIndex &node)
 
 void TMainForm::TreeView1MouseDown(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || PageControl1->currentIndex() != SearchSpecPage)
-        return;
-    QTreeWidgetItem *node = TreeView1->currentItem();
-    if (!node)
-        return;
-    MakePath(node);
-    // A folder already listed cannot be dragged into the list again.
-    if (!isInDirectoryList(CurrentPath))
-        platform::beginDrag(TreeView1, event->globalPosition().toPoint(), node->icon(0));
+    // On the Search Spec page the press drags the folder it selected into the directory list,
+    // unless it is listed already.
+    bool drags = false;
+    if (event->button() == Qt::LeftButton && PageControl1->currentIndex() == SearchSpecPage) {
+        if (QTreeWidgetItem *node = TreeView1->currentItem()) {
+            MakePath(node);
+            drags = !isInDirectoryList(CurrentPath);
+        }
+    }
+    TreeView1->setDragEnabled(drags);
 }
 
 bool TMainForm::TreeView1DragOver(QWidget *Sender, QWidget *Source, QPoint Pos)

@@ -15,4 +15,14 @@ QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &f
     return dialog.selectedFiles().first();
 }
 
+QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &filter)
+{
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
 } // namespace brindle

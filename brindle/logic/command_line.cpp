@@ -23,9 +23,18 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
         return line;
     }
     bool optionsEnded = false;
-    for (const QByteArray &argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray &argument = arguments[i];
         if (optionsEnded || !argument.startsWith('-') || argument == "-") {
-            line.names.append(argument);
+            if (line.savedSearch.isEmpty() && argument.endsWith(".brindle-search"))
+                line.savedSearch = argument;
+            else
+                line.names.append(argument);
+        } else if (argument == "--search") {
+            if (i + 1 < arguments.size())
+                line.savedSearch = arguments[++i];
+            else
+                line.searchWithoutFile = true;
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "-h" || argument == "--help") {
@@ -51,13 +60,16 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: Brindle [FOLDER...]\n"
+        "   or: Brindle [--search] FILE.brindle-search\n"
         "   or: Brindle --list [OPTION]... FOLDER...\n"
         "Find files by name pattern and date across folders, then open, delete, rename,\n"
         "copy, move, trash or export them.\n"
         "\n"
         "Each FOLDER is put in the list of directories to search, once, in the order given.\n"
+        "A saved search (FILE.brindle-search) fills the Search Spec page and runs.\n"
         "\n"
         "Options:\n"
+        "      --search FILE  open the saved search FILE and run it\n"
         "      --list     search from the command line and print what is found\n"
         "                 (see 'Brindle --list --help')\n"
         "  -h, --help     show this help and exit\n"

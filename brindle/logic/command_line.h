@@ -17,6 +17,10 @@ struct CommandLine {
     QList<QByteArray> listArguments;
     QList<QByteArray> unknownOptions; // other arguments starting with "-" before a "--"
     QList<QByteArray> names;         // the remaining arguments, as given: folders to search
+    // The saved search to open and run: the FILE of "--search FILE", or the first name ending
+    // in ".brindle-search" (which is then no folder).
+    QByteArray savedSearch;
+    bool searchWithoutFile = false; // "--search" came last, with no FILE
 };
 
 // Reads the arguments after the program's name. Options may stand anywhere before a "--";

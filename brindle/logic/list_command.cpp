@@ -64,6 +64,7 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
     SearchCriteria &c = o.criteria;
     std::optional<int> within, olderThan;
     std::optional<int> onColumn;
+    QByteArray searchOption; // the first option a saved search cannot go with
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray &a = arguments[i];
@@ -85,8 +86,18 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
             parse.error = usage(QStringLiteral("option '%1': %2").arg(shown(a), message));
             return parse;
         };
+        static const QList<QByteArray> searchOptions = {"--name", "--no-subfolders", "--created", "--accessed",
+                                                        "--written", "--size", "--within", "--older-than", "--on",
+                                                        "--exclude", "--hidden", "--one-file-system"};
+        if (searchOption.isEmpty() && searchOptions.contains(a))
+            searchOption = a;
         if (a == "--") {
             optionsEnded = true;
+        } else if (a == "--saved") {
+            const auto v = value();
+            if (!v)
+                return parse;
+            o.savedFile = v->first();
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--name") {
@@ -198,6 +209,12 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
     }
     if (o.help)
         return parse;
+    if (!o.savedFile.isEmpty()) {
+        if (!searchOption.isEmpty())
+            parse.error = usage(QStringLiteral("option '%1' cannot go with '--saved': the saved search sets it")
+                                    .arg(shown(searchOption)));
+        return parse;
+    }
     if (const std::optional<QString> problem = criteriaProblem(c)) {
         parse.error = usage(*problem);
         return parse;
@@ -207,10 +224,22 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
     return parse;
 }
 
+void applySavedSearch(ListOptions &options, const SavedSearch &saved)
+{
+    options.folders = saved.folders + options.folders;
+    options.patterns = saved.patterns;
+    options.subfolders = saved.includeSubfolders;
+    options.criteria = saved.criteria;
+    options.filterColumn = saved.filterColumn;
+    options.filterComparison = saved.filterComparison;
+    options.filterDay = saved.filterDay;
+}
+
 QString listHelpText()
 {
     return QStringLiteral(
         "Usage: Brindle --list [OPTION]... FOLDER...\n"
+        "   or: Brindle --list --saved FILE [OPTION]... [FOLDER]...\n"
         "Search the FOLDERs by the window's rules and print each file found, as it is found.\n"
         "Nothing is changed; no display is needed and no settings are read or written.\n"
         "\n"
@@ -232,6 +261,9 @@ QString listHelpText()
         "  --sort KEY             name, size, created, accessed or written (holds every row)\n"
         "  --reverse              the other way round\n"
         "  --search               open the window with these folders and criteria and search\n"
+        "  --saved FILE           the search of the saved search FILE (.brindle-search): its\n"
+        "                           folders, patterns, date condition and criteria; FOLDERs\n"
+        "                           are searched too; no other search option goes with it\n"
         "  -h, --help             show this help and exit\n"
         "\n"
         "Exit status: 0 when a file was found, 1 when none, 2 on a usage error, 3 when a\n"
@@ -264,7 +296,8 @@ struct ListSink : SearchWalkSink {
     bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
     {
         ListedFile file{directory + entry.name, entry.size, times.localFileDates(entry)};
-        if (!match->fileMatches(file.size, file.dates))
+        if (!passesDateFilter(file.dates, options.filterColumn, options.filterComparison, options.filterDay)
+            || !match->fileMatches(file.size, file.dates))
             return true;
         ++found;
         if (options.sort)

@@ -4,6 +4,7 @@
 // same walk, patterns and criteria, printing what it finds.
 
 #include "brindle/logic/list_output.h"
+#include "brindle/logic/saved_search.h"
 #include "brindle/logic/search_criteria.h"
 
 #include <QByteArray>
@@ -28,6 +29,11 @@ struct ListOptions {
     bool reverse = false;
     bool search = false; // open the window with these instead of printing
     bool help = false;
+    QByteArray savedFile; // --saved: the search comes from this file (applySavedSearch)
+    // The window's date condition (a saved search's): file time, comparison, day; "All" by default.
+    int filterColumn = -1;
+    int filterComparison = int(DateComparison::All);
+    int filterDay = 0;
 };
 
 // The options as read, or the usage error's message (naming the option) in `error`.
@@ -39,6 +45,10 @@ struct ListParse {
 // Reads the arguments after "--list". Options may stand anywhere before a "--"; after it every
 // argument is a folder.
 ListParse parseListArguments(const QList<QByteArray> &arguments);
+
+// The options with the search of `saved` in place: its folders before the ones given, its
+// patterns, subfolders, date condition and criteria.
+void applySavedSearch(ListOptions &options, const SavedSearch &saved);
 
 // The text --list --help prints.
 QString listHelpText();

@@ -2,7 +2,11 @@
 
 #include "brindle/logic/size_text.h"
 #include "platform/time/locale_dates.h"
+#include "platform/fs/desktop_files.h"
 #include "platform/fs/paths.h"
+
+#include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -63,12 +67,6 @@ Words wordsOf(const std::array<quint64, 2> &times)
     return (Words(times[1]) << 64) | times[0];
 }
 
-QString shortDateText(platform::DateTime day)
-{
-    const platform::DateLocale &locale = platform::currentDateLocale();
-    return platform::formatDate(locale.shortDateFormat, day, locale);
-}
-
 // The folder part of a path (up to and with its last '/') and the name after it.
 std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
 {
@@ -78,8 +76,13 @@ std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
 
 } // namespace
 
+ResultModel::DateFormatter ResultModel::shortDates(const platform::DateLocale &locale)
+{
+    return [locale](platform::DateTime day) { return platform::formatDate(locale.shortDateFormat, day, locale); };
+}
+
 ResultModel::ResultModel(QObject *parent, DateFormatter formatter)
-    : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDateText)
+    : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDates(platform::systemDateLocale()))
 {
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &ResultModel::flush);
@@ -158,6 +161,31 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
     if (index.column() == int(ResultColumn::Name))
         flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+QStringList ResultModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData *ResultModel::mimeData(const QModelIndexList &indexes) const
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : indexes)
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<QUrl> urls;
+    QStringList lines;
+    for (const int row : rows) {
+        const QByteArray path = pathAt(row);
+        urls.append(platform::fileUrl(path));
+        lines.append(platform::exactPathText(path));
+    }
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(lines.join(u'\n'));
+    return data;
 }
 
 bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)

@@ -2,6 +2,7 @@
 
 #include "brindle/logic/path_filter.h"
 #include "brindle/logic/result_row.h"
+#include "platform/time/locale_dates.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -59,7 +60,9 @@ public:
     using DateFormatter = std::function<QString(platform::DateTime)>;
     using Dates = std::array<platform::DateTime, DateColumnCount>;
 
-    // Dates are shown in the user's short date format unless `formatter` says otherwise.
+    // Dates in the short date format of `locale`.
+    static DateFormatter shortDates(const platform::DateLocale &locale);
+    // Dates are shown by `formatter`, or in the machine's short date format.
     explicit ResultModel(QObject *parent = nullptr, DateFormatter formatter = {});
 
     // Without the generic bounds check through rowCount and columnCount: the view asks for the
@@ -74,6 +77,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Rows are selectable and draggable; only the caption is editable.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A drag of rows carries their files' URLs (text/uri-list) and their paths as text, one a
+    // line, each in exactPathText's form; the rows of `indexes` from the top, each once.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
     // Buffers a new row at the end and returns its id. The view sees it at the next flush. The

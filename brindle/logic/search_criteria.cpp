@@ -156,8 +156,11 @@ std::optional<QString> criteriaProblem(const SearchCriteria &criteria)
     return std::nullopt;
 }
 
-QString criteriaSummary(const SearchCriteria &criteria)
+QString criteriaSummary(const SearchCriteria &criteria, std::optional<int> today)
 {
+    const auto since = [&](const char *word, int day) {
+        return today ? QStringLiteral(" (%1 %2)").arg(QLatin1String(word), dayText(day)) : QString();
+    };
     QStringList parts;
     if (criteria.minSize)
         parts << QStringLiteral("size ≥ %1").arg(sizeText(*criteria.minSize));
@@ -173,9 +176,11 @@ QString criteriaSummary(const SearchCriteria &criteria)
         else if (bounds.toDay)
             parts << QStringLiteral("%1 until %2").arg(name, dayText(*bounds.toDay));
         if (bounds.withinDays)
-            parts << QStringLiteral("%1 in the last %2 days").arg(name).arg(*bounds.withinDays);
+            parts << QStringLiteral("%1 in the last %2 days").arg(name).arg(*bounds.withinDays)
+                         + since("from", today.value_or(0) - *bounds.withinDays);
         if (bounds.olderThanDays)
-            parts << QStringLiteral("%1 more than %2 days ago").arg(name).arg(*bounds.olderThanDays);
+            parts << QStringLiteral("%1 more than %2 days ago").arg(name).arg(*bounds.olderThanDays)
+                         + since("until", today.value_or(0) - *bounds.olderThanDays - 1);
     }
     if (!criteria.exclusions.isEmpty()) {
         QStringList names;

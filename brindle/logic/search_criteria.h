@@ -91,8 +91,9 @@ Parsed<QByteArray> parseExclusion(const QByteArray &text);
 std::optional<QString> criteriaProblem(const SearchCriteria &criteria);
 
 // The one-line summary of the active criteria ("Also: size ≥ 100 MB; not in .git, node_modules"),
-// empty when none is active.
-QString criteriaSummary(const SearchCriteria &criteria);
+// empty when none is active. With `today` (a day number), each age also names the day it gives
+// ("last write in the last 30 days (from 2024-05-16)").
+QString criteriaSummary(const SearchCriteria &criteria, std::optional<int> today = std::nullopt);
 
 // The criteria compiled for one search, with ages resolved against `today` (a day number).
 // Immutable once made, so worker threads share it.

@@ -60,7 +60,7 @@ constexpr int centredPosition(int screenExtent, int windowExtent)
 class SettingsReader {
 public:
     explicit SettingsReader(const QString &file = platform::userRegistryPath(),
-                            const platform::DateLocale &locale = platform::currentDateLocale(),
+                            const platform::DateLocale &locale = platform::systemDateLocale(),
                             QDate today = QDate::currentDate(), const QString &section = SettingsSection);
 
     qint32 readInteger(const QString &name, qint32 defaultValue);
@@ -89,7 +89,7 @@ private:
 // read-modify-write of the registry file, so the values are written all or none.
 class SettingsWriter {
 public:
-    explicit SettingsWriter(const platform::DateLocale &locale = platform::currentDateLocale());
+    explicit SettingsWriter(const platform::DateLocale &locale = platform::systemDateLocale());
 
     void writeInteger(const QString &name, qint32 value);
     void writeBoolean(const QString &name, bool value);

@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace brindle {
 
-MonthCalendar::MonthCalendar(QWidget *parent)
-    : QFrame(parent)
+MonthCalendar::MonthCalendar(QWidget *parent, QStringList dayNames)
+    : QFrame(parent), m_dayNames(std::move(dayNames))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -107,13 +109,12 @@ void MonthCalendar::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QPalette &pal = palette();
-    const QStringList &dayNames = platform::currentDateLocale().shortDayNames;
 
     for (int column = 0; column < Columns; ++column) {
         const QRect cell = cellRect(column, 0);
         painter.fillRect(cell, pal.button());
         painter.setPen(pal.color(QPalette::ButtonText));
-        painter.drawText(cell, Qt::AlignCenter, dayNames.value(column));
+        painter.drawText(cell, Qt::AlignCenter, m_dayNames.value(column));
     }
 
     painter.setPen(pal.color(QPalette::Midlight));

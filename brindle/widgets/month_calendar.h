@@ -1,8 +1,10 @@
 #pragma once
 
 #include "brindle/logic/calendar_date.h"
+#include "platform/time/locale_dates.h"
 
 #include <QFrame>
+#include <QStringList>
 
 namespace brindle {
 
@@ -18,7 +20,9 @@ public:
     static constexpr int Columns = 7;
     static constexpr int Rows = 7; // the day names, then six weeks
 
-    explicit MonthCalendar(QWidget *parent = nullptr);
+    // The headings name the days by `dayNames` (seven, Sunday first).
+    explicit MonthCalendar(QWidget *parent = nullptr,
+                           QStringList dayNames = platform::systemDateLocale().shortDayNames);
 
     platform::DateTime calendarDate() const { return m_date.value(); }
     // Shows the day of value and always notifies; throws outside years 1 to 9999.
@@ -58,6 +62,7 @@ private:
     int firstDayIndex() const;
 
     CalendarDate m_date;
+    QStringList m_dayNames;
 };
 
 } // namespace brindle

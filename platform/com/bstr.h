@@ -15,6 +15,8 @@ using LPOLESTR = OLECHAR *;
 using UINT = PCOM_UINT;
 
 inline BSTR SysAllocStringLen(const OLECHAR *text, UINT length) { return PCOM_SysAllocStringLen(text, length); }
+inline BSTR SysAllocString(const OLECHAR *text) { return PCOM_SysAllocString(text); }
+inline bool SysReAllocString(BSTR *string, const OLECHAR *text) { return PCOM_SysReAllocString(string, text) != 0; }
 inline void SysFreeString(BSTR text) { PCOM_SysFreeString(text); }
 inline UINT SysStringLen(BSTR text) { return PCOM_SysStringLen(text); }
 

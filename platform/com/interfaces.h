@@ -24,6 +24,7 @@ using LCID = PCOM_LCID;
 using DISPID = PCOM_DISPID;
 using VARTYPE = PCOM_VARTYPE;
 using BOOL = PCOM_BOOL;
+using VARIANT_BOOL = PCOM_VARIANT_BOOL;
 
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -44,19 +45,34 @@ struct IClassFactory : IUnknown {
 
 struct IDispatch;
 
-// A typed value of a late-bound call: the type, three reserved words, then the value, in a union
-// as wide as two pointers (and never narrower than eight bytes).
+// A typed value of a late-bound call: the type (a PCOM_VT_ code), three reserved words, then the
+// value, in a union as wide as two pointers (and never narrower than eight bytes). abi.h says who
+// owns what it holds.
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1, wReserved2, wReserved3;
     union {
+        std::int8_t cVal;
+        std::uint8_t bVal;
+        std::int16_t iVal;
+        std::uint16_t uiVal;
         std::int32_t lVal;
+        std::uint32_t ulVal;
+        std::int32_t intVal;
+        std::uint32_t uintVal;
         std::int64_t llVal;
+        std::uint64_t ullVal;
+        float fltVal;
         double dblVal;
+        VARIANT_BOOL boolVal;
+        HRESULT scode;
         BSTR bstrVal;
-        BSTR *pbstrVal;
         IUnknown *punkVal;
         IDispatch *pdispVal;
+        BSTR *pbstrVal;
+        std::int32_t *plVal;
+        VARIANT *pvarVal;
+        void *byref;
         void *reserved[2];
     };
 };
@@ -89,6 +105,32 @@ static_assert(sizeof(VARIANT) == (pointerSize == 8 ? 24 : 16));
 static_assert(offsetof(VARIANT, lVal) == 8 && offsetof(VARIANT, bstrVal) == 8);
 static_assert(sizeof(DISPPARAMS) == (pointerSize == 8 ? 24 : 16));
 static_assert(sizeof(EXCEPINFO) == (pointerSize == 8 ? 64 : 32));
+
+// The VARIANT helpers, with C linkage for components in either language.
+extern "C" {
+// Makes `variant` hold nothing (PCOM_VT_EMPTY), whatever it held before.
+void PCOM_VariantInit(VARIANT *variant);
+// Frees what `variant` owns by its type (a BSTR, a reference to an interface; nothing when the
+// value is by reference) and leaves it PCOM_VT_EMPTY. PCOM_DISP_E_BADVARTYPE, leaving it as it
+// is, for a type this layer does not know.
+HRESULT PCOM_VariantClear(VARIANT *variant);
+// Stores `source` converted to `type` in `destination` (cleared first; it may be `source` itself),
+// reading through a by-reference source (one level). The types: the integers, R4, R8, BOOL and
+// BSTR, each to any other; a value of the target type (an interface too) is copied. Numbers become
+// decimal text as the system writes it ("42", "1.5", "1E+20"; a VARIANT_BOOL "-1" or "0";
+// PCOM_VT_EMPTY ""), and text is read as a decimal number ("True" and "False" too, for BOOL).
+// PCOM_DISP_E_OVERFLOW when the value does not fit, PCOM_DISP_E_TYPEMISMATCH when it cannot be
+// converted (PCOM_VT_NULL, an interface, text that is no number), PCOM_DISP_E_BADVARTYPE for a
+// type the layer does not know; each leaves `destination` as it was. `flags` must be 0.
+HRESULT PCOM_VariantChangeType(VARIANT *destination, const VARIANT *source, WORD flags, VARTYPE type);
+}
+
+inline void VariantInit(VARIANT *variant) { PCOM_VariantInit(variant); }
+inline HRESULT VariantClear(VARIANT *variant) { return PCOM_VariantClear(variant); }
+inline HRESULT VariantChangeType(VARIANT *destination, const VARIANT *source, WORD flags, VARTYPE type)
+{
+    return PCOM_VariantChangeType(destination, source, flags, type);
+}
 
 struct ITypeInfo; // never provided by this layer; GetTypeInfo reports none
 

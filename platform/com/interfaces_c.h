@@ -8,6 +8,12 @@
    interface's table begins with its base's entries; the PCOM_*_METHODS macros write them.
    Status codes, macros and the BSTR functions are those of abi.h. */
 
+/* C11 or later: the VARIANT's union is anonymous, and the layout checks are static assertions.
+   (C++ compilers read the header too, in any of the standards the C++ header needs.) */
+#if !defined(__cplusplus) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
+#error "platform/com/interfaces_c.h needs C11 or later (-std=c11)"
+#endif
+
 #include "platform/com/abi.h"
 
 #include <stddef.h>
@@ -54,20 +60,35 @@ typedef struct PCOM_IDispatch PCOM_IDispatch;
 typedef struct PCOM_ITypeInfo PCOM_ITypeInfo; /* never provided by this layer */
 
 /* A typed value of a late-bound call; see interfaces.h. The union is anonymous, as C11 allows. */
-typedef struct PCOM_VARIANT {
+typedef struct PCOM_VARIANT PCOM_VARIANT;
+struct PCOM_VARIANT {
     PCOM_VARTYPE vt;
     PCOM_WORD wReserved1, wReserved2, wReserved3;
     union {
+        int8_t cVal;
+        uint8_t bVal;
+        int16_t iVal;
+        uint16_t uiVal;
         int32_t lVal;
+        uint32_t ulVal;
+        int32_t intVal;
+        uint32_t uintVal;
         int64_t llVal;
+        uint64_t ullVal;
+        float fltVal;
         double dblVal;
+        PCOM_VARIANT_BOOL boolVal;
+        PCOM_HRESULT scode;
         PCOM_BSTR bstrVal;
-        PCOM_BSTR *pbstrVal;
         PCOM_IUnknown *punkVal;
         PCOM_IDispatch *pdispVal;
+        PCOM_BSTR *pbstrVal;
+        int32_t *plVal;
+        PCOM_VARIANT *pvarVal;
+        void *byref;
         void *reserved[2];
     };
-} PCOM_VARIANT;
+};
 
 /* The arguments of a late-bound call, last argument first. */
 typedef struct PCOM_DISPPARAMS {
@@ -94,6 +115,15 @@ PCOM_STATIC_ASSERT(sizeof(PCOM_VARIANT) == (sizeof(void *) == 8 ? 24 : 16));
 PCOM_STATIC_ASSERT(offsetof(PCOM_VARIANT, lVal) == 8 && offsetof(PCOM_VARIANT, bstrVal) == 8);
 PCOM_STATIC_ASSERT(sizeof(PCOM_DISPPARAMS) == (sizeof(void *) == 8 ? 24 : 16));
 PCOM_STATIC_ASSERT(sizeof(PCOM_EXCEPINFO) == (sizeof(void *) == 8 ? 64 : 32));
+
+/* The VARIANT helpers; see interfaces.h. C++ code reaches them through interfaces.h, whose
+   declarations take its own types. */
+#if !defined(__cplusplus)
+void PCOM_VariantInit(PCOM_VARIANT *variant);
+PCOM_HRESULT PCOM_VariantClear(PCOM_VARIANT *variant);
+PCOM_HRESULT PCOM_VariantChangeType(PCOM_VARIANT *destination, const PCOM_VARIANT *source, PCOM_WORD flags,
+                                    PCOM_VARTYPE type);
+#endif
 
 /* The entries of IUnknown's table, for an interface whose object type is Self. */
 #define PCOM_IUNKNOWN_METHODS(Self) \

@@ -6,12 +6,6 @@ namespace platform {
 
 namespace {
 
-DateLocale &currentLocaleStorage()
-{
-    static DateLocale locale = DateLocale::fromQLocale(QLocale::system());
-    return locale;
-}
-
 // Converts a Qt short date format into the d/m/y letters with '/' for the separator. Quoted text
 // and invisible direction marks are dropped, so that the written day reads back by the numeric
 // rules; a format with names or other fields, or without a separator, is not numeric.
@@ -162,14 +156,10 @@ DateLocale DateLocale::fromQLocale(const QLocale &locale)
     return result;
 }
 
-const DateLocale &currentDateLocale()
+const DateLocale &systemDateLocale()
 {
-    return currentLocaleStorage();
-}
-
-void setCurrentDateLocale(const DateLocale &locale)
-{
-    currentLocaleStorage() = locale;
+    static const DateLocale locale = DateLocale::fromQLocale(QLocale::system());
+    return locale;
 }
 
 QString formatDate(const QString &format, DateTime value, const DateLocale &locale)

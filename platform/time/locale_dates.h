@@ -28,16 +28,13 @@ struct DateLocale {
     static DateLocale fromQLocale(const QLocale &locale);
 };
 
-// The locale that formatting and reading use by default: QLocale::system() on first use.
-const DateLocale &currentDateLocale();
-// Replaces the current locale (tests, or a settings change).
-void setCurrentDateLocale(const DateLocale &locale);
+// The machine's date settings (QLocale::system()), read on first use.
+const DateLocale &systemDateLocale();
 
 // The day of value formatted by format: d, dd, m, mm, mmm, mmmm, yy, yyyy (either case; a longer
 // run of a letter counts as its longest form), '/' for the locale's separator, every other
 // character as it stands. Empty text for a value outside years 1 to 9999.
-QString formatDate(const QString &format, DateTime value,
-                   const DateLocale &locale = currentDateLocale());
+QString formatDate(const QString &format, DateTime value, const DateLocale &locale);
 
 // The order of the day, month and year in a short date format: decided by the first of the
 // letters d, m and y in it (either case), month-day-year when none occurs.
@@ -50,7 +47,7 @@ DateOrder dateOrder(const QString &shortDateFormat);
 // take the year of `today`, a year written with one or two digits lies in its century ("0001" is
 // the year 1). Nothing when the text does not match or names no day from 1 January 1 to
 // 31 December 9999.
-std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &locale = currentDateLocale(),
+std::optional<DateTime> parseShortDate(const QString &text, const DateLocale &locale,
                                        QDate today = QDate::currentDate());
 
 // "'<text>' is not a valid date": the error for text that parseShortDate rejects.

@@ -2,26 +2,26 @@
 
 #include "platform/widgets/guard.h"
 
-#include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
-#include <QHash>
 #include <QIcon>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
 
+#include <memory>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
+// Each drag also carries a private type naming its source control, so that a drag with nothing
+// for other programs still has data, which they refuse.
 const QString SourceType = QStringLiteral("application/x-control-drag");
 
-// What names a source control in the private type: its address, meaningful in this process only.
+// The source control's name in the private type: its address, meaningful in this process only.
 QByteArray sourceId(const QObject *source)
 {
     return QByteArray::number(quintptr(source), 16);
@@ -42,44 +42,36 @@ QPixmap makeArrowPointer()
     return pixmap;
 }
 
-struct State {
-    // The drag running, and the drop it ended in, carried out once it has returned.
-    QPointer<QDrag> running;
-    std::function<void()> drop;
-    QHash<QWidget *, std::function<QMimeData *()>> dragOuts;
-    std::function<Qt::DropAction(QDrag *, Qt::DropActions)> execForTesting;
+// One drag, from its beginning until the drop it ended in has run.
+struct DragSession {
+    QPointer<QWidget> source;
+    QPointer<QDrag> drag;
     QPixmap arrow = makeArrowPointer();
+    std::function<void()> drop; // the drop the drag ended in, run once the drag has returned
 };
 
-State &state()
-{
-    static auto *instance = new State;
-    return *instance;
-}
+// The data of a drag this process began. Another program's drag, or a copy of this one's data,
+// arrives as other data and names no source.
+class ControlDragData : public QMimeData {
+public:
+    explicit ControlDragData(std::shared_ptr<DragSession> of) : session(std::move(of)) {}
+    const std::shared_ptr<DragSession> session;
+};
 
 // Shows the arrow over an accepting target and the toolkit's pointers elsewhere.
-void showAccepted(bool accepted)
+void showAccepted(DragSession &session, bool accepted)
 {
-    if (QDrag *drag = state().running)
-        drag->setDragCursor(accepted ? state().arrow : QPixmap(), Qt::CopyAction);
+    if (session.drag)
+        session.drag->setDragCursor(accepted ? session.arrow : QPixmap(), Qt::CopyAction);
 }
 
-// The control of `target`'s window that a drag event comes from, or none for a drag that is not
-// one of ours: another program's (which names no source), or a drag of a widget's own.
-QWidget *sourceOf(const QDropEvent *event, const QWidget *target)
+// The drag of a control of `target`'s window that a drag event belongs to, or none.
+DragSession *sessionOf(const QDropEvent *event, const QWidget *target)
 {
-    const QMimeData *data = event->mimeData();
-    if (!data || !data->hasFormat(SourceType))
+    const auto *data = dynamic_cast<const ControlDragData *>(event->mimeData());
+    if (!data || !data->session->source || data->session->source->window() != target->window())
         return nullptr;
-    QObject *source = event->source();
-    const State &s = state();
-    // A drag the test hook runs has no platform drag behind it to name the source.
-    if (!source && s.execForTesting && s.running && data == s.running->mimeData())
-        source = s.running->source();
-    auto *widget = qobject_cast<QWidget *>(source);
-    if (!widget || widget->window() != target->window() || data->data(SourceType) != sourceId(widget))
-        return nullptr;
-    return widget;
+    return data->session.get();
 }
 
 // Turns the drag events of one target into its handlers.
@@ -100,7 +92,7 @@ protected:
             move(static_cast<QDragMoveEvent *>(event));
             return true;
         case QEvent::DragLeave:
-            leave();
+            leave(m_session.lock().get());
             return true;
         case QEvent::Drop:
             drop(static_cast<QDropEvent *>(event));
@@ -113,13 +105,14 @@ protected:
 private:
     void move(QDragMoveEvent *event)
     {
-        QWidget *source = sourceOf(event, m_target);
-        if (!source) {
+        DragSession *session = sessionOf(event, m_target);
+        if (!session) {
             event->ignore();
             return;
         }
-        const bool accepted = over(source, event->position().toPoint());
-        showAccepted(accepted);
+        m_session = static_cast<const ControlDragData *>(event->mimeData())->session;
+        const bool accepted = over(session->source, event->position().toPoint());
+        showAccepted(*session, accepted);
         // Refusing the entry would keep the moves that follow from this target, and further on
         // in it the answer may change.
         if (accepted || event->type() == QEvent::DragEnter)
@@ -130,16 +123,16 @@ private:
 
     void drop(QDropEvent *event)
     {
-        QWidget *source = sourceOf(event, m_target);
+        DragSession *session = sessionOf(event, m_target);
         const QPoint pos = event->position().toPoint();
-        const bool accepted = source && over(source, pos);
-        leave();
+        const bool accepted = session && over(session->source, pos);
+        leave(session);
         if (!accepted) {
             event->ignore();
             return;
         }
         event->acceptProposedAction();
-        state().drop = [target = m_target, source = QPointer<QWidget>(source), drop = m_handlers.drop, pos] {
+        session->drop = [target = m_target, source = session->source, drop = m_handlers.drop, pos] {
             if (target && source)
                 drop(source, pos);
         };
@@ -152,117 +145,25 @@ private:
         return accepted;
     }
 
-    void leave()
+    void leave(DragSession *session)
     {
-        showAccepted(false);
+        if (session)
+            showAccepted(*session, false);
         if (m_handlers.leave)
             runGuarded(m_target, m_handlers.leave);
     }
 
     QPointer<QWidget> m_target;
     DropTarget m_handlers;
+    std::weak_ptr<DragSession> m_session; // the drag last over the target
 };
-
-// Runs the drag of `source`, carrying `image` beside the pointer, then the drop it ended in.
-void runDrag(QWidget *source, const QIcon &image)
-{
-    State &s = state();
-    const auto dragOut = s.dragOuts.constFind(source);
-    QMimeData *data = dragOut != s.dragOuts.constEnd() ? (*dragOut)() : new QMimeData;
-    data->setData(SourceType, sourceId(source));
-    auto *drag = new QDrag(source);
-    drag->setMimeData(data);
-    if (!image.isNull()) {
-        const int size = source->style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, source);
-        drag->setPixmap(image.pixmap(QSize(size, size), source->devicePixelRatioF()));
-    }
-    s.running = drag;
-    s.drop = {};
-    if (s.execForTesting) {
-        s.execForTesting(drag, Qt::CopyAction);
-        drag->deleteLater();
-    } else {
-        drag->exec(Qt::CopyAction); // deletes the drag once it has ended
-    }
-    s.running = nullptr;
-    if (const std::function<void()> drop = std::exchange(s.drop, {}))
-        runGuarded(source, drop);
-}
-
-// Watches the application's mouse while a drag is armed, and begins it past the drag distance.
-// The release that ended a drag is the drag's, not a click of the control under it.
-class DragStarter : public QObject {
-public:
-    void arm(QWidget *source, QPoint pressPos, QIcon image)
-    {
-        m_source = source;
-        m_pressPos = pressPos;
-        m_image = std::move(image);
-        m_dragEnded = false;
-        qApp->installEventFilter(this);
-    }
-
-    void disarm()
-    {
-        m_source = nullptr;
-        m_dragEnded = false;
-        qApp->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            return !m_dragEnded && mouseMove(watched, static_cast<QMouseEvent *>(event));
-        case QEvent::MouseButtonRelease: {
-            // The window itself still sees it, so that it knows the button is up.
-            const bool dragEnded = m_dragEnded;
-            if (dragEnded && !watched->isWidgetType())
-                return false;
-            disarm();
-            return dragEnded;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            disarm();
-            return false;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool mouseMove(const QObject *watched, const QMouseEvent *move)
-    {
-        if (!m_source || !(move->buttons() & Qt::LeftButton)) {
-            disarm();
-            return false;
-        }
-        // The controls do not see the moves of an armed drag: an item view would begin to
-        // select by dragging, and stay so, as the release that ends the drag is not theirs.
-        if ((move->globalPosition().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-            return watched->isWidgetType();
-        QWidget *source = m_source;
-        m_source = nullptr;
-        m_dragEnded = true;
-        runGuarded(source, [source, image = m_image] { runDrag(source, image); });
-        return true;
-    }
-
-    QPointer<QWidget> m_source;
-    QPoint m_pressPos;
-    QIcon m_image;
-    bool m_dragEnded = false;
-};
-
-DragStarter &starter()
-{
-    static auto *instance = new DragStarter;
-    return *instance;
-}
 
 } // namespace
+
+Qt::DropAction execDrag(QDrag *drag, Qt::DropActions actions)
+{
+    return drag->exec(actions);
+}
 
 void addDropTarget(QWidget *target, QObject *context, DropTarget handlers)
 {
@@ -270,20 +171,32 @@ void addDropTarget(QWidget *target, QObject *context, DropTarget handlers)
     QObject::connect(context, &QObject::destroyed, filter, [filter] { delete filter; });
 }
 
-void beginDrag(QWidget *source, QPoint pressPos, QIcon image)
+void detail::runDrag(QWidget *source, QMimeData *items, const QIcon &image, const DragRunner &run)
 {
-    starter().arm(source, pressPos, std::move(image));
-}
-
-void allowDragOut(QWidget *source, std::function<QMimeData *()> data)
-{
-    state().dragOuts.insert(source, std::move(data));
-    QObject::connect(source, &QObject::destroyed, [source] { state().dragOuts.remove(source); });
-}
-
-void setDragExecForTesting(std::function<Qt::DropAction(QDrag *drag, Qt::DropActions actions)> exec)
-{
-    state().execForTesting = std::move(exec);
+    const QPointer<QWidget> guard(source);
+    runGuarded(source, [&] {
+        auto session = std::make_shared<DragSession>();
+        session->source = source;
+        auto *data = new ControlDragData(session);
+        if (items) {
+            for (const QString &format : items->formats())
+                data->setData(format, items->data(format));
+            delete items;
+        }
+        data->setData(SourceType, sourceId(source));
+        auto *drag = new QDrag(source);
+        session->drag = drag;
+        drag->setMimeData(data);
+        if (!image.isNull()) {
+            const int size = source->style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, source);
+            drag->setPixmap(image.pixmap(QSize(size, size), source->devicePixelRatioF()));
+        }
+        run(drag, Qt::CopyAction);
+        if (session->drag)
+            session->drag->deleteLater(); // the platform's drag does so too
+        if (const std::function<void()> drop = std::exchange(session->drop, {}); drop && guard)
+            runGuarded(source, drop);
+    });
 }
 
 } // namespace platform

@@ -15,8 +15,8 @@
 // marked ignored; a handler that calls event->accept() keeps it from the control, otherwise
 // the control handles it as usual:
 //
-//     platform::hookEvent<QMouseEvent>(ListBox1->viewport(), QEvent::MouseButtonPress, this,
-//                                      [this](QMouseEvent *e) { ListBox1MouseDown(e); });
+//     platform::hookEvent<QMouseEvent>(ListBox1->viewport(), QEvent::MouseButtonRelease, this,
+//                                      [this](QMouseEvent *e) { ListBox1MouseUp(e); });
 //
 // A callable for any other API that takes one: platform::guarded(this, [this] { ... }).
 // The error box is one of the boxes of the receiver's or the context's window (messageBoxesOf in

@@ -263,7 +263,7 @@ public: // the tables of the tests name the helpers
     {
         TMainForm &f = form();
         const QPoint start = f.ListView1->visualRect(f.ListView1->selectionModel()->selectedRows().constFirst()).center();
-        ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), start, [&](testsupport::ScriptedDrag &drag) {
+        ASSERT_TRUE(dragFrom(f.ListView1->viewport(), start, [&](testsupport::ScriptedDrag &drag) {
             ASSERT_TRUE(drag.moveTo(target, pos));
             EXPECT_EQ(drag.release(), Qt::CopyAction);
         }));

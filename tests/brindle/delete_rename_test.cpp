@@ -182,7 +182,7 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
     const QPoint onRow = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
     // The buttons follow a click, not a press: a button still off takes no drop.
     platform::ScriptedMessageBoxes none(messageBoxes());
-    ASSERT_TRUE(testsupport::dragFrom(rows, onA, [&](testsupport::ScriptedDrag &drag) {
+    ASSERT_TRUE(dragFrom(rows, onA, [&](testsupport::ScriptedDrag &drag) {
         EXPECT_EQ(f.selectedResultCount(), 1) << "the press selects its row";
         EXPECT_FALSE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
         drag.release();
@@ -193,7 +193,7 @@ TEST_F(DeleteRenameTest, RowsDraggedOntoDeleteAskToDeleteAndOntoRenameOpenTheEdi
     sendMouse(rows, QEvent::MouseButtonRelease, onRow, Qt::NoButton);
     for (QPushButton *button : {f.DeleteButton, f.RenameButton}) {
         platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
-        ASSERT_TRUE(testsupport::dragFrom(rows, onRow, [&](testsupport::ScriptedDrag &drag) {
+        ASSERT_TRUE(dragFrom(rows, onRow, [&](testsupport::ScriptedDrag &drag) {
             EXPECT_EQ(drag.drag()->source(), f.ListView1);
             ASSERT_TRUE(drag.moveTo(button, button->rect().center()));
             drag.release();
@@ -218,7 +218,7 @@ TEST_F(DeleteRenameTest, APressOnASelectedRowDragsTheWholeSelectionWhileAClickSe
     QWidget *rows = f.ListView1->viewport();
     const QPoint onB = f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center();
     platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
-    ASSERT_TRUE(testsupport::dragFrom(rows, onB, [&](testsupport::ScriptedDrag &drag) {
+    ASSERT_TRUE(dragFrom(rows, onB, [&](testsupport::ScriptedDrag &drag) {
         EXPECT_EQ(f.selectedResultCount(), 3) << "the press left the selection as it was";
         EXPECT_FALSE(drag.drag()->pixmap().isNull()) << "an icon goes with the pointer";
         ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
@@ -245,7 +245,7 @@ TEST_F(DeleteRenameTest, AfterADragOfTheSelectedRowAClickSelectsAsBefore)
     };
     click(1);
     platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
-    ASSERT_TRUE(testsupport::dragFrom(rows, f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center(),
+    ASSERT_TRUE(dragFrom(rows, f.ListView1->visualRect(f.ListView1Items->index(1, 0)).center(),
                                       [&](testsupport::ScriptedDrag &drag) {
                                           ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
                                           drag.release();

@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -241,7 +242,10 @@ TEST_F(DesktopCommandsTest, ADragOutOfTheWindowCarriesFileUrlsAndPaths)
     TMainForm &f = form();
     addRows({"a b", "caf\xe9"});
     select({0, 1});
-    const std::unique_ptr<QMimeData> data(f.dragOutData());
+    // The model's data of the rows, whose every column the view hands, in any order.
+    QModelIndexList indexes = f.ListView1->selectionModel()->selectedIndexes();
+    std::reverse(indexes.begin(), indexes.end());
+    const std::unique_ptr<QMimeData> data(f.ListView1->model()->mimeData(indexes));
     EXPECT_EQ(data->data("text/uri-list"), url("a b") + "\r\n" + url("caf\xe9") + "\r\n");
     EXPECT_TRUE(data->data("text/uri-list").contains("/dir/a%20b\r\n"));
     EXPECT_TRUE(data->data("text/uri-list").contains("/dir/caf%E9\r\n"));
@@ -250,7 +254,7 @@ TEST_F(DesktopCommandsTest, ADragOutOfTheWindowCarriesFileUrlsAndPaths)
 
     // A press on a row and a move past the drag distance begin the drag, which carries the same
     // data out of the window; another program's drop changes nothing here.
-    ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
+    ASSERT_TRUE(dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
         EXPECT_EQ(drag.drag()->source(), f.ListView1);
         const QMimeData *dragged = drag.drag()->mimeData();
         EXPECT_EQ(dragged->data("text/uri-list"), data->data("text/uri-list"));
@@ -269,7 +273,7 @@ TEST_F(DesktopCommandsTest, RowsDraggedOutAndBackInDropAsInsideTheWindow)
     select({0});
     f.UpdateButtons(); // as the click that made the selection would
     platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::No});
-    ASSERT_TRUE(testsupport::dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
+    ASSERT_TRUE(dragFrom(f.ListView1->viewport(), rowCentre(0), [&](testsupport::ScriptedDrag &drag) {
         drag.leaveWindow();
         ASSERT_TRUE(drag.moveTo(f.DeleteButton, f.DeleteButton->rect().center()));
         drag.release();
@@ -365,7 +369,9 @@ TEST_F(DesktopCommandsTest, TheEntriesFollowTheExistingOnesWithTheirCaptionsKeys
     // "&Close" stays last, below its separator.
     EXPECT_EQ(f.File1->actions(), QList<QAction *>({f.Delete1, f.Rename1, f.N1, f.DateFilter1, f.Refresh1, f.N6,
                                                     f.Open1, f.OpenContainingFolder1, f.MoveToTrash1, f.N7,
-                                                    f.ExportResults1, f.N10, f.MoreCriteria1, f.N2, f.Exit1}));
+                                                    f.ExportResults1, f.N10, f.MoreCriteria1, f.WhyNotFound1,
+                                                    f.N12, f.OpenSearch1, f.SaveSearch1,
+                                                    f.RecentSearches1->menuAction(), f.N2, f.Exit1}));
     EXPECT_EQ(f.Edit1->actions(), QList<QAction *>({f.Copy1, f.Paste1, f.N4, f.SelectAll1, f.N8, f.CopyPath1,
                                                     f.N11, f.Undo1, f.FilterRows1}));
     EXPECT_EQ(f.PopupMenu1->actions(), QList<QAction *>({f.Copy2, f.Delete2, f.Rename2, f.N5, f.SelectAll2, f.N9,

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 using testsupport::ScriptedDrag;
-using testsupport::dragFrom;
 
 class DirectoryListTest : public FormFixture {
 protected:

@@ -38,14 +38,14 @@ std::string text(platform::DateTime value)
 struct FilterDlgTest : ::testing::Test {
     FilterDlgTest()
     {
-        platform::setCurrentDateLocale(
-            platform::DateLocale::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
         platform::setMessageBoxes(&dialog, &boxScripts);
         dialog.FilterCalendar->setCalendarDate(day(1997, 3, 7));
     }
 
     platform::MessageBoxScripts boxScripts;
-    TFilterDlg dialog{nullptr, [] { return QDateTime(QDate(2026, 7, 14), QTime(23, 59, 30)); }};
+    const platform::DateLocale locale =
+        platform::DateLocale::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    TFilterDlg dialog{nullptr, [] { return QDateTime(QDate(2026, 7, 14), QTime(23, 59, 30)); }, locale};
 };
 
 // Every control lies inside the client area and none covers another.
@@ -193,7 +193,7 @@ TEST_F(FilterDlgTest, SpinsStepTheDayMonthAndYear)
             QTest::keyClick(spins[c.spin], c.arrow);
         const platform::DateTime expected = day(c.to.year, c.to.month, c.to.day);
         EXPECT_EQ(text(dialog.FilterCalendar->calendarDate()), text(expected)) << c.name;
-        EXPECT_EQ(dialog.FilterDate->text(), platform::formatDate("mmmm d, yyyy", expected)) << c.name;
+        EXPECT_EQ(dialog.FilterDate->text(), platform::formatDate("mmmm d, yyyy", expected, locale)) << c.name;
     }
 }
 

@@ -24,6 +24,7 @@ FormFixture::FormFixture() : m_previousConfig(qgetenv("XDG_CONFIG_HOME"))
     const QByteArray mountPoint = root();
     m_services.drives = [mountPoint] { return QList<platform::Drive>{{mountPoint, platform::DriveKind::Fixed}}; };
     m_services.messageBoxes = &m_boxes;
+    m_services.runDrag = m_drags.runner();
 }
 
 FormFixture::~FormFixture()

@@ -3,6 +3,7 @@
 #include "brindle/forms/main_form.h"
 #include "brindle/operations/services.h"
 #include "platform/widgets/message_box.h"
+#include "support/scripted_drag.h"
 #include "temp_tree.h"
 
 #include <QAbstractItemModelTester>
@@ -41,6 +42,13 @@ protected:
     // The boxes of every window made with services(): a ScriptedMessageBoxes made on them
     // answers while it lives.
     platform::MessageBoxScripts &messageBoxes() { return m_boxes; }
+    // Starts a drag as a user does and plays it by `script` (DragScripts::dragFrom), for the
+    // windows made with services().
+    bool dragFrom(QWidget *widget, QPoint pos, const std::function<void(testsupport::ScriptedDrag &)> &script,
+                  Qt::MouseButton button = Qt::LeftButton)
+    {
+        return m_drags.dragFrom(widget, pos, script, button);
+    }
 
     // The window, made with services() on first use and shown.
     TMainForm &showForm();
@@ -56,6 +64,7 @@ private:
     QTemporaryDir m_config;
     QByteArray m_previousConfig;
     platform::MessageBoxScripts m_boxes;
+    testsupport::DragScripts m_drags;
     brindle::Services m_services;
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<QAbstractItemModelTester> m_resultsTester;

@@ -32,8 +32,7 @@ class FilterFixture : public FormFixture {
 protected:
     FilterFixture()
     {
-        platform::setCurrentDateLocale(
-            platform::DateLocale::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        services().dateLocale = platform::DateLocale::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
     // The window with the filter day 7 March 1997 on its button.
@@ -73,7 +72,7 @@ protected:
 TEST_F(FilterFixture, TheDateButtonShowsTheFilterDay)
 {
     TMainForm &f = showForm();
-    EXPECT_EQ(f.FilterDateButton->text(), platform::formatDate("mmm d, yyyy", f.FilterDate))
+    EXPECT_EQ(f.FilterDateButton->text(), platform::formatDate("mmm d, yyyy", f.FilterDate, services().dateLocale))
         << "the window puts the filter day on the button when it shows";
     f.FilterDate = day(1997, 3, 7);
     f.UpdateDate();

@@ -141,8 +141,8 @@ TEST_F(SearchTest, ListsMatchingFilesWithOneSeparatorAndTheirDates)
     const int row = form.ListView1Items->rowOfPath(tree.path("docs/a.txt"));
     ASSERT_GE(row, 0);
     const QDateTime written = QDateTime::fromSecsSinceEpoch(1000000000);
-    const QString day = platform::formatDate(platform::currentDateLocale().shortDateFormat,
-                                             *platform::fromQDate(written.date()));
+    const platform::DateLocale &locale = platform::systemDateLocale();
+    const QString day = platform::formatDate(locale.shortDateFormat, *platform::fromQDate(written.date()), locale);
     EXPECT_EQ(form.ListView1Items->data(form.ListView1Items->index(row, 3)).toString(), day);
     EXPECT_EQ(form.ListView1Items->data(form.ListView1Items->index(row, 2)).toString(), day);
 }

@@ -32,15 +32,14 @@ platform::DateTime day(int y, int m, int d)
 
 class SettingsFormTest : public FormFixture {
 protected:
-    SettingsFormTest() : m_savedLocale(platform::currentDateLocale())
+    SettingsFormTest()
     {
         services().clock = [] { return QDateTime(QDate(2026, 5, 14), QTime(9, 0)); };
         platform::DateLocale locale = platform::DateLocale::fromQLocale(QLocale::c());
         locale.shortDateFormat = QStringLiteral("m/d/yy");
         locale.dateSeparator = u'/';
-        platform::setCurrentDateLocale(locale);
+        services().dateLocale = locale;
     }
-    ~SettingsFormTest() override { platform::setCurrentDateLocale(m_savedLocale); }
 
     void seed(const QByteArray &text)
     {
@@ -76,9 +75,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.asked().isEmpty(); })) << "no error box came";
     }
-
-private:
-    platform::DateLocale m_savedLocale;
 };
 
 } // namespace

@@ -180,7 +180,7 @@ TEST_F(MoreCriteriaTest, CriteriaSurviveAStartAndCloseBesideTheSettings)
         writer.commit(registryFile());
     }
     platform::ScriptedMessageBoxes boxes(messageBoxes());
-    brindle::SettingsReader reader(registryFile(), platform::currentDateLocale(), QDate::currentDate(),
+    brindle::SettingsReader reader(registryFile(), platform::systemDateLocale(), QDate::currentDate(),
                                    brindle::CriteriaSection);
     const brindle::SearchCriteria read = brindle::readCriteria(reader);
     EXPECT_FALSE(read.minSize);

@@ -23,11 +23,7 @@ double day(int y, int m, int d)
 
 class ResultListSortTest : public FormFixture {
 protected:
-    ResultListSortTest() : m_previousLocale(platform::currentDateLocale())
-    {
-        platform::setCurrentDateLocale(platform::DateLocale{}); // "m/d/yy"
-    }
-    ~ResultListSortTest() override { platform::setCurrentDateLocale(m_previousLocale); }
+    ResultListSortTest() { services().dateLocale = platform::DateLocale{}; } // "m/d/yy"
 
     TMainForm &form() { return showFilesFound(); }
     // Rows as a search finds them: names and last-write days.
@@ -63,9 +59,6 @@ protected:
             result.append(form().ListView1Items->caption(row));
         return result;
     }
-
-private:
-    platform::DateLocale m_previousLocale;
 };
 
 TEST_F(ResultListSortTest, HeaderClicksSortAllRowsAndSelectionStaysWithThem)

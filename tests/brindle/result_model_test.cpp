@@ -73,8 +73,7 @@ TEST(ResultModel, DatesFollowTheUserShortDateFormat)
     platform::DateLocale locale;
     locale.shortDateFormat = "dd.mm.yyyy";
     locale.dateSeparator = u'.';
-    platform::setCurrentDateLocale(locale);
-    ResultModel model;
+    ResultModel model(nullptr, ResultModel::shortDates(locale));
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const ResultModel::Dates dates = {*platform::tryEncodeDateTime({1997, 3, 7}, {23, 59, 0, 0}), 0, std::nan("")};
     model.append("/x", dates);
@@ -85,12 +84,10 @@ TEST(ResultModel, DatesFollowTheUserShortDateFormat)
 
     locale.shortDateFormat = "m/d/yy";
     locale.dateSeparator = u'/';
-    platform::setCurrentDateLocale(locale);
-    ResultModel next;
+    ResultModel next(nullptr, ResultModel::shortDates(locale));
     next.append("/x", dates);
     next.flush();
     EXPECT_EQ(next.dateText(0, 0), "3/7/97");
-    platform::setCurrentDateLocale(platform::DateLocale{});
 }
 
 TEST(ResultModel, AppendedRowsReachTheViewTogetherAtDisplayRate)

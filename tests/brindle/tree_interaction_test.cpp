@@ -22,7 +22,6 @@
 #include <algorithm>
 
 using testsupport::ScriptedDrag;
-using testsupport::dragFrom;
 
 namespace {
 

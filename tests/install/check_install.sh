@@ -36,6 +36,7 @@ check_files() {
   local files=("$bindir/Brindle" "$bindir/Quillet" "$libdir/RegisterMessageComponent"
                "$libdir/MessageComponent.so" "$datadir/brindle/Brindle.html"
                "$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml"
+               "$datadir/mime/packages/io.github.brindle.Brindle-search.xml"
                "$datadir/doc/brindle/copyright" "$datadir/doc/brindle/changelog.gz")
   local page
   for page in Brindle Quillet RegisterMessageComponent; do
@@ -85,12 +86,23 @@ check_metadata() {
   local brindle_entry="$prefix/$datadir/applications/io.github.brindle.Brindle.desktop"
   grep -qx 'Exec=Brindle %F' "$brindle_entry" || fail "Brindle's desktop entry does not pass the chosen folders"
   # Brindle is offered for folders by its action, never claimed as their handler: a desktop
-  # without a file manager would open every folder in it.
-  ! grep -q '^MimeType=' "$brindle_entry" || fail "Brindle's desktop entry claims types: $(grep '^MimeType=' "$brindle_entry")"
+  # without a file manager would open every folder in it. It opens its own saved searches.
+  grep -qx 'MimeType=application/x-brindle-search;' "$brindle_entry" \
+    || fail "Brindle's desktop entry claims other types than its saved searches': $(grep '^MimeType=' "$brindle_entry")"
   grep -qx 'Actions=find-files-here;' "$brindle_entry" || fail "Brindle's desktop entry lacks Find Files Here"
   grep -qF '<project_license>MIT-0</project_license>' "$prefix/$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml" \
     || fail "the metainfo does not name the licence MIT-0"
   grep -qx 'License: MIT-0' "$prefix/$datadir/doc/brindle/copyright" || fail "the copyright does not name MIT-0"
+  # The saved searches' type: its glob registered, and the entry opening it.
+  local mime="$prefix/$datadir/mime/packages/io.github.brindle.Brindle-search.xml" mimedb
+  xmllint --noout "$mime" || fail "the saved search type's XML is not well formed"
+  grep -q '<glob pattern="\*\.brindle-search"/>' "$mime" || fail "the saved search type has no *.brindle-search glob"
+  mimedb=$(mktemp -d)
+  mkdir -p "$mimedb/packages" && cp "$mime" "$mimedb/packages/"
+  update-mime-database "$mimedb" || fail "update-mime-database rejects the saved search type"
+  grep -q '^application/x-brindle-search:\*\.brindle-search$' "$mimedb/globs" \
+    || fail "the shared MIME database does not map *.brindle-search to application/x-brindle-search"
+  rm -rf "$mimedb"
   appstreamcli validate --no-net "$prefix/$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml" \
     || fail "appstreamcli validate rejects the metainfo"
 }

@@ -143,11 +143,9 @@ TEST(ShortDate, FormatWithoutDayMonthOrYearLettersReadsMonthFirst)
     EXPECT_EQ(dateOrder("'Y' m"), DateOrder::YearMonthDay);
 }
 
-TEST(DateLocale, CurrentLocaleIsReplaceable)
+TEST(DateLocale, TheSystemLocaleIsTheMachinesAndTheInvalidDateMessageQuotesTheText)
 {
-    const DateLocale saved = currentDateLocale();
-    setCurrentDateLocale(localeWith("dd/mm/yyyy", u'.'));
-    EXPECT_EQ(formatDate("dd/mm/yyyy", day(1997, 3, 7)), "07.03.1997");
-    setCurrentDateLocale(saved);
+    EXPECT_EQ(systemDateLocale().shortDateFormat, DateLocale::fromQLocale(QLocale::system()).shortDateFormat);
+    EXPECT_EQ(formatDate("dd/mm/yyyy", day(1997, 3, 7), localeWith("dd/mm/yyyy", u'.')), "07.03.1997");
     EXPECT_EQ(invalidDateMessage("13/45/97"), "'13/45/97' is not a valid date");
 }

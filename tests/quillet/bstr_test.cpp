@@ -56,3 +56,26 @@ TEST(Bstr, OwnerFreesAndMoves)
     EXPECT_EQ(other.view(), u"moved");
     EXPECT_EQ(com::Bstr().view(), u"");
 }
+
+TEST(Bstr, AllocatesAndReplacesFromZeroTerminatedText)
+{
+    EXPECT_EQ(com::SysAllocString(nullptr), nullptr);
+    com::BSTR text = com::SysAllocString(u"first");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text, com::SysStringLen(text)), u"first");
+
+    ASSERT_TRUE(com::SysReAllocString(&text, u"second, longer"));
+    EXPECT_EQ(std::u16string(text, com::SysStringLen(text)), u"second, longer");
+    ASSERT_TRUE(com::SysReAllocString(&text, text + 8)) << "from the string's own tail";
+    EXPECT_EQ(std::u16string(text, com::SysStringLen(text)), u"longer");
+    ASSERT_TRUE(com::SysReAllocString(&text, nullptr));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(com::SysStringLen(text), 0u);
+    com::SysFreeString(text);
+
+    com::BSTR none = nullptr;
+    ASSERT_TRUE(com::SysReAllocString(&none, u"new")) << "nothing to free first";
+    EXPECT_EQ(std::u16string(none, com::SysStringLen(none)), u"new");
+    com::SysFreeString(none);
+    EXPECT_FALSE(com::SysReAllocString(nullptr, u"x"));
+}

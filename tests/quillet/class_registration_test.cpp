@@ -2,6 +2,10 @@
 
 #include <QProcess>
 
+#include <dlfcn.h>
+
+#include <memory>
+
 namespace {
 
 const com::CLSID otherClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -12,6 +16,14 @@ std::optional<QString> serverValue(const QString &name)
 {
     const auto key = platform::RegistryKey::open(classKey + QStringLiteral("\\InprocServer32"));
     return key ? key->text(name) : std::nullopt;
+}
+
+const QString progIdKey = QStringLiteral("Software\\Classes\\Corvale.MessageComponent");
+
+QByteArray registryBytes()
+{
+    QFile file(platform::userRegistryPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct ProgramRun {
@@ -77,4 +89,41 @@ TEST_F(ClassRegistration, TheProgramRegistersTheSampleAsBothAndUnregistersIt)
     run = runRegisterProgram({QStringLiteral("--unknown")});
     EXPECT_NE(run.exitCode, 0) << "an unknown option registers nothing";
     EXPECT_FALSE(platform::RegistryKey::open(classKey));
+}
+
+TEST_F(ClassRegistration, TheLibraryRegistersItselfAsTheProgramDoesWithAProgId)
+{
+    ASSERT_EQ(runRegisterProgram({}).exitCode, 0);
+    const QByteArray byProgram = registryBytes();
+    EXPECT_EQ(platform::RegistryKey::open(classKey + QStringLiteral("\\ProgID"))->text(QString()),
+              "Corvale.MessageComponent");
+    EXPECT_EQ(platform::RegistryKey::open(progIdKey)->text(QString()), "MessageComponent");
+    EXPECT_EQ(platform::RegistryKey::open(progIdKey + QStringLiteral("\\CLSID"))->text(QString()),
+              "{7D785DF5-07C0-11D0-896C-444553540000}");
+    ASSERT_EQ(runRegisterProgram({QStringLiteral("--unregister")}).exitCode, 0);
+    EXPECT_FALSE(platform::RegistryKey::open(progIdKey));
+
+    const std::unique_ptr<void, int (*)(void *)> library(dlopen(MESSAGE_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL), &dlclose);
+    ASSERT_TRUE(library) << dlerror();
+    using Entry = com::HRESULT(PCOM_CALL *)();
+    const auto registerServer = reinterpret_cast<Entry>(dlsym(library.get(), "DllRegisterServer"));
+    const auto unregisterServer = reinterpret_cast<Entry>(dlsym(library.get(), "DllUnregisterServer"));
+    ASSERT_TRUE(registerServer && unregisterServer);
+    QFile::remove(platform::userRegistryPath());
+    ASSERT_EQ(registerServer(), PCOM_S_OK);
+    EXPECT_EQ(registryBytes(), byProgram) << "the same keys and values";
+    ASSERT_EQ(unregisterServer(), PCOM_S_OK);
+    EXPECT_FALSE(platform::RegistryKey::open(classKey));
+    EXPECT_FALSE(platform::RegistryKey::open(progIdKey));
+    EXPECT_EQ(unregisterServer(), PCOM_S_FALSE) << "nothing left to remove";
+}
+
+TEST_F(ClassRegistration, LeavesAProgIdThatNamesAnotherClass)
+{
+    com::registerInprocServer(otherClass, QStringLiteral("Other"), QStringLiteral("/opt/other.so"),
+                              QStringLiteral("Both"), QStringLiteral("Corvale.MessageComponent"));
+    registerTestComponent();
+    EXPECT_TRUE(com::unregisterInprocServer(CLSID_MessageComponent, QStringLiteral("Corvale.MessageComponent")));
+    EXPECT_EQ(platform::RegistryKey::open(progIdKey + QStringLiteral("\\CLSID"))->text(QString()),
+              QString::fromStdString(com::guidToString(otherClass)));
 }

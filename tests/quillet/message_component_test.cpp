@@ -12,7 +12,12 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
+
+constexpr com::HRESULT notYetReturned = 1234; // no status any call returns
 
 // Waits for message boxes while a call runs, and closes each with OK after noting its texts.
 class MessageBoxCloser {
@@ -119,7 +124,7 @@ TEST_F(MessageComponentTest, ShowMessageIsReachableByName)
     EXPECT_EQ(result.vt, PCOM_VT_EMPTY);
     EXPECT_EQ(closer.texts, QStringList{"late bound"});
 
-    argument.vt = PCOM_VT_I4;
+    argument.vt = PCOM_VT_NULL;
     com::UINT badArgument = 99;
     EXPECT_EQ(dispatch->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr,
                                &badArgument), PCOM_DISP_E_TYPEMISMATCH);
@@ -130,6 +135,65 @@ TEST_F(MessageComponentTest, ShowMessageIsReachableByName)
     EXPECT_EQ(dispatch->Invoke(42, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
               PCOM_DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(closer.texts.size(), 1);
+}
+
+TEST_F(MessageComponentTest, ShowMessageTakesWhatAScriptHostPasses)
+{
+    auto component = create();
+    ASSERT_TRUE(component);
+    com::Bstr text(u"a variable");
+    com::BSTR held = text.get();
+    com::VARIANT variable{};
+    variable.vt = PCOM_VT_BSTR;
+    variable.bstrVal = held;
+    const auto argument = [](com::VARTYPE vt, auto set) {
+        com::VARIANT v{};
+        v.vt = vt;
+        set(v);
+        return v;
+    };
+    const struct {
+        com::VARIANT argument;
+        QString shown;
+    } cases[] = {
+        {argument(PCOM_VT_VARIANT | PCOM_VT_BYREF, [&](auto &v) { v.pvarVal = &variable; }), "a variable"},
+        {argument(PCOM_VT_BSTR | PCOM_VT_BYREF, [&](auto &v) { v.pbstrVal = &held; }), "a variable"},
+        {argument(PCOM_VT_I4, [](auto &v) { v.lVal = 42; }), "42"},
+        {argument(PCOM_VT_R8, [](auto &v) { v.dblVal = 2.5; }), "2.5"},
+        {argument(PCOM_VT_BOOL, [](auto &v) { v.boolVal = PCOM_VARIANT_TRUE; }), "-1"},
+    };
+    for (const auto &c : cases) {
+        MessageBoxCloser closer;
+        com::VARIANT arg = c.argument;
+        com::DISPPARAMS params{&arg, nullptr, 1, 0};
+        EXPECT_EQ(component->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr,
+                                    nullptr, nullptr), PCOM_S_OK);
+        EXPECT_EQ(closer.texts, QStringList{c.shown});
+    }
+    EXPECT_EQ(variable.bstrVal, held) << "the caller's variable is left as it was";
+    EXPECT_EQ(text.view(), u"a variable");
+
+    com::VARIANT oneLevel = cases[0].argument;
+    com::VARIANT twoLevels = argument(PCOM_VT_VARIANT | PCOM_VT_BYREF, [&](auto &v) { v.pvarVal = &oneLevel; });
+    com::DISPPARAMS params{&twoLevels, nullptr, 1, 0};
+    com::UINT badArgument = 99;
+    EXPECT_EQ(component->Invoke(DISPID_ShowMessage, com::GUID_NULL, 0, PCOM_DISPATCH_METHOD, &params, nullptr,
+                                nullptr, &badArgument), PCOM_DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(badArgument, 0u);
+}
+
+TEST_F(MessageComponentTest, ShowsTheBoxOnTheWidgetThreadWhenCalledFromAnother)
+{
+    auto component = create();
+    ASSERT_TRUE(component);
+    MessageBoxCloser closer;
+    const com::Bstr text(u"from a worker");
+    std::atomic<com::HRESULT> result{notYetReturned};
+    std::thread worker([&] { result = component->ShowMessage(text.get()); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != notYetReturned; }, 30000));
+    worker.join();
+    EXPECT_EQ(result, PCOM_S_OK);
+    EXPECT_EQ(closer.texts, QStringList{"from a worker"});
 }
 
 TEST_F(MessageComponentTest, UnloadsOnceReleased)

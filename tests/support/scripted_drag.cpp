@@ -1,7 +1,5 @@
 #include "scripted_drag.h"
 
-#include "platform/widgets/control_drag.h"
-
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -81,23 +79,31 @@ Qt::DropAction ScriptedDrag::release(Qt::DropAction outside)
     return m_result = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
-bool dragFrom(QWidget *widget, QPoint pos, const std::function<void(ScriptedDrag &)> &script, Qt::MouseButton button)
+platform::DragRunner DragScripts::runner()
+{
+    return [this](QDrag *drag, Qt::DropActions) { return m_play ? m_play(drag) : Qt::IgnoreAction; };
+}
+
+bool DragScripts::dragFrom(QWidget *widget, QPoint pos, const std::function<void(ScriptedDrag &)> &script,
+                           Qt::MouseButton button)
 {
     bool began = false;
     const QPoint moved = pos + QPoint(0, QApplication::startDragDistance() + 1);
-    platform::setDragExecForTesting([&](QDrag *drag, Qt::DropActions) {
+    m_play = [&](QDrag *drag) {
         began = true;
         ScriptedDrag scripted(drag);
         // The drag starts where the pointer is.
         scripted.moveTo(widget, moved);
         script(scripted);
         return scripted.result();
-    });
+    };
     sendButton(widget, QEvent::MouseButtonPress, pos, button, button);
     sendButton(widget, QEvent::MouseMove, pos + QPoint(1, 1), Qt::NoButton, button);
     sendButton(widget, QEvent::MouseMove, moved, Qt::NoButton, button);
-    sendButton(widget, QEvent::MouseButtonRelease, moved, button, Qt::NoButton);
-    platform::setDragExecForTesting({});
+    m_play = {};
+    // The platform's drag takes the release that ends it.
+    if (!began)
+        sendButton(widget, QEvent::MouseButtonRelease, moved, button, Qt::NoButton);
     return began;
 }
 

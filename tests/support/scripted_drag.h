@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/control_drag.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -49,10 +51,21 @@ private:
     Qt::DropAction m_result = Qt::IgnoreAction;
 };
 
-// Presses `button` over `widget` at `pos`, moves the pointer a little and then past the drag
-// distance with it held, and releases it, as a user starts a drag; a drag that begins runs `script` (the button is still
-// held meanwhile, and the drag is over `widget` where it began). Gives whether a drag began.
-bool dragFrom(QWidget *widget, QPoint pos, const std::function<void(ScriptedDrag &)> &script,
-              Qt::MouseButton button = Qt::LeftButton);
+// Plays the platform's part in the drags of the windows whose services run drags by runner().
+class DragScripts {
+public:
+    platform::DragRunner runner();
+
+    // Presses `button` over `widget` at `pos` and moves the pointer a little and then past the
+    // drag distance with it held, as a user starts a drag. A drag that begins runs `script`, the
+    // button held and the drag over `widget` where it began, and takes the release; otherwise
+    // the button is released there. Gives whether a drag began.
+    bool dragFrom(QWidget *widget, QPoint pos, const std::function<void(ScriptedDrag &)> &script,
+                  Qt::MouseButton button = Qt::LeftButton);
+
+private:
+    // The drag dragFrom plays, while it is under way.
+    std::function<Qt::DropAction(QDrag *)> m_play;
+};
 
 } // namespace testsupport
