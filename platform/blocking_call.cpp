@@ -26,10 +26,14 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_hook = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
+        m_hasHook.store(m_hook != nullptr, std::memory_order_release);
     }
 
+    // Without a hook (outside tests) a look costs no lock: a walk looks several times a file.
     std::shared_ptr<const Hook> hook()
     {
+        if (!m_hasHook.load(std::memory_order_acquire))
+            return nullptr;
         std::lock_guard lock(m_mutex);
         return m_hook;
     }
@@ -81,6 +85,7 @@ private:
     std::deque<std::vector<std::shared_ptr<detail::CallState>>> m_queue;
     std::size_t m_idle = 0;
     std::shared_ptr<const Hook> m_hook;
+    std::atomic<bool> m_hasHook{false};
 };
 
 WorkerPool &pool()

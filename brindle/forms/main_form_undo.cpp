@@ -47,6 +47,8 @@ void TMainForm::Undo1Click()
         return;
     m_undoing = true;
     const auto done = qScopeGuard([this] { m_undoing = false; });
+    // Its waits and questions come one after another; no other command's wait goes between.
+    const brindle::FileSystemWait waiting(Operations);
     const brindle::UndoLog::Step step = m_undo.take();
     // Rows that an operation took away come back only to the list they were in; after a new
     // search, only the rows it found by their present paths follow.

@@ -15,12 +15,9 @@
 #include <QPointer>
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <vector>
 
 class QWidget;
 class TCancelDlg;
