@@ -20,24 +20,6 @@ constexpr std::chrono::milliseconds StopTestWithoutEvents{50};
 // step may wait for it or pull its state away from under it. A worker idle for RetireAfter ends.
 class WorkerPool {
 public:
-    using Hook = std::function<void(const QByteArray &)>;
-
-    void setHook(Hook hook)
-    {
-        std::lock_guard lock(m_mutex);
-        m_hook = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
-        m_hasHook.store(m_hook != nullptr, std::memory_order_release);
-    }
-
-    // Without a hook (outside tests) a look costs no lock: a walk looks several times a file.
-    std::shared_ptr<const Hook> hook()
-    {
-        if (!m_hasHook.load(std::memory_order_acquire))
-            return nullptr;
-        std::lock_guard lock(m_mutex);
-        return m_hook;
-    }
-
     void start(std::vector<std::shared_ptr<detail::CallState>> states)
     {
         std::lock_guard lock(m_mutex);
@@ -84,8 +66,6 @@ private:
     std::condition_variable m_callWaiting;
     std::deque<std::vector<std::shared_ptr<detail::CallState>>> m_queue;
     std::size_t m_idle = 0;
-    std::shared_ptr<const Hook> m_hook;
-    std::atomic<bool> m_hasHook{false};
 };
 
 WorkerPool &pool()
@@ -100,8 +80,7 @@ namespace detail {
 
 void CallState::call()
 {
-    if (const auto hook = pool().hook())
-        (*hook)(m_subject);
+    m_executor->entering(m_subject);
     bool abandoned;
     {
         std::lock_guard lock(m_mutex);
@@ -179,22 +158,18 @@ void CallState::abandon()
     m_notify = nullptr;
 }
 
-void startOnWorker(std::vector<std::shared_ptr<CallState>> states)
+} // namespace detail
+
+// Hands `states` to an idle worker, or to a new one when every worker is busy (or stuck).
+void CallExecutor::start(std::vector<std::shared_ptr<detail::CallState>> states) const
 {
     pool().start(std::move(states));
 }
 
-} // namespace detail
-
-void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook)
+const Executor &workerPool()
 {
-    pool().setHook(std::move(hook));
-}
-
-void blockingCallTouches(const QByteArray &subject)
-{
-    if (const auto hook = pool().hook())
-        (*hook)(subject);
+    static const Executor *const executor = new Executor(std::make_shared<CallExecutor>());
+    return *executor;
 }
 
 } // namespace platform

@@ -28,14 +28,39 @@ class QAbstractEventDispatcher;
 namespace platform {
 
 namespace detail {
+class CallState;
+}
+
+// Where blocking calls run. The worker pool's executor (workerPool) starts each call on a worker
+// and looks at nothing; a test's may hold a call before it begins, as a file system that does
+// not answer would. Whoever starts a call names its executor, which the call keeps until it
+// ends: a call stuck on its worker outlives whoever started it.
+class CallExecutor {
+public:
+    virtual ~CallExecutor() = default;
+    // Hands `states` to a worker, which runs them one after another in their order.
+    virtual void start(std::vector<std::shared_ptr<detail::CallState>> states) const;
+    // On the worker, before each call with the call's subject, and for each further path a call
+    // touches after its subject (a folder read that reads its first subfolder too).
+    virtual void entering(const QByteArray &subject) const { (void)subject; }
+};
+using Executor = std::shared_ptr<const CallExecutor>;
+
+// The executor that runs every call on the worker pool.
+const Executor &workerPool();
+
+namespace detail {
 
 // What a call shares between its worker and the thread that waits for it.
 class CallState {
 public:
-    explicit CallState(QByteArray subject) : m_subject(std::move(subject)) {}
+    CallState(Executor executor, QByteArray subject) : m_executor(std::move(executor)), m_subject(std::move(subject)) {}
     virtual ~CallState() = default;
 
-    // On the worker: the test hook, then the call unless it was abandoned meanwhile, then done.
+    const Executor &executor() const { return m_executor; }
+
+    // On the worker: the executor's look at the subject, then the call unless it was abandoned
+    // meanwhile, then done.
     void execute()
     {
         call();
@@ -61,6 +86,7 @@ protected:
     virtual void run() = 0;
 
 private:
+    Executor m_executor;
     QByteArray m_subject;
     std::mutex m_mutex;
     std::condition_variable m_doneChanged;
@@ -70,14 +96,13 @@ private:
     std::function<void()> m_notify;
 };
 
-// Hands `states` to an idle worker, or to a new one when every worker is busy (or stuck), which
-// runs them one after another in their order.
-void startOnWorker(std::vector<std::shared_ptr<CallState>> states);
-
 template <typename Result, typename Call>
 class TypedCallState final : public CallState {
 public:
-    TypedCallState(QByteArray subject, Call call) : CallState(std::move(subject)), m_call(std::move(call)) {}
+    TypedCallState(Executor executor, QByteArray subject, Call call)
+        : CallState(std::move(executor), std::move(subject)), m_call(std::move(call))
+    {
+    }
 
     // Read only once waitFor said done.
     std::optional<Result> result;
@@ -105,27 +130,29 @@ inline constexpr std::chrono::milliseconds FirstPollAfter{20};
 template <typename Result>
 class BlockingCall {
 public:
-    // Starts `call` on a worker. `subject` is the path the call touches, for the test hook.
+    // Starts `call` through `executor`. `subject` is the path the call touches, for the executor.
     template <typename Call>
-    BlockingCall(QByteArray subject, Call call) : BlockingCall(makeState(std::move(subject), std::move(call)))
+    BlockingCall(Executor executor, QByteArray subject, Call call)
+        : BlockingCall(makeState(std::move(executor), std::move(subject), std::move(call)))
     {
-        detail::startOnWorker({m_state});
+        m_state->executor()->start({m_state});
     }
 
     // Starts `calls` (subject and callable) one after another on one worker: one hand-over for
     // them all, where calls of their own would each wake a worker. Each call has its own handle,
     // done once that call has returned; a call that does not return holds up those after it.
     template <typename Call>
-    static std::vector<BlockingCall> startInOrder(std::vector<std::pair<QByteArray, Call>> calls)
+    static std::vector<BlockingCall> startInOrder(const Executor &executor,
+                                                  std::vector<std::pair<QByteArray, Call>> calls)
     {
         std::vector<std::shared_ptr<detail::CallState>> states;
         std::vector<BlockingCall> handles;
         for (auto &[subject, call] : calls) {
-            auto state = makeState(std::move(subject), std::move(call));
+            auto state = makeState(executor, std::move(subject), std::move(call));
             states.push_back(state);
             handles.push_back(BlockingCall(std::move(state)));
         }
-        detail::startOnWorker(std::move(states));
+        executor->start(std::move(states));
         return handles;
     }
 
@@ -176,11 +203,24 @@ public:
         return take();
     }
 
+    // Waits up to `timeout` for the result, running no events: for a step that must not let
+    // the user act meanwhile (a window's start or close). When the call has not returned by
+    // then, it is abandoned and there is no result.
+    std::optional<Result> awaitFor(std::chrono::nanoseconds timeout)
+    {
+        if (!waitFor(timeout)) {
+            std::exchange(m_state, nullptr)->abandon();
+            return std::nullopt;
+        }
+        return take();
+    }
+
 private:
     template <typename Call>
-    static auto makeState(QByteArray subject, Call call)
+    static auto makeState(Executor executor, QByteArray subject, Call call)
     {
-        return std::make_shared<detail::TypedCallState<Result, Call>>(std::move(subject), std::move(call));
+        return std::make_shared<detail::TypedCallState<Result, Call>>(std::move(executor), std::move(subject),
+                                                                      std::move(call));
     }
 
     template <typename Call>
@@ -195,14 +235,7 @@ private:
 };
 
 template <typename Call>
-BlockingCall(QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
-
-// Tests: `hook` runs on the worker before each call, with the call's subject; it may block, as a
-// dead mount would, until the test releases it. An empty function removes it.
-void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook);
-// For a call that touches a further path after its subject (a folder read that reads its first
-// subfolder too): the test hook sees that path as it would see a call's subject.
-void blockingCallTouches(const QByteArray &subject);
+BlockingCall(Executor, QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
 
 // How the thread that waits for a run (see awaitRun) takes part in it.
 struct RunWait {
@@ -278,7 +311,8 @@ using RunCallResult = typename decltype(detail::runCallResult<Call>())::type;
 // fewer when the run ended early, its claims were stopped, or the stop test gave true (then the
 // call under way, if any, is abandoned).
 template <typename Call, typename EndsRun, typename Result = RunCallResult<Call>>
-std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRun endsRun, const RunWait &wait)
+std::vector<Result> awaitRun(const Executor &executor, std::vector<QByteArray> subjects, Call call, EndsRun endsRun,
+                             const RunWait &wait)
 {
     struct Run {
         std::vector<QByteArray> subjects;
@@ -306,13 +340,13 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
     run->results.resize(subjects.size());
     run->subjects = std::move(subjects);
     run->until = wait.until;
-    BlockingCall<bool> worker(run->subjects.front(), [run, call = std::move(call), endsRun = std::move(endsRun)] {
+    BlockingCall<bool> worker(executor, run->subjects.front(), [run, executor, call = std::move(call), endsRun = std::move(endsRun)] {
         const std::function<bool()> goOn = [raw = run.get()] { return !raw->abandoned.load(std::memory_order_acquire); };
         for (std::size_t index = 0;;) {
             if (index > 0) {
-                // The test hook sees each call as it sees a call of its own (the first one is
+                // The executor sees each call as it sees a call of its own (the first one is
                 // this call's subject): one held until after the run was abandoned never runs.
-                blockingCallTouches(run->subjects[index]);
+                executor->entering(run->subjects[index]);
                 if (!goOn())
                     break;
             }

@@ -181,12 +181,12 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
             m_undo.end();
         }
     });
-    // The target folder as confirmed, opened once without following links: every file goes into
-    // this very folder, whatever its path names meanwhile.
+    // The target folder as confirmed, opened once as the user chose it: every file goes into this
+    // very folder, whatever its path names meanwhile.
     auto target = brindle::awaitCall(Operations, destination, [destination] {
-        platform::UniqueFd fd = platform::openFolderWithoutLinks(destination);
+        platform::UniqueFd fd = platform::openNamedFolder(destination);
         const platform::FileResult opened = fd.isOpen() ? platform::FileResult::success()
-                                                        : platform::folderOpenFailure(errno);
+                                                        : platform::FileResult::failure(errno);
         return brindle::JobTarget{destination, std::make_shared<const platform::UniqueFd>(std::move(fd)), opened};
     });
     if (!target)

@@ -32,8 +32,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-
 using platform::MessageButton;
 using platform::MessageKind;
 
@@ -306,7 +304,7 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     };
     const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target, identity = Item.identity] {
         const platform::FileResult result = platform::renameFile(platform::FoundFile(oldPath, identity), target);
-        return Renamed{result, result ? platform::entryIdentity(AT_FDCWD, target.constData()).value_or(identity) : identity};
+        return Renamed{result, result ? platform::namedEntryIdentity(target).value_or(identity) : identity};
     });
     if (!renamed)
         return; // the window closed meanwhile

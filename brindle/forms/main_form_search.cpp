@@ -40,6 +40,7 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     bool shouldStop() override { return operation.shouldStop(); }
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
     std::shared_ptr<const brindle::CriteriaMatch> criteria() override { return match; }
+    platform::Executor blockingCalls() override { return form.Operations.calls; }
     void enteringDirectory(const QByteArray &path) override
     {
         activity = QStringLiteral(" Searching: ") + platform::displayPath(path);
@@ -108,6 +109,7 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     bool activityChanged = false;
     bool countChanged = false;
     bool scrollToEnd = false;
+    quint32 rootLength = 0; // of the listed folder being walked, in the paths it finds
 };
 
 void TMainForm::connectSearch()
@@ -178,6 +180,7 @@ void TMainForm::SearchButtonClick()
             run.activityChanged = true;
             QByteArray path = entry->data(brindle::BytesRole).toByteArray();
             AddSlash(path);
+            run.rootLength = quint32(path.size());
             FindFiles(path);
             if (operation->stopRequested())
                 break;
@@ -213,7 +216,11 @@ void TMainForm::FindDirs(const QByteArray &Path)
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
                              const brindle::FileDates &Dates)
 {
-    ListView1Items->append(Path, Entry.name, Dates, Entry.identity, Entry.size);
+    platform::FileIdentity identity = Entry.identity;
+    // The listed folder's own links are the user's: actions follow them again, and none below.
+    if (Operations.search)
+        identity.rootLength = Operations.search->rootLength;
+    ListView1Items->append(Path, Entry.name, Dates, identity, Entry.size);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

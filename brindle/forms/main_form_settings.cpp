@@ -74,7 +74,11 @@ private:
 void TMainForm::ReadIni()
 {
     const QDate today = m_services.clock().date();
-    SettingsReader ini(platform::userRegistryPath(), m_services.dateLocale, today);
+    // One read of the file, off this thread: a home folder that does not answer leaves every
+    // default in place after the wait, and the box says why.
+    const brindle::LoadedSettings stored = brindle::loadSettings(platform::userRegistryPath(), m_services.settingsWait,
+                                                                  m_services.blockingCalls);
+    SettingsReader ini(stored, m_services.dateLocale, today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
 
@@ -108,18 +112,14 @@ void TMainForm::ReadIni()
     IncludeSubCheckBox->setChecked(ini.readBoolean(QStringLiteral("IncludeSubs"), false));
     PagePauseCheckBox->setChecked(ini.readBoolean(QStringLiteral("PagePause"), false));
 
-    SettingsReader resultsIni(platform::userRegistryPath(), m_services.dateLocale, today,
-                              brindle::ResultsSection);
+    SettingsReader resultsIni(stored, m_services.dateLocale, today, brindle::ResultsSection);
     setWidth(ListView1, ResultColumn::Size, resultsIni.readInteger(QStringLiteral("SizeWidth"), DefaultSizeWidth));
 
-    SettingsReader criteriaIni(platform::userRegistryPath(), m_services.dateLocale, today,
-                               brindle::CriteriaSection);
+    SettingsReader criteriaIni(stored, m_services.dateLocale, today, brindle::CriteriaSection);
     setMoreCriteria(brindle::readCriteria(criteriaIni));
-    SettingsReader historyIni(platform::userRegistryPath(), m_services.dateLocale, today,
-                              brindle::PatternHistorySection);
+    SettingsReader historyIni(stored, m_services.dateLocale, today, brindle::PatternHistorySection);
     PatternHistory = brindle::readPatternHistory(historyIni);
-    SettingsReader recentIni(platform::userRegistryPath(), m_services.dateLocale, today,
-                             brindle::RecentSearchesSection);
+    SettingsReader recentIni(stored, m_services.dateLocale, today, brindle::RecentSearchesSection);
     RecentSearches = brindle::readRecentSearches(recentIni);
     showSearchLists();
 
@@ -165,5 +165,5 @@ void TMainForm::WriteIni()
     ini.beginSection(brindle::ResultsSection, sizeWidth == DefaultSizeWidth);
     if (!isMaximized())
         ini.writeInteger(QStringLiteral("SizeWidth"), sizeWidth);
-    ini.commit();
+    ini.save(platform::userRegistryPath(), m_services.settingsWait, m_services.blockingCalls);
 }

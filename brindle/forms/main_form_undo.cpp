@@ -16,8 +16,6 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-
 using platform::MessageButton;
 using platform::MessageKind;
 
@@ -63,7 +61,7 @@ void TMainForm::Undo1Click()
         };
         const auto back = brindle::awaitCall(Operations, from, [from, to, trashed = file->trashed] {
             const platform::FileResult result = trashed ? platform::restoreFromTrash(*trashed) : platform::moveFile(from, to);
-            return Back{result, result ? platform::entryIdentity(AT_FDCWD, to.constData()).value_or(platform::FileIdentity{})
+            return Back{result, result ? platform::namedEntryIdentity(to).value_or(platform::FileIdentity{})
                                        : platform::FileIdentity{}};
         });
         if (!back)

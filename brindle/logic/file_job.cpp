@@ -14,22 +14,22 @@ namespace brindle {
 namespace {
 
 // The call made for one file, off the interface thread.
-JobOutcome act(FileAction action, platform::FoundFolders &sources, const JobItem &item, const JobTarget &target,
-               const platform::SliceCallback &goOn)
+JobOutcome act(FileAction action, const platform::CallExecutor &calls, platform::FoundFolders &sources,
+               const JobItem &item, const JobTarget &target, const platform::SliceCallback &goOn)
 {
     JobOutcome outcome;
     const bool transfer = action == FileAction::Copy || action == FileAction::Move;
     if (transfer) {
         // The target's folder may be on another mount.
-        platform::blockingCallTouches(transferTarget(target.path, item.path));
+        calls.entering(transferTarget(target.path, item.path));
         if (!target.opened) {
             outcome.result = target.opened;
             return outcome;
         }
     }
     // Each file is reached in its folder as found, and acted upon only while it is the file found.
-    // The test hook sees the file reached within the call, where a mount may stop answering.
-    platform::blockingCallTouches(item.path);
+    // The executor sees the file reached within the call, where a mount may stop answering.
+    calls.entering(item.path);
     const platform::FoundFile file = sources.open(item.path, item.identity);
     switch (action) {
     case FileAction::Delete:
@@ -143,9 +143,9 @@ void FileJob::run(qsizetype count)
         late->rowsRemoved = m_window.lateRowsRemoved;
         std::vector<JobOutcome> results = m_loop.awaitRun(
             run.paths(),
-            [action = m_action, files = run.files, target = m_target, sources, late](std::size_t i,
-                                                                                     const platform::SliceCallback &goOn) {
-                JobOutcome outcome = act(action, *sources, files[i], target, goOn);
+            [action = m_action, calls = m_loop.calls(), files = run.files, target = m_target, sources,
+             late](std::size_t i, const platform::SliceCallback &goOn) {
+                JobOutcome outcome = act(action, *calls, *sources, files[i], target, goOn);
                 late->answer(i, files[i], outcome, late);
                 return outcome;
             },

@@ -92,7 +92,7 @@ FolderRead readWithFirstSubdirs(const FolderRequest &request, const QByteArray &
     for (int depth = 0; depth < FirstSubdirLevels && level->fd; ++depth) {
         const QByteArray &name = level->subdirs.front();
         path += name + '/';
-        platform::blockingCallTouches(path);
+        shared.calls->entering(path);
         level->firstSubdir = std::make_shared<FolderRead>(readFolder({level->fd, name, path, pattern, true}, shared, false));
         level = level->firstSubdir.get();
     }
@@ -144,7 +144,7 @@ std::optional<FolderRead> FolderReads::read(const FolderRequest &request, const 
             call = std::move(ahead->call);
             m_ahead.erase(ahead);
         } else {
-            call.emplace(request.path, ReadCall{request, subdirPattern, m_shared, true});
+            call.emplace(m_shared.calls, request.path, ReadCall{request, subdirPattern, m_shared, true});
         }
         read = call->await([this] { return m_sink.shouldStop(); });
     }
@@ -185,7 +185,7 @@ void FolderReads::readAhead(const std::vector<FolderRequest> &upcoming)
     for (const FolderRequest &request : requests)
         calls.emplace_back(request.path, ReadCall{request, *request.pattern, m_shared, false});
     std::vector<platform::BlockingCall<FolderRead>> started =
-        platform::BlockingCall<FolderRead>::startInOrder(std::move(calls));
+        platform::BlockingCall<FolderRead>::startInOrder(m_shared.calls, std::move(calls));
     for (std::size_t i = 0; i < requests.size(); ++i)
         m_ahead.push_back({std::move(requests[i]), std::move(started[i]), nullptr});
 }

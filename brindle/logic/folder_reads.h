@@ -76,12 +76,13 @@ public:
     // Reads kept for folders beyond the next ones, until the walk reaches them.
     static constexpr std::size_t MaxReadsAhead = 4 * ReadAheadFolders;
 
-    explicit FolderReads(SearchWalkSink &sink) : m_sink(sink), m_shared{{}, sink.criteria()} {}
+    explicit FolderReads(SearchWalkSink &sink) : m_sink(sink), m_shared{{}, sink.criteria(), sink.blockingCalls()} {}
 
     // What the reads on the workers share with the walk.
     struct Shared {
         KeptDescriptors kept;
         std::shared_ptr<const CriteriaMatch> criteria;
+        platform::Executor calls; // where the reads run
     };
 
     // Reads a folder (its files still to be handed over), the wait polling the sink; nothing
@@ -103,7 +104,9 @@ public:
     template <typename Call>
     std::optional<std::invoke_result_t<Call>> run(const QByteArray &subject, Call call)
     {
-        return platform::BlockingCall(subject, std::move(call)).await([this] { return m_sink.shouldStop(); });
+        return platform::BlockingCall(m_shared.calls, subject, std::move(call)).await([this] {
+            return m_sink.shouldStop();
+        });
     }
 
     KeptDescriptors &kept() { return m_shared.kept; }

@@ -283,6 +283,7 @@ struct ListSink : SearchWalkSink {
     QByteArray pattern() override { return options.patterns; }
     void enteringDirectory(const QByteArray &) override {}
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }
+    platform::Executor blockingCalls() override { return platform::workerPool(); }
     void folderNotRead(const QByteArray &path, int error) override
     {
         QByteArray folder = path;

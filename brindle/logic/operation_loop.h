@@ -27,11 +27,16 @@ enum class OnClose { Drop, TidyUp };
 
 class OperationLoop {
 public:
-    // `closing` tells that the window has closed, `cancelled` that a stop was asked for.
-    OperationLoop(PumpPolicy policy, std::function<bool()> closing, std::function<bool()> cancelled)
-        : m_pump(policy), m_closing(std::move(closing)), m_cancelled(std::move(cancelled))
+    // Its calls run through `calls`; `closing` tells that the window has closed, `cancelled`
+    // that a stop was asked for.
+    OperationLoop(platform::Executor calls, PumpPolicy policy, std::function<bool()> closing,
+                  std::function<bool()> cancelled)
+        : m_calls(std::move(calls)), m_pump(policy), m_closing(std::move(closing)), m_cancelled(std::move(cancelled))
     {
     }
+
+    // Where its calls run.
+    const platform::Executor &calls() const { return m_calls; }
 
     // The poll before each item: pumps pending events when due (see EventPump), then true when
     // the loop must stop: the window has closed or a stop was asked for.
@@ -80,11 +85,12 @@ public:
                                .meanwhile = meanwhile};
         if (onClose == OnClose::TidyUp)
             wait.graceAfterStop = [this] { return closing() ? CloseGrace : std::chrono::milliseconds(0); };
-        return platform::awaitRun(std::move(subjects), std::move(call), [](const Result &result) { return !result; },
-                                  wait);
+        return platform::awaitRun(m_calls, std::move(subjects), std::move(call),
+                                  [](const Result &result) { return !result; }, wait);
     }
 
 private:
+    platform::Executor m_calls;
     EventPump m_pump;
     std::function<bool()> m_closing;
     std::function<bool()> m_cancelled;

@@ -225,13 +225,13 @@ quint64 ResultModel::append(const QByteArray &path, const Dates &dates, const pl
                             quint64 size)
 {
     const auto [folder, name] = splitPath(path);
-    return store(folderIndex(folder.toByteArray()), name, dates, identity, size);
+    return store(folderIndex(folder.toByteArray(), identity.rootLength), name, dates, identity, size);
 }
 
 quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
                             const platform::FileIdentity &identity, quint64 size)
 {
-    return store(folderIndex(folder), name, dates, identity, size);
+    return store(folderIndex(folder, identity.rootLength), name, dates, identity, size);
 }
 
 quint64 ResultModel::appendRow(const ResultRow &row)
@@ -241,9 +241,10 @@ quint64 ResultModel::appendRow(const ResultRow &row)
     return id;
 }
 
-quint32 ResultModel::folderIndex(const QByteArray &folder)
+quint32 ResultModel::folderIndex(const QByteArray &folder, quint32 rootLength)
 {
-    // A walk hands all the files of one folder in a row.
+    // A walk hands all the files of one folder in a row. A folder known already keeps the
+    // search's folder it came with: below that, the search met no link on the way to it.
     if (!m_folders.empty() && m_folders.back() == folder)
         return quint32(m_folders.size() - 1);
     const auto it = m_folderIndex.constFind(folder);
@@ -251,6 +252,7 @@ quint32 ResultModel::folderIndex(const QByteArray &folder)
         return *it;
     // A copy of its own: the caller's buffer may hold spare room, and changes.
     m_folders.push_back(QByteArray(folder.constData(), folder.size()));
+    m_folderRoots.push_back(std::min(rootLength, quint32(folder.size())));
     m_folderIndex.insert(m_folders.back(), quint32(m_folders.size() - 1));
     return quint32(m_folders.size() - 1);
 }
@@ -302,9 +304,10 @@ platform::FileIdentity ResultModel::identityAt(int row) const
 {
     const StoredRow &kept = stored(row);
     const quint16 index = kept.device & ~RegularBit;
+    const quint32 root = m_folderRoots[kept.folder];
     if (index == 0)
-        return {};
-    return {m_devices[index - 1], kept.inode, (kept.device & RegularBit) != 0};
+        return {0, 0, false, root};
+    return {m_devices[index - 1], kept.inode, (kept.device & RegularBit) != 0, root};
 }
 
 QByteArrayView ResultModel::nameOf(const StoredRow &row) const
@@ -379,6 +382,7 @@ void ResultModel::clear()
     beginResetModel();
     m_rows = {};
     m_folders = {};
+    m_folderRoots = {};
     m_folderIndex = {};
     m_names = {};
     m_devices = {};
@@ -490,7 +494,7 @@ int ResultModel::rowOfPath(const QByteArray &path) const
 void ResultModel::storePath(StoredRow &kept, const QByteArray &path, const platform::FileIdentity &identity)
 {
     const auto [folder, name] = splitPath(path);
-    kept.folder = folderIndex(folder.toByteArray());
+    kept.folder = folderIndex(folder.toByteArray(), identity.rootLength);
     // The old name's bytes stay unused in the store until the next clear.
     setName(kept, name);
     setIdentity(kept, identity);

@@ -15,7 +15,8 @@
 namespace brindle {
 
 // The rows of the result list, for a view in report form. Built to hold a million rows in
-// modest memory: no item object and no heap block per row. Each folder's path is kept once, and
+// modest memory: no item object and no heap block per row. Each folder's path is kept once, with
+// how much of it is the folder the search was given (see FileIdentity::rootLength), and
 // a row holds its folder's index, its name (in one byte store shared by all rows), its three
 // times to the second as packed numbers, its size, its id and the identity of the file found (its
 // inode and an index in a table of devices): 56 bytes and the name. Texts are made in
@@ -233,7 +234,7 @@ private:
     // Whether the filter keeps the row in slot `slot`; computes its folder's verdict once.
     bool keeps(std::size_t slot);
     QByteArrayView nameOf(const StoredRow &row) const;
-    quint32 folderIndex(const QByteArray &folder);
+    quint32 folderIndex(const QByteArray &folder, quint32 rootLength);
     quint64 store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity,
                   quint64 size);
     void setName(StoredRow &row, QByteArrayView name);
@@ -244,6 +245,8 @@ private:
 
     std::vector<StoredRow> m_rows; // shown rows first, then the buffered ones
     std::vector<QByteArray> m_folders; // each ends in '/' (or is empty, for a bare name)
+    // Of each folder: how much of its path is the folder its search was given (rootLength).
+    std::vector<quint32> m_folderRoots;
     QHash<QByteArray, quint32> m_folderIndex; // of each folder in m_folders
     QByteArray m_names;                // the names of all rows, one after the other
     std::vector<quint64> m_devices;    // the devices of the rows' files

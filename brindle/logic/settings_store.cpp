@@ -1,6 +1,13 @@
 #include "brindle/logic/settings_store.h"
 
+#include "platform/blocking_call.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
 #include <limits>
+#include <memory>
 
 namespace brindle {
 
@@ -101,14 +108,54 @@ QString fourDigitYearFormat(const QString &shortDateFormat)
     return out;
 }
 
+// ---- loading ----
+
+namespace {
+
+LoadedSettings loadedFrom(const QString &file, const std::function<platform::RegistryHive()> &load)
+{
+    LoadedSettings loaded{file, std::nullopt, QString()};
+    try {
+        loaded.hive = load();
+    } catch (const platform::RegistryError &e) {
+        loaded.failure = e.message();
+    }
+    return loaded;
+}
+
+} // namespace
+
+LoadedSettings loadSettings(const QString &file, std::chrono::milliseconds wait, const platform::Executor &calls)
+{
+    return loadedFrom(file, [&] {
+        std::optional<platform::RegistryHive> hive =
+            platform::BlockingCall(calls, QFile::encodeName(file), [file] { return platform::loadRegistryFile(file); })
+                .awaitFor(wait);
+        if (!hive)
+            throw platform::RegistryError(QStringLiteral("The settings could not be read: %1 does not answer")
+                                              .arg(QDir::toNativeSeparators(file)));
+        return std::move(*hive);
+    });
+}
+
 // ---- SettingsReader ----
 
 SettingsReader::SettingsReader(const QString &file, const platform::DateLocale &locale, QDate today,
                                const QString &section)
+    : SettingsReader(loadedFrom(file, [&] { return platform::loadRegistryFile(file); }), locale, today, section)
+{
+}
+
+SettingsReader::SettingsReader(const LoadedSettings &loaded, const platform::DateLocale &locale, QDate today,
+                               const QString &section)
     : m_locale(locale), m_today(today)
 {
+    if (!loaded.hive) {
+        m_failures << loaded.failure;
+        return;
+    }
     try {
-        m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + section, file);
+        m_section = platform::RegistryKey::open(SettingsKeyPath + u'\\' + section, *loaded.hive, loaded.file);
     } catch (const platform::RegistryError &e) {
         m_failures << e.message();
     }
@@ -183,13 +230,34 @@ void SettingsWriter::writeText(const QString &name, const QString &text)
     m_entries.append({m_section, m_onlyIfPresent, name, text});
 }
 
-void SettingsWriter::commit(const QString &file) const
+// How much longer than the lock's deadline a save is waited for, so that a held lock fails the
+// save as a held lock rather than as a file that does not answer.
+constexpr std::chrono::seconds SaveAfterLock{1};
+
+void SettingsWriter::save(const QString &file, std::chrono::milliseconds wait, const platform::Executor &calls) const
+{
+    const auto givenUp = std::make_shared<std::atomic<bool>>(false);
+    platform::BlockingCall call(calls, QFile::encodeName(file), [writer = *this, file, wait, givenUp] {
+        writer.commit(file, wait, [&] { return givenUp->load(); });
+        return true;
+    });
+    if (!call.awaitFor(wait + SaveAfterLock)) {
+        givenUp->store(true);
+        throw platform::RegistryError(QStringLiteral("The settings could not be saved: %1 does not answer")
+                                          .arg(QDir::toNativeSeparators(file)));
+    }
+}
+
+void SettingsWriter::commit(const QString &file, std::chrono::milliseconds lockWait,
+                            const std::function<bool()> &givenUp) const
 {
     const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + SettingsKeyPath;
     bool loaded = false;
     QString missingSection;
     try {
         platform::updateRegistryFile(file, [&](platform::RegistryHive &hive) {
+            if (givenUp && givenUp())
+                throw platform::RegistryError(QStringLiteral("The save was given up"));
             loaded = true;
             if (!hive.hasKey(key))
                 hive.createKey(key);
@@ -204,7 +272,7 @@ void SettingsWriter::commit(const QString &file) const
                 }
                 hive.setValue(section, entry.name, platform::RegistryValue::fromText(entry.text));
             }
-        });
+        }, lockWait);
     } catch (const platform::RegistryError &) {
         // A file that cannot be read or parsed says so itself; the failure to save the values
         // is reported in the registry's own terms.

@@ -3,6 +3,7 @@
 // The settings of the main window in the per-user registry: the text forms of their values and
 // the reading and writing of the settings section, apart from any widget.
 
+#include "platform/blocking_call.h"
 #include "platform/time/date_time.h"
 #include "platform/time/locale_dates.h"
 #include "platform/registry/registry_file.h"
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace brindle {
@@ -52,6 +55,22 @@ constexpr int centredPosition(int screenExtent, int windowExtent)
     return (screenExtent - windowExtent) / 2;
 }
 
+// How long the window waits for its settings to be read or saved before it goes on without
+// them: a home folder on a share that does not answer, or another program holding the lock.
+inline constexpr std::chrono::milliseconds SettingsWait{3000};
+
+// The registry file as a start found it: its contents, or why they could not be read.
+struct LoadedSettings {
+    QString file;
+    std::optional<platform::RegistryHive> hive;
+    QString failure;
+};
+
+// Reads `file` on a worker of `calls`, waiting up to `wait` for it: a file not read by then (its folder
+// does not answer) gives "The settings could not be read: <file> does not answer".
+LoadedSettings loadSettings(const QString &file, std::chrono::milliseconds wait = SettingsWait,
+                            const platform::Executor &calls = platform::workerPool());
+
 // Reads the settings section, loading the registry file once on construction and writing
 // nothing: a missing key, section or value gives the default. Values are read one by one in the
 // caller's order. A value that fails gives its default and the reading goes on; failure() then
@@ -62,6 +81,9 @@ public:
     explicit SettingsReader(const QString &file = platform::userRegistryPath(),
                             const platform::DateLocale &locale = platform::systemDateLocale(),
                             QDate today = QDate::currentDate(), const QString &section = SettingsSection);
+    // The same from a file already loaded, as loadSettings gives it: one read for every section.
+    SettingsReader(const LoadedSettings &loaded, const platform::DateLocale &locale, QDate today,
+                   const QString &section = SettingsSection);
 
     qint32 readInteger(const QString &name, qint32 defaultValue);
     bool readBoolean(const QString &name, bool defaultValue);
@@ -109,9 +131,20 @@ public:
     // cannot be read or parsed (the file is kept), "Failed to create key <section>" when a section
     // was missing and could not be saved, "Failed to set data for '<name>'" naming the first
     // value otherwise.
-    void commit(const QString &file = platform::userRegistryPath()) const;
+    void commit(const QString &file = platform::userRegistryPath()) const
+    {
+        commit(file, platform::RegistryLockWait, {});
+    }
+    // The same on a worker of `calls`, waiting up to `wait` for the lock and a little longer for the save:
+    // a save that has not answered by then (the file's folder does not) fails with "The
+    // settings could not be saved: <file> does not answer", and writes nothing later.
+    void save(const QString &file, std::chrono::milliseconds wait = SettingsWait,
+              const platform::Executor &calls = platform::workerPool()) const;
 
 private:
+    // `givenUp` tells, once the lock is taken, that nobody waits for the save any more.
+    void commit(const QString &file, std::chrono::milliseconds lockWait, const std::function<bool()> &givenUp) const;
+
     struct Entry {
         QString section;
         bool onlyIfPresent;

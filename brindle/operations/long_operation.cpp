@@ -14,7 +14,7 @@ std::unique_ptr<LongOperation> LongOperation::begin(QWidget *owner, LongOperatio
 
 LongOperation::LongOperation(QWidget *owner, LongOperationState &state, const QString &caption)
     : OperationLoop(
-          state.pumpPolicy, [&state] { return state.terminating; },
+          state.calls, state.pumpPolicy, [&state] { return state.terminating; },
           [&state] { return state.OperationState == OperationCancelled; }),
       m_state(state), m_waiting(state), m_dialog(new TCancelDlg(owner, state.OperationState))
 {

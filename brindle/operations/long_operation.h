@@ -33,7 +33,7 @@ std::optional<std::invoke_result_t<Call>> awaitCall(LongOperationState &state, c
 {
     const FileSystemWait waiting(state);
     EventPump pump(state.pumpPolicy);
-    return platform::BlockingCall(subject, std::move(call)).await([&] {
+    return platform::BlockingCall(state.calls, subject, std::move(call)).await([&] {
         pump.pumpIfDue();
         return state.terminating;
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brindle/logic/event_pump.h"
+#include "platform/blocking_call.h"
 
 #include <QtGlobal>
 
@@ -39,6 +40,8 @@ struct LongOperationState {
     SearchRun *search = nullptr;
     // When the loops run pending events; the window's services say.
     PumpPolicy pumpPolicy = PumpPolicy::WhenDue;
+    // Where the calls that may block on a file system run; the window's services say.
+    platform::Executor calls = platform::workerPool();
 
     bool busy() const { return waits > 0; }
 };

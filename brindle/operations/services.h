@@ -8,7 +8,9 @@
 
 #include "brindle/operations/desktop_launcher.h"
 #include "brindle/logic/event_pump.h"
+#include "brindle/logic/settings_store.h"
 #include "brindle/forms/save_dialog.h"
+#include "platform/blocking_call.h"
 #include "platform/fs/drives.h"
 #include "platform/time/locale_dates.h"
 #include "platform/widgets/control_drag.h"
@@ -18,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -45,6 +48,11 @@ struct Services {
     platform::MessageBoxes *messageBoxes = &platform::screenMessageBoxes();
     // When the long operations' loops run pending events.
     PumpPolicy pumpPolicy = PumpPolicy::WhenDue;
+    // Where the calls that may block on a file system run: the searches' folder reads, the
+    // tree's, the file operations' calls.
+    platform::Executor blockingCalls = platform::workerPool();
+    // How long a start waits for the settings file, and a close for its lock and its save.
+    std::chrono::milliseconds settingsWait = SettingsWait;
     // What hands found files to other programs.
     DesktopLauncher launcher = desktopLauncher();
     // Asks where to save a file (see chooseSaveFile).

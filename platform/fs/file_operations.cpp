@@ -351,9 +351,10 @@ enum class Owner { Copier, Source };
 // the permission bits it was made with (the source's, less the umask, with no set-id bits, as
 // cp gives a new file); a move gets the owner first, then every mode bit, a set-id bit only
 // where its owner or group stayed (a change of owner clears them).
-int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betweenSlices, Owner owner)
+int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betweenSlices, Owner owner,
+             const FileSystemOptions &options)
 {
-    if (const int error = copyFileData(in, st, out, betweenSlices))
+    if (const int error = copyFileData(in, st, out, betweenSlices, options))
         return error;
     if (owner == Owner::Source) {
         const mode_t setIds = keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
@@ -412,7 +413,8 @@ FileResult moveLinkAcross(const Place &source, const Place &target, const struct
     return removeMovedSource(source, target);
 }
 
-FileResult moveAcross(const Place &source, const Place &target, const SliceCallback &betweenSlices)
+FileResult moveAcross(const Place &source, const Place &target, const SliceCallback &betweenSlices,
+                      const FileSystemOptions &options)
 {
     struct stat st;
     if (::fstatat(source.folder, source.c(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -437,7 +439,7 @@ FileResult moveAcross(const Place &source, const Place &target, const SliceCallb
     StagedFile staged(folderOf(target), 0600);
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source)))
+    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source, options)))
         return FileResult::failure(error);
     // The copy must be on disk before the source may go.
     if ((error = staged.publish(target, false, StagedFile::Flush::All, betweenSlices)))
@@ -445,13 +447,15 @@ FileResult moveAcross(const Place &source, const Place &target, const SliceCallb
     return removeMovedSource(source, target);
 }
 
-FileResult move(const Place &source, const Place &target, const SliceCallback &betweenSlices)
+FileResult move(const Place &source, const Place &target, const SliceCallback &betweenSlices,
+                const FileSystemOptions &options)
 {
     const int error = renameNoReplace(source, target);
-    return error == EXDEV ? moveAcross(source, target, betweenSlices) : fromErrno(error);
+    return error == EXDEV ? moveAcross(source, target, betweenSlices, options) : fromErrno(error);
 }
 
-FileResult copy(const Place &source, const Place &target, const SliceCallback &betweenSlices)
+FileResult copy(const Place &source, const Place &target, const SliceCallback &betweenSlices,
+                const FileSystemOptions &options)
 {
     int error = 0;
     struct stat st;
@@ -473,7 +477,7 @@ FileResult copy(const Place &source, const Place &target, const SliceCallback &b
     StagedFile staged(folderOf(target), copyMode(st));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier)))
+    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier, options)))
         return FileResult::failure(error);
     if (!replacing) {
         error = staged.publish(target, false, StagedFile::Flush::None, betweenSlices);
@@ -502,18 +506,20 @@ FileResult deleteFile(const QByteArray &path)
     return fromErrno(removeEntry({AT_FDCWD, path}) == 0 ? 0 : errno);
 }
 
-FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!isUsable(source) || !isUsable(target))
         return FileResult::failure(EINVAL);
-    return move({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices);
+    return move({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices, options);
 }
 
-FileResult copyFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+FileResult copyFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!isUsable(source) || !isUsable(target))
         return FileResult::failure(EINVAL);
-    return copy({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices);
+    return copy({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices, options);
 }
 
 FileResult deleteFile(const FoundFile &file)
@@ -523,22 +529,24 @@ FileResult deleteFile(const FoundFile &file)
     return fromErrno(removeEntry({file.folder(), file.name()}) == 0 ? 0 : errno);
 }
 
-FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices)
+FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!source.status())
         return source.status();
     if (!isEntryName(name))
         return FileResult::failure(EINVAL);
-    return move({source.folder(), source.name()}, {targetFolder, name}, betweenSlices);
+    return move({source.folder(), source.name()}, {targetFolder, name}, betweenSlices, options);
 }
 
-FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices)
+FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!source.status())
         return source.status();
     if (!isEntryName(name))
         return FileResult::failure(EINVAL);
-    return copy({source.folder(), source.name()}, {targetFolder, name}, betweenSlices);
+    return copy({source.folder(), source.name()}, {targetFolder, name}, betweenSlices, options);
 }
 
 FileResult renameFile(const FoundFile &source, const QByteArray &target)
@@ -547,10 +555,16 @@ FileResult renameFile(const FoundFile &source, const QByteArray &target)
         return source.status();
     if (!isUsable(target))
         return FileResult::failure(EINVAL);
-    const UniqueFd folder = openFolderWithoutLinks(folderOfPath(target));
-    if (!folder.isOpen())
-        return folderOpenFailure(errno);
-    return moveFile(source, folder.get(), target.mid(target.lastIndexOf('/') + 1));
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    // A new name in the same folder stays in the folder found; another folder is the user's
+    // choice, links and all.
+    const QByteArray folder = folderOfPath(target);
+    if (folder == folderOfPath(source.path()))
+        return moveFile(source, source.folder(), name);
+    const UniqueFd chosen = openNamedFolder(folder);
+    if (!chosen.isOpen())
+        return FileResult::failure(errno);
+    return moveFile(source, chosen.get(), name);
 }
 
 FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes,

@@ -8,25 +8,28 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
 
 namespace {
 
-bool s_withoutOpenat2 = false;
-
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// The same walk as RESOLVE_NO_SYMLINKS, for kernels before 5.6.
-UniqueFd openComponentByComponent(const QByteArray &path)
+// The same walk as RESOLVE_NO_SYMLINKS (and RESOLVE_BENEATH in `root`), for kernels before 5.6.
+UniqueFd openComponentByComponent(const QByteArray &path, int root)
 {
-    UniqueFd folder(::open(path.startsWith('/') ? "/" : ".", FolderFlags));
+    UniqueFd folder(::openat(root, path.startsWith('/') ? "/" : ".", FolderFlags));
     for (const QByteArray &part : path.split('/')) {
         if (!folder.isOpen())
             return folder;
         if (part.isEmpty() || part == ".")
             continue;
+        if (part == ".." && root != AT_FDCWD) {
+            errno = EXDEV;
+            return UniqueFd();
+        }
         UniqueFd next(::openat(folder.get(), part.constData(), FolderFlags | O_NOFOLLOW));
         int error = next.isOpen() ? 0 : errno;
         struct stat st;
@@ -45,6 +48,14 @@ UniqueFd openComponentByComponent(const QByteArray &path)
     return folder;
 }
 
+// How many leading bytes of `path` name the folder its search was given: `identity.rootLength`
+// where that ends a folder of the path short of the file's name, else 0.
+qsizetype rootLengthOf(const QByteArray &path, const FileIdentity &identity)
+{
+    const qsizetype root = std::min(qsizetype(identity.rootLength), path.lastIndexOf('/') + 1);
+    return root > 0 && (path[root - 1] == '/' || path[root] == '/') ? root : 0;
+}
+
 } // namespace
 
 std::optional<FileIdentity> entryIdentity(int folder, const char *name)
@@ -60,27 +71,39 @@ QString noLongerFoundReason()
     return QStringLiteral("It is no longer the file that was found");
 }
 
-UniqueFd openFolderWithoutLinks(const QByteArray &path)
+UniqueFd openFolderWithoutLinks(const QByteArray &path, int root, const FileSystemOptions &options)
+{
+    if (path.contains('\0') || (root != AT_FDCWD && path.startsWith('/'))) {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    const QByteArray named = path.isEmpty() ? QByteArrayLiteral(".") : path;
+    if (!options.withoutOpenat2) {
+        struct open_how how {};
+        how.flags = FolderFlags;
+        how.resolve = RESOLVE_NO_SYMLINKS | (root != AT_FDCWD ? RESOLVE_BENEATH : 0);
+        const long fd = ::syscall(SYS_openat2, root, named.constData(), &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return UniqueFd(int(fd));
+    }
+    return openComponentByComponent(named, root);
+}
+
+UniqueFd openNamedFolder(const QByteArray &path)
 {
     if (path.contains('\0')) {
         errno = EINVAL;
         return UniqueFd();
     }
-    if (!s_withoutOpenat2) {
-        struct open_how how {};
-        how.flags = FolderFlags;
-        how.resolve = RESOLVE_NO_SYMLINKS;
-        const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
-        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
-            return UniqueFd(int(fd));
-    }
-    return openComponentByComponent(path);
+    return UniqueFd(::open(path.constData(), FolderFlags));
 }
 
-FileResult folderOpenFailure(int error)
+std::optional<FileIdentity> namedEntryIdentity(const QByteArray &path)
 {
-    return error == ELOOP ? FileResult::failure(ELOOP, QStringLiteral("A folder on its way is a symbolic link"))
-                          : FileResult::failure(error);
+    std::optional<FileIdentity> identity = entryIdentity(AT_FDCWD, path.constData());
+    if (identity)
+        identity->rootLength = quint32(path.lastIndexOf('/') + 1);
+    return identity;
 }
 
 QByteArray folderOfPath(const QByteArray &path)
@@ -89,8 +112,8 @@ QByteArray folderOfPath(const QByteArray &path)
     return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity)
-    : FoundFile(FoundFolders().open(path, identity))
+FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, const FileSystemOptions &options)
+    : FoundFile(FoundFolders(options).open(path, identity))
 {
 }
 
@@ -128,19 +151,35 @@ FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identit
 {
     // The files of one folder come one after another: most share the folder of the one before.
     const qsizetype slash = path.lastIndexOf('/');
-    if (!m_folder || slash <= 0 || QByteArrayView(path).first(slash) != m_path) {
+    const qsizetype root = rootLengthOf(path, identity);
+    if (!m_folder || slash <= 0 || root != m_rootLength || QByteArrayView(path).first(slash) != m_path) {
         const QByteArray folder = folderOfPath(path);
-        UniqueFd fd = openFolderWithoutLinks(folder);
+        UniqueFd fd = root > 0 ? openBelowRoot(folder, root) : openFolderWithoutLinks(folder, AT_FDCWD, m_options);
         m_error = errno;
         m_folder = std::make_shared<const UniqueFd>(std::move(fd));
         m_path = folder;
+        m_rootLength = root;
     }
     return FoundFile(path, identity, m_folder, m_error);
 }
 
-void setWithoutOpenat2ForTesting(bool without)
+UniqueFd FoundFolders::openBelowRoot(const QByteArray &folder, qsizetype rootLength)
 {
-    s_withoutOpenat2 = without;
+    // The search's folder as the user named it, once for all its files; below it, no link.
+    const QByteArrayView root = QByteArrayView(folder).first(std::min(rootLength, folder.size()));
+    if (root != m_rootPath) {
+        m_rootPath = root.toByteArray();
+        m_root = openNamedFolder(m_rootPath);
+        m_rootError = errno;
+    }
+    if (!m_root.isOpen()) {
+        errno = m_rootError;
+        return UniqueFd();
+    }
+    qsizetype below = root.size();
+    while (below < folder.size() && folder[below] == '/')
+        ++below;
+    return openFolderWithoutLinks(folder.mid(below), m_root.get(), m_options);
 }
 
 } // namespace platform

@@ -179,11 +179,11 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// Renames the entry `from` of the folder `at` to `name` in the folder `to`, never over an entry
-// there.
-int renameInto(int at, const QByteArray &from, int to, const QByteArray &name)
+// Renames the entry `from` of the folder `folder` to `name` in the folder `to`, never over an
+// entry there.
+int renameInto(int folder, const QByteArray &from, int to, const QByteArray &name)
 {
-    if (::renameat2(at, from.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from.constData(), to, name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
@@ -192,16 +192,33 @@ int renameInto(int at, const QByteArray &from, int to, const QByteArray &name)
     struct stat st {};
     if (::fstatat(to, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::renameat(at, from.constData(), to, name.constData()) == 0 ? 0 : errno;
+    return ::renameat(folder, from.constData(), to, name.constData()) == 0 ? 0 : errno;
 }
 
-// Moves the entry `name` of the open folder `at`, whose path without links is `resolved` and
-// whose file system is `device`, to the trash; with `file`, only while it is still that file.
-FileResult trashEntry(int at, const QByteArray &resolved, const QByteArray &name, dev_t device, TrashEntry *entry,
+// Moves the entry `from` of the open folder `folder` (AT_FDCWD: `from` is the path) to the
+// trash, the file whose path is `path`; with `file`, only while it is still the file found.
+FileResult trashEntry(int folder, const QByteArray &from, const QByteArray &path, TrashEntry *entry,
                       const FoundFile *file = nullptr)
 {
+    if (path.contains('\0') || !path.startsWith('/') || path.endsWith('/'))
+        return FileResult::failure(EINVAL);
+    struct stat st {};
+    if (::fstatat(folder, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileResult::failure(errno);
+    // As Delete, only an entry that is not a folder: a folder put in a found file's place since
+    // the search goes nowhere.
+    if (S_ISDIR(st.st_mode))
+        return FileResult::failure(EISDIR);
+
+    // The folder's real path, as the open folder itself tells it where there is one.
+    char resolved[PATH_MAX];
+    const QByteArray folderPath = folder == AT_FDCWD ? folderOf(path) : "/proc/self/fd/" + QByteArray::number(folder);
+    if (!::realpath(folderPath.constData(), resolved))
+        return FileResult::failure(errno);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     const QByteArray original = joined(resolved, name);
-    auto found = trashFor(resolved, device);
+
+    auto found = trashFor(resolved, st.st_dev);
     if (auto *failure = std::get_if<FileResult>(&found))
         return *failure;
     TrashFolder &trash = std::get<TrashFolder>(found);
@@ -229,15 +246,15 @@ FileResult trashEntry(int at, const QByteArray &resolved, const QByteArray &name
             dropInfo();
             return FileResult::failure(error);
         }
-        // Checked again right before it goes: making the trash's folders and the information
-        // file took a while.
+        // A found file is checked again right before it goes: making the trash's folders and the
+        // information file took a while.
         if (file) {
             if (const FileResult still = file->check(); !still) {
                 dropInfo();
                 return still;
             }
         }
-        const int error = renameInto(at, name, files.get(), entryName);
+        const int error = renameInto(folder, from, files.get(), entryName);
         if (error == EEXIST) {
             dropInfo();
             continue;
@@ -253,51 +270,18 @@ FileResult trashEntry(int at, const QByteArray &resolved, const QByteArray &name
     return FileResult::failure(EEXIST);
 }
 
-// The path of the open folder `fd` as the kernel resolved it, without links.
-std::optional<QByteArray> pathOfFolder(int fd)
-{
-    char resolved[PATH_MAX];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), resolved, sizeof resolved);
-    if (n <= 0 || n >= ssize_t(sizeof resolved) || resolved[0] != '/')
-        return std::nullopt;
-    return QByteArray(resolved, n);
-}
-
 } // namespace
 
 FileResult moveToTrash(const QByteArray &path, TrashEntry *entry)
 {
-    if (path.contains('\0') || !path.startsWith('/') || path.endsWith('/'))
-        return FileResult::failure(EINVAL);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return FileResult::failure(errno);
-    // As Delete, only an entry that is not a folder: a folder put in a found file's place since
-    // the search goes nowhere.
-    if (S_ISDIR(st.st_mode))
-        return FileResult::failure(EISDIR);
-
-    char resolved[PATH_MAX];
-    if (!::realpath(folderOf(path).constData(), resolved))
-        return FileResult::failure(errno);
-    const UniqueFd folder(::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.isOpen())
-        return FileResult::failure(errno);
-    return trashEntry(folder.get(), resolved, path.mid(path.lastIndexOf('/') + 1), st.st_dev, entry);
+    return trashEntry(AT_FDCWD, path, path, entry);
 }
 
 FileResult moveToTrash(const FoundFile &file, TrashEntry *entry)
 {
     if (!file.status())
         return file.status();
-    struct stat st {};
-    if (::fstatat(file.folder(), file.name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return FileResult::failure(errno);
-    const std::optional<QByteArray> resolved = pathOfFolder(file.folder());
-    if (!resolved)
-        return FileResult::failure(ENOENT);
-    return trashEntry(file.folder(), *resolved, file.name(), st.st_dev, entry, &file);
+    return trashEntry(file.folder(), file.name(), file.path(), entry, &file);
 }
 
 FileResult restoreFromTrash(const TrashEntry &entry)

@@ -5,11 +5,12 @@
 // beside an information file in `info/` that names its original path.
 
 #include "platform/fs/file_operations.h"
-#include "platform/fs/found_file.h"
 
 #include <QByteArray>
 
 namespace platform {
+
+class FoundFile;
 
 // Where a trashed file went.
 struct TrashEntry {
@@ -30,9 +31,8 @@ struct TrashEntry {
 // goes itself, never what it points to; a folder fails (EISDIR). On success `*entry`, when
 // given, tells where the file went, for restoreFromTrash.
 FileResult moveToTrash(const QByteArray &path, TrashEntry *entry = nullptr);
-
-// The same for a file a search found (found_file.h): it goes from its folder as found, and only
-// while its entry there is the file found.
+// The same for a file a search found (found_file.h), taken from its folder as found and only
+// while its entry is the file found; otherwise it fails with FoundFile::status().
 FileResult moveToTrash(const FoundFile &file, TrashEntry *entry = nullptr);
 
 // Puts a trashed file back at its original path, never replacing an entry that took its place

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -163,6 +164,26 @@ UniqueFd openLockFile(const QString &lockName)
     return UniqueFd(-1);
 }
 
+// Takes the exclusive lock on `fd`, waiting up to `wait` for another holder to let it go: the
+// tries come closer together at first, then every 50 ms, so a held lock costs no CPU.
+void lockWithin(int fd, const QString &lockName, std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause{1};
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            throw RegistryError(systemError(QStringLiteral("Cannot lock"), lockName));
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            throw RegistryError(QStringLiteral("Cannot lock %1: another program holds it")
+                                    .arg(QDir::toNativeSeparators(lockName)));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 // The owner and mode a save gives the file: those of the file it replaces (its permission bits),
 // or for a new file 0600 and the owner newOwnership gives.
 FileOwnership savedOwnership(const QString &file)
@@ -204,7 +225,8 @@ RegistryHive loadRegistryFile(const QString &file)
     return parseFile(file, readWholeFile(file).value_or(QByteArray()));
 }
 
-void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change)
+void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change,
+                        std::chrono::milliseconds lockWait)
 {
     const QString folder = QFileInfo(file).absolutePath();
     if (!QFileInfo::exists(folder))
@@ -216,10 +238,7 @@ void updateRegistryFile(const QString &file, const std::function<void(RegistryHi
     const UniqueFd lock = openLockFile(lockName);
     if (lock.get() < 0)
         throw RegistryError(systemError(QStringLiteral("Cannot open the lock file"), lockName));
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            throw RegistryError(systemError(QStringLiteral("Cannot lock"), lockName));
-    }
+    lockWithin(lock.get(), lockName, lockWait);
 
     const std::optional<QByteArray> before = readWholeFile(file);
     RegistryHive hive = parseFile(file, before.value_or(QByteArray()));
@@ -244,7 +263,12 @@ QString RegistryKey::sectionName() const
 std::optional<RegistryKey> RegistryKey::open(const QString &path, const QString &file)
 {
     validateKeyPath(path);
-    const RegistryHive hive = loadRegistryFile(file);
+    return open(path, loadRegistryFile(file), file);
+}
+
+std::optional<RegistryKey> RegistryKey::open(const QString &path, const RegistryHive &hive, const QString &file)
+{
+    validateKeyPath(path);
     if (!hive.hasKey(UserRoot + u'\\' + path))
         return std::nullopt;
     return RegistryKey(file, path, hive);

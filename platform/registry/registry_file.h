@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -20,12 +21,17 @@ QString userRegistryPath();
 // cannot be read or parsed.
 RegistryHive loadRegistryFile(const QString &file);
 
+// How long a save waits for another program's save to let go of the registry's lock.
+inline constexpr std::chrono::milliseconds RegistryLockWait{3000};
+
 // Read-modify-write of file under an exclusive lock: loads the current contents, applies
 // change, and when anything changed writes a temporary file (mode 0600), flushes it and renames
-// it into place. A file that is a symbolic link is written through: the temporary file stands
+// it into place. A lock another program still holds after `lockWait` fails the save with
+// RegistryError, the file untouched. A file that is a symbolic link is written through: the temporary file stands
 // beside the link's target and replaces it, and the link stays. An unreadable or unparsable file,
 // and one the user has no right to write, is left as it is and RegistryError is thrown.
-void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change);
+void updateRegistryFile(const QString &file, const std::function<void(RegistryHive &)> &change,
+                        std::chrono::milliseconds lockWait = RegistryLockWait);
 
 // An open key below HKEY_CURRENT_USER, given by its path ("Software\Corvale\Brindle\1.0").
 // Values are read from the file as it was when the key was opened (each open loads the file
@@ -34,6 +40,8 @@ class RegistryKey {
 public:
     // The key when it exists, nothing otherwise. Throws RegistryError for a bad file.
     static std::optional<RegistryKey> open(const QString &path, const QString &file = userRegistryPath());
+    // The key as `hive`, loaded from file, holds it; nothing when it has none.
+    static std::optional<RegistryKey> open(const QString &path, const RegistryHive &hive, const QString &file);
     // The key, created (and the file saved) when missing. Throws RegistryError.
     static RegistryKey create(const QString &path, const QString &file = userRegistryPath());
 

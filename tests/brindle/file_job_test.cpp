@@ -4,6 +4,7 @@
 
 #include "brindle/logic/result_model.h"
 #include "support/stuck_calls.h"
+#include "support/test_calls.h"
 #include "brindle/temp_tree.h"
 
 #include <QAbstractItemModelTester>
@@ -47,7 +48,7 @@ protected:
             const QByteArray path = tree.path("src/" + name);
             if (!name.startsWith("missing"))
                 tree.createFile("src/" + name, name);
-            model.append(path, {1.0, 2.0, 3.0}, platform::entryIdentity(AT_FDCWD, path.constData()).value_or(platform::FileIdentity{}));
+            model.append(path, {1.0, 2.0, 3.0}, platform::namedEntryIdentity(path).value_or(platform::FileIdentity{}));
         }
         model.flush();
     }
@@ -75,7 +76,7 @@ protected:
         window.lateRowsRemoved = [this] { ++lateRemovals; };
         brindle::JobTarget target;
         if (action == FileAction::Copy || action == FileAction::Move)
-            target = {tree.path("dst"), std::make_shared<const platform::UniqueFd>(platform::openFolderWithoutLinks(tree.path("dst"))),
+            target = {tree.path("dst"), std::make_shared<const platform::UniqueFd>(platform::openNamedFolder(tree.path("dst"))),
                       platform::FileResult::success()};
         FileJob(loop, model, action, std::move(window), std::move(target)).run(items.size());
     }
@@ -94,7 +95,7 @@ protected:
     brindle::ResultModel model{nullptr, [](platform::DateTime) { return QString(); }};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     bool cancelled = false;
-    brindle::OperationLoop loop{brindle::PumpPolicy::EveryPoll, [] { return false; }, [this] { return cancelled; }};
+    brindle::OperationLoop loop{testCalls(), brindle::PumpPolicy::EveryPoll, [] { return false; }, [this] { return cancelled; }};
     QList<QByteArray> asked, done;
     QStringList reasons;
     QList<platform::TrashEntry> trashed;

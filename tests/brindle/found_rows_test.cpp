@@ -1,14 +1,20 @@
 // The rows' files are acted upon only as the search found them: a folder swapped for a link, or
 // a file swapped for a folder, after the search is skipped with the reason, and the file the new
-// path names is left alone.
+// path names is left alone. The links in the path of a folder the user listed, or chose as a
+// target, are theirs: the actions follow those.
 #include "brindle/forms/main_form.h"
+#include "brindle/logic/rename_target.h"
 #include "brindle/logic/result_model.h"
 #include "platform/fs/found_file.h"
 #include "platform/widgets/message_box.h"
 #include "result_list_fixture.h"
 #include "support/other_user.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -18,6 +24,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <utility>
 
 using platform::MessageButton;
 
@@ -119,6 +126,152 @@ TEST_F(FoundRowsTest, AFolderThatTookTheFilesPlaceIsNeitherMovedNorCopiedNorDele
         EXPECT_FALSE(exists(root() + "/dst/f"));
         ::unlink((root() + "/src/f/inside").constData());
         ::rmdir((root() + "/src/f").constData());
+    }
+}
+
+// A folder reached through links, as on a system whose /bin leads to /usr/bin or whose home is
+// reached through a link: "real/sub" holds the files, "link" leads to "real" and "up" to the
+// drive's folder, so "up/real" is a folder whose parent is a link. Files may go to "dst", chosen
+// through the link "dstlink".
+class ListedLinksTest : public FoundRowsTest {
+protected:
+    ListedLinksTest() : m_previousDataHome(qgetenv("XDG_DATA_HOME"))
+    {
+        // The trash on the drive's own file system.
+        qputenv("XDG_DATA_HOME", root() + "/share");
+    }
+    ~ListedLinksTest() override { qputenv("XDG_DATA_HOME", m_previousDataHome); }
+
+    // Makes the folders and links afresh.
+    void makeFolders()
+    {
+        for (const char *link : {"link", "up", "dstlink"})
+            ::unlink((root() + '/' + link).constData());
+        for (const char *folder : {"real", "dst", "mine", "share"})
+            QDir(QString::fromUtf8(root() + '/' + folder)).removeRecursively();
+        for (const char *folder : {"real/sub", "dst", "mine", "share"})
+            mkdir(folder);
+        writeFile("real/sub/f.txt", "found");
+        writeFile("mine/f.txt", "the user's own");
+        for (const auto &[link, to] : {std::pair("link", "real"), std::pair("up", "."), std::pair("dstlink", "dst")})
+            ASSERT_EQ(::symlink(to, (root() + '/' + link).constData()), 0);
+    }
+
+    // Searches `listed` for every file below it, as the Search button does, and selects the
+    // first row.
+    void search(const QByteArray &listed)
+    {
+        TMainForm &f = form();
+        f.ListBox1->clear();
+        auto *item = new QListWidgetItem(QString::fromUtf8(listed), f.ListBox1);
+        item->setData(brindle::BytesRole, listed);
+        f.FilterTypeComboBox->setCurrentIndex(0);
+        f.IncludeSubCheckBox->setChecked(true);
+        f.PagePauseCheckBox->setChecked(false);
+        {
+            platform::ScriptedMessageBoxes boxes(messageBoxes());
+            f.SearchButtonClick();
+        }
+        ASSERT_EQ(f.ListView1Items->rowCount(), 1);
+        select({0});
+    }
+
+    QByteArray m_previousDataHome;
+};
+
+TEST_F(ListedLinksTest, TheFilesOfAListedFolderReachedThroughLinksAreActedUpon)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TMainForm &, const QByteArray &listed)> run;
+        QList<QByteArray> present, absent; // below the drive, afterwards
+    } cases[] = {
+        {"delete", [](TMainForm &f, const QByteArray &) { f.DeleteButtonClick(); }, {}, {"real/sub/f.txt"}},
+        {"move to trash", [](TMainForm &f, const QByteArray &) { f.MoveToTrash1Click(); },
+         {"share/Trash/files/f.txt"}, {"real/sub/f.txt"}},
+        {"rename",
+         [](TMainForm &f, const QByteArray &listed) {
+             QString text = QString::fromUtf8(listed + "/sub/g.txt");
+             f.ListView1Edited({f.ListView1Items->idAt(0), 0, f.ListView1Items->pathAt(0),
+                                f.ListView1Items->identityAt(0)}, text);
+         },
+         {"real/sub/g.txt"}, {"real/sub/f.txt"}},
+        {"copy into a folder chosen through a link",
+         [this](TMainForm &f, const QByteArray &) {
+             f.CurrentPath = root() + "/dstlink";
+             f.CopyMove(brindle::Transfer::Copy);
+         },
+         {"dst/f.txt", "real/sub/f.txt"}, {}},
+        {"move into a folder chosen through a link",
+         [this](TMainForm &f, const QByteArray &) {
+             f.CurrentPath = root() + "/dstlink";
+             f.CopyMove(brindle::Transfer::Move);
+         },
+         {"dst/f.txt"}, {"real/sub/f.txt"}},
+        {"Copy, then a move from the copy list",
+         [this](TMainForm &f, const QByteArray &) {
+             f.Copy1Click();
+             f.CurrentPath = root() + "/dstlink";
+             f.CopyPaste(brindle::Transfer::Move);
+         },
+         {"dst/f.txt"}, {"real/sub/f.txt"}},
+        {"a rename into a folder chosen through a link, undone, then a delete",
+         [this](TMainForm &f, const QByteArray &) {
+             QString text = QString::fromUtf8(root() + "/dstlink/g.txt");
+             f.ListView1Edited({f.ListView1Items->idAt(0), 0, f.ListView1Items->pathAt(0),
+                                f.ListView1Items->identityAt(0)}, text);
+             f.Undo1Click();
+             select({0});
+             f.DeleteButtonClick();
+         },
+         {}, {"real/sub/f.txt", "dst/g.txt"}},
+        {"a move undone, then a delete",
+         [this](TMainForm &f, const QByteArray &) {
+             f.CurrentPath = root() + "/dstlink";
+             f.CopyMove(brindle::Transfer::Move);
+             f.Undo1Click();
+             select({0});
+             f.DeleteButtonClick();
+         },
+         {}, {"real/sub/f.txt", "dst/f.txt"}},
+    };
+    for (const char *listed : {"link", "up/real"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(listed);
+            makeFolders();
+            search(root() + '/' + listed);
+
+            // Only the confirmations are asked: no file fails.
+            platform::ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes, MessageButton::Yes});
+            c.run(form(), root() + '/' + listed);
+            for (const QString &text : boxes.texts())
+                EXPECT_TRUE(text.startsWith("Do you wish")) << qPrintable(text);
+            for (const QByteArray &file : c.present)
+                EXPECT_TRUE(exists(root() + '/' + file)) << file.constData();
+            for (const QByteArray &file : c.absent)
+                EXPECT_FALSE(exists(root() + '/' + file)) << file.constData();
+            EXPECT_EQ(contentOf(root() + "/mine/f.txt"), "the user's own");
+        }
+    }
+}
+
+TEST_F(ListedLinksTest, ALinkSwappedInBelowAListedFolderReachedThroughALinkIsNotFollowed)
+{
+    for (const char *listed : {"link", "up/real"}) {
+        for (const Action &action : actions(root() + "/dstlink")) {
+            SCOPED_TRACE(action.verb);
+            SCOPED_TRACE(listed);
+            makeFolders();
+            search(root() + '/' + listed);
+            ASSERT_EQ(::rename((root() + "/real/sub").constData(), (root() + "/real/old").constData()), 0);
+            ASSERT_EQ(::symlink("../mine", (root() + "/real/sub").constData()), 0);
+
+            expectSkipped(action, root() + '/' + listed + "/sub/f.txt");
+            EXPECT_EQ(contentOf(root() + "/mine/f.txt"), "the user's own");
+            EXPECT_EQ(contentOf(root() + "/real/old/f.txt"), "found");
+            EXPECT_FALSE(exists(root() + "/dst/f.txt"));
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/time/locale_dates.h"
 #include "platform/widgets/message_box.h"
 #include "support/file_size_limit.h"
+#include "support/held_lock.h"
+#include "support/stuck_calls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -362,4 +364,49 @@ TEST_F(SettingsFormTest, TheSizeColumnsWidthIsKeptBesideSetupOnceItDiffersFromIt
     TMainForm again(services());
     again.show();
     EXPECT_EQ(again.ListView1->columnWidth(int(brindle::ResultColumn::Size)), 123);
+}
+
+// Another program saving its own keys holds the registry's lock; a home folder on a share that
+// does not answer never answers the read or the save. Neither may hold up the start or the close
+// longer than the settings' wait.
+TEST_F(SettingsFormTest, ALockHeldByAnotherProgramNeitherHoldsUpTheStartNorLetsTheCloseWrite)
+{
+    seedSetup("\"Width\"=\"700\"\n");
+    const QByteArray before = stored();
+    services().settingsWait = std::chrono::milliseconds(100);
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
+    HeldLock other(QFile::encodeName(registryFile() + ".lock"));
+    ASSERT_TRUE(other.held());
+
+    TMainForm &f = showForm();
+    EXPECT_EQ(f.frameGeometry().width(), 700) << "reading takes no lock";
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(boxes.texts(), QStringList({"Cannot lock " + registryFile() + ".lock: another program holds it."}));
+    EXPECT_EQ(stored(), before);
+
+    other.release();
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(stored().contains("\"PagePause\"=\"0\"\n"));
+}
+
+TEST_F(SettingsFormTest, ASettingsFileThatNeverAnswersLeavesTheDefaultsAndTheCloseSaysSo)
+{
+    seedSetup("\"Width\"=\"700\"\n");
+    const QByteArray before = stored();
+    services().settingsWait = std::chrono::milliseconds(100);
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
+    StuckCalls stuck("user.reg");
+
+    TMainForm &f = showForm();
+    waitForTheBox(f, boxes);
+    EXPECT_EQ(boxes.texts(), QStringList({"The settings could not be read: " + registryFile() + " does not answer."}));
+    EXPECT_EQ(f.frameGeometry().size(), QSize(640, 450));
+
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(boxes.texts().last(), "The settings could not be saved: " + registryFile() + " does not answer.");
+    EXPECT_TRUE(f.close()) << "a second failed save lets the window close";
+    EXPECT_EQ(boxes.texts().size(), 3);
+    EXPECT_EQ(stored(), before);
 }

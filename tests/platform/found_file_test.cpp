@@ -1,6 +1,7 @@
-// Found files acted upon as found: folders opened without following links, the entry checked
-// against what the search saw; the mode bits a copy and a move give; and folders that keep every
-// entry made in them (append-only), where no temporary file may be left.
+// Found files acted upon as found: folders opened without following links below the folder
+// searched, the entry checked against what the search saw; the mode bits a copy and a move give;
+// and folders that keep every entry made in them (append-only), where no temporary file may be
+// left.
 #include "file_operations_fixture.h"
 #include "platform/fs/found_file.h"
 #include "support/other_user.h"
@@ -27,11 +28,6 @@ FileIdentity identityOf(const QByteArray &path)
 }
 
 // Both ways of opening a folder without links: the kernel's, and one component at a time.
-class WithoutOpenat2 {
-public:
-    explicit WithoutOpenat2(bool without) { platform::setWithoutOpenat2ForTesting(without); }
-    ~WithoutOpenat2() { platform::setWithoutOpenat2ForTesting(false); }
-};
 constexpr bool FolderOpenings[] = {false, true};
 
 // Sets or clears a folder's append-only attribute (chattr +a); false where the file system or
@@ -65,16 +61,54 @@ TEST_F(FileOperations, FoldersOpenWithoutFollowingAnyLink)
         {"nothing", path("a/none"), ENOENT},
     };
     for (const bool without : FolderOpenings) {
-        const WithoutOpenat2 opening(without);
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(without ? "component by component" : "openat2");
             errno = 0;
-            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.folder);
+            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.folder, AT_FDCWD, opening);
             EXPECT_EQ(fd.isOpen() ? 0 : errno, c.error);
             struct stat opened, real;
             if (fd.isOpen() && ::stat(c.folder.constData(), &real) == 0) {
                 ASSERT_EQ(::fstat(fd.get(), &opened), 0);
+                EXPECT_EQ(opened.st_ino, real.st_ino);
+            }
+        }
+    }
+}
+
+TEST_F(FileOperations, BelowAnOpenFolderNoLinkIsFollowedAndThePathStaysInside)
+{
+    ASSERT_EQ(::mkdir(path("a/sub").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("sub", path("a/sublink").constData()), 0);
+    ASSERT_EQ(::symlink("a", path("link").constData()), 0);
+    // The folder itself is named as the user named it: through a link.
+    const platform::UniqueFd root = platform::openNamedFolder(path("link"));
+    ASSERT_TRUE(root.isOpen());
+    struct Case {
+        const char *name;
+        QByteArray below;
+        QByteArray is; // the folder opened, or empty
+        int error;
+    } cases[] = {
+        {"a folder", "sub", path("a/sub"), 0},
+        {"nothing below: the folder itself", "", path("a"), 0},
+        {"a link", "sublink", {}, ELOOP},
+        {"out by '..'", "sub/../..", {}, EXDEV},
+        {"an absolute path", path("a/sub"), {}, EINVAL},
+    };
+    for (const bool without : FolderOpenings) {
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(without ? "component by component" : "openat2");
+            errno = 0;
+            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.below, root.get(), opening);
+            EXPECT_EQ(fd.isOpen() ? 0 : errno, c.error);
+            struct stat opened, real;
+            if (fd.isOpen()) {
+                ASSERT_EQ(::fstat(fd.get(), &opened), 0);
+                ASSERT_EQ(::stat(c.is.constData(), &real), 0);
                 EXPECT_EQ(opened.st_ino, real.st_ino);
             }
         }
@@ -145,33 +179,67 @@ TEST_F(FileOperations, ActionsTouchOnlyTheFileFoundReachedThroughItsOwnFolders)
         {"copy", [](const FoundFile &file, int target) { return platform::copyFile(file, target, "f"); }},
         {"rename", [](const FoundFile &file, int) { return platform::renameFile(file, file.path() + ".renamed"); }},
     };
+    // The file as the search reached it: by its own path, or below a folder the user listed whose
+    // path goes through links (theirs, followed): `listed` leads to "evil", and `up` to m_root.
+    struct Reach {
+        const char *name;
+        QByteArray file;   // below m_root
+        QByteArray listed; // the folder the search was given, below m_root; empty: none
+    } reaches[] = {
+        {"by its own path", "evil/x/f", {}},
+        {"below a listed link", "listed/x/f", "listed/"},
+        {"below a listed folder whose parent is a link", "up/evil/x/f", "up/evil/"},
+    };
     for (const bool without : FolderOpenings) {
-        const WithoutOpenat2 opening(without);
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
         SCOPED_TRACE(without ? "component by component" : "openat2");
-        for (const Change &change : changes) {
-            for (const Action &action : actions) {
-                SCOPED_TRACE(action.name);
-                SCOPED_TRACE(change.name);
-                removeTree(m_root);
-                for (const char *folder : {"", "/b", "/evil", "/evil/x", "/mine"})
-                    ASSERT_EQ(::mkdir((m_root + folder).constData(), 0755), 0);
-                writeFile(path("evil/x/f"), "the file found");
-                writeFile(path("mine/f"), "the user's own file");
-                const FileIdentity found = identityOf(path("evil/x/f"));
-                change.make([this](const QByteArray &relative) { return path(relative); });
-                const Snapshot before = snapshot({m_root});
-                const platform::UniqueFd target = platform::openFolderWithoutLinks(path("b"));
+        for (const Reach &reach : reaches) {
+            for (const Change &change : changes) {
+                for (const Action &action : actions) {
+                    SCOPED_TRACE(action.name);
+                    SCOPED_TRACE(change.name);
+                    SCOPED_TRACE(reach.name);
+                    removeTree(m_root);
+                    for (const char *folder : {"", "/b", "/evil", "/evil/x", "/mine"})
+                        ASSERT_EQ(::mkdir((m_root + folder).constData(), 0755), 0);
+                    ASSERT_EQ(::symlink("evil", path("listed").constData()), 0);
+                    ASSERT_EQ(::symlink(".", path("up").constData()), 0);
+                    writeFile(path("evil/x/f"), "the file found");
+                    writeFile(path("mine/f"), "the user's own file");
+                    FileIdentity found = identityOf(path("evil/x/f"));
+                    found.rootLength = reach.listed.isEmpty() ? 0 : quint32(path(reach.listed).size());
+                    change.make([this](const QByteArray &relative) { return path(relative); });
+                    const Snapshot before = snapshot({m_root});
+                    const platform::UniqueFd target = platform::openFolderWithoutLinks(path("b"), AT_FDCWD, opening);
 
-                const platform::FileResult result = action.run(FoundFile(path("evil/x/f"), found), target.get());
-                if (QByteArray(change.name) == "nothing changed") {
-                    EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
-                    continue;
+                    const platform::FileResult result = action.run(FoundFile(path(reach.file), found, opening), target.get());
+                    if (QByteArray(change.name) == "nothing changed") {
+                        EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
+                        continue;
+                    }
+                    EXPECT_FALSE(result.ok());
+                    EXPECT_EQ(result.reason().toStdString(), platform::noLongerFoundReason().toStdString());
+                    EXPECT_TRUE(snapshot({m_root}) == before) << "nothing changed";
                 }
-                EXPECT_FALSE(result.ok());
-                EXPECT_EQ(result.reason().toStdString(), platform::noLongerFoundReason().toStdString());
-                EXPECT_TRUE(snapshot({m_root}) == before) << "nothing changed";
             }
         }
+    }
+}
+
+TEST_F(FileOperations, ALengthOfTheListedFolderThatEndsNoFolderFollowsNoLink)
+{
+    ASSERT_EQ(::mkdir(path("a/x").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("a", path("link").constData()), 0);
+    writeFile(path("a/x/f"), Data);
+    FileIdentity found = identityOf(path("a/x/f"));
+    for (const QByteArray &listed : {QByteArray("lin"), QByteArray("link/x/f")}) {
+        SCOPED_TRACE(listed.constData());
+        found.rootLength = quint32(path(listed).size());
+        const FoundFile file(path("link/x/f"), found);
+        if (listed == "lin")
+            EXPECT_EQ(file.status().reason().toStdString(), platform::noLongerFoundReason().toStdString());
+        else
+            EXPECT_TRUE(file.status().ok()) << "up to the file's own folder";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/registry/registry_file.h"
+#include "support/held_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,31 @@ TEST_F(RegistryFileTest, ConcurrentSavesKeepEachOthersValues)
     for (auto &t : writers)
         t.join();
     EXPECT_EQ(loadRegistryFile(file()).valueNames("HKEY_CURRENT_USER\\Software\\T").size(), 90);
+}
+
+TEST_F(RegistryFileTest, ALockAnotherProgramHoldsFailsTheSaveAfterTheWaitAndLeavesTheFile)
+{
+    RegistryKey::create("Software\\T", file());
+    const QByteArray before = contents();
+    const QString lockName = file() + ".lock";
+    {
+        HeldLock other(QFile::encodeName(lockName));
+        ASSERT_TRUE(other.held());
+        try {
+            updateRegistryFile(file(), [](RegistryHive &hive) {
+                hive.setValue("HKEY_CURRENT_USER\\Software\\T", "V", RegistryValue::fromDword(1));
+            }, std::chrono::milliseconds(50));
+            ADD_FAILURE() << "the save went on under another program's lock";
+        } catch (const RegistryError &e) {
+            EXPECT_EQ(e.message(), "Cannot lock " + lockName + ": another program holds it");
+        }
+        EXPECT_EQ(contents(), before);
+    }
+    updateRegistryFile(file(), [](RegistryHive &hive) {
+        hive.setValue("HKEY_CURRENT_USER\\Software\\T", "V", RegistryValue::fromDword(1));
+    }, std::chrono::milliseconds(50));
+    EXPECT_EQ(loadRegistryFile(file()).value("HKEY_CURRENT_USER\\Software\\T", "V"), RegistryValue::fromDword(1))
+        << "the lock let go, a save goes through";
 }
 
 namespace {

@@ -1,8 +1,7 @@
 // The trash: the home trash made when missing, the exact names back (by our own restore and by
 // the desktop's tools), and the trash of another file system, never one that another user holds.
-#include "platform/fs/trash.h"
-
 #include "platform/fs/found_file.h"
+#include "platform/fs/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,36 +149,48 @@ TEST_F(TrashTest, FoldersFailAndLinksGoThemselves)
     EXPECT_EQ(platform::moveToTrash(root() + "/missing").error(), ENOENT);
 }
 
-// A found file goes from the folder it was found in, reached once: a folder swapped for a link
-// meanwhile sends nothing else to the trash, and an entry that is another file now stays.
-TEST_F(TrashTest, AFoundFileGoesFromItsFolderAsFoundAndOnlyWhileItIsTheFileFound)
+// An entry that is another file by the time the trash is ready stays where it is.
+TEST_F(TrashTest, AFoundFileReplacedMeanwhileStaysWhereItIs)
 {
-    const QByteArray path = createFile("found/a");
-    const auto identity = platform::entryIdentity(AT_FDCWD, path.constData());
-    ASSERT_TRUE(identity);
-    const platform::FoundFile file(path, *identity);
-    // The folder moves away and a link to another folder, with a file of the same name, takes
-    // its place: the file found still goes, from where it now is, and the other stays.
-    ASSERT_EQ(::rename((root() + "/found").constData(), (root() + "/moved").constData()), 0);
-    const QByteArray decoy = createFile("decoy/a");
-    ASSERT_EQ(::symlink((root() + "/decoy").constData(), (root() + "/found").constData()), 0);
-    TrashEntry entry;
-    const platform::FileResult result = platform::moveToTrash(file, &entry);
-    ASSERT_TRUE(result) << result.reason().toStdString();
-    EXPECT_EQ(contentOf(decoy), "decoy/a");
-    EXPECT_FALSE(exists(root() + "/moved/a"));
-    EXPECT_EQ(entry.originalPath, root() + "/moved/a") << "the folder's path without links";
-    EXPECT_EQ(infoPath(entry.infoPath()), root() + "/moved/a");
-    EXPECT_EQ(contentOf(entry.filePath()), "found/a");
-
-    // Another file under the found name now.
     const QByteArray other = createFile("moved/b");
-    const QByteArray replaced = root() + "/moved/c";
-    createFile("moved/c");
+    const QByteArray replaced = createFile("moved/c");
     const platform::FoundFile stale(replaced, *platform::entryIdentity(AT_FDCWD, replaced.constData()));
     ASSERT_EQ(::rename(other.constData(), replaced.constData()), 0);
     EXPECT_EQ(platform::moveToTrash(stale).error(), ESTALE);
     EXPECT_EQ(contentOf(replaced), "moved/b");
+}
+
+TEST_F(TrashTest, AFoundFileGoesFromItsFolderAsFoundAndOnlyWhileItIsTheFileFound)
+{
+    // Found below the listed folder "listed", a link to "real", whose own folder is then
+    // swapped for a link to a folder with a file of the same name.
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "as found");
+        QDir(QFile::decodeName(root() + "/real")).removeRecursively();
+        ::unlink((root() + "/listed").constData());
+        const QByteArray found = createFile("real/sub/f");
+        const QByteArray mine = createFile("mine/f");
+        ASSERT_EQ(::symlink("real", (root() + "/listed").constData()), 0);
+        platform::FileIdentity identity = *platform::entryIdentity(AT_FDCWD, found.constData());
+        identity.rootLength = quint32((root() + "/listed/").size());
+        if (swapped) {
+            ASSERT_EQ(::rename((root() + "/real/sub").constData(), (root() + "/real/old").constData()), 0);
+            ASSERT_EQ(::symlink("../mine", (root() + "/real/sub").constData()), 0);
+        }
+
+        TrashEntry entry;
+        const platform::FileResult result = platform::moveToTrash(platform::FoundFile(root() + "/listed/sub/f", identity), &entry);
+        EXPECT_EQ(contentOf(mine), "mine/f");
+        if (swapped) {
+            EXPECT_EQ(result.reason().toStdString(), platform::noLongerFoundReason().toStdString());
+            EXPECT_EQ(contentOf(root() + "/real/old/f"), "real/sub/f");
+            continue;
+        }
+        ASSERT_TRUE(result) << result.reason().toStdString();
+        EXPECT_FALSE(exists(found));
+        EXPECT_EQ(contentOf(entry.filePath()), "real/sub/f");
+        EXPECT_EQ(infoPath(entry.infoPath()), found) << "the real path, where the file can come back";
+    }
 }
 
 TEST_F(TrashTest, TheDesktopsToolsListAndRestoreTheExactNames)

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the platform and Brindle test programs with ThreadSanitizer (GCC, Debug at -O1, line
+# tables only) into build-tsan/, JOBS compilers at once (all cores when unset), and runs their
+# tests headless: a report fails its test. Qt itself is not built with the sanitizer, so it cannot
+# see the locks inside Qt; tests/support/tsan.supp suppresses the reports that stem from them.
+# Each test runs in a process of its own (as ctest runs them): the children QProcess starts are
+# not followed by the sanitizer, and tests run after them in the same process report nonsense.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+tsan="-fsanitize=thread"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$tsan" "$@" >/dev/null
+
+# The test programs list their tests as they are built, so the options hold for the build too.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/support/tsan.supp"
+cmake --build build-tsan --parallel "${JOBS:-$(nproc)}" --target platform_tests brindle_tests
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build-tsan --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 600 \
+  --exclude-regex '^(install_|build_source_lists|ComAbiHeader\.)|_NOT_BUILT$'
