@@ -71,6 +71,8 @@ public:
     void markDone();
     // Waits up to `timeout` for the call to be done; true once it is.
     bool waitFor(std::chrono::nanoseconds timeout);
+    // Whether the call is done, without waiting or taking the lock: cheap enough to ask often.
+    bool isDone() const { return m_done.load(std::memory_order_acquire); }
     // Waits for the call to be done while running this thread's events: `runEvents` (by default
     // the event dispatcher's) sleeps until the call returns or an event arrives, and runs the
     // events. `stop` runs first and again after every wake-up; true once the call is done,
@@ -175,7 +177,7 @@ public:
 
     // Waits up to `timeout` without doing anything else; true once the call has returned.
     bool waitFor(std::chrono::nanoseconds timeout) { return m_state->waitFor(timeout); }
-    bool isDone() { return waitFor(std::chrono::nanoseconds(0)); }
+    bool isDone() { return m_state->isDone(); }
     // Runs `notify` on the worker once the call has returned, unless the handle went first; for
     // a caller that does not wait (it posts itself an event).
     void notifyWhenDone(std::function<void()> notify) { m_state->notifyWhenDone(std::move(notify)); }

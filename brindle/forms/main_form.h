@@ -327,7 +327,9 @@ public:
     void FindFiles(const QByteArray &Path);
     void FindDirs(const QByteArray &Path);
     // Appends the row of `Entry`, found in the directory `Path` (ending in "/"), and counts it.
-    void AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry, const brindle::FileDates &Dates);
+    // `Match` is the line found in a search for text.
+    void AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry, const brindle::FileDates &Dates,
+                      const brindle::RowMatch *Match = nullptr);
     // The number of whole rows the result list shows now.
     int wholeRowsShown() const;
 

@@ -200,7 +200,7 @@ int compareDates(platform::DateTime a, platform::DateTime b)
 std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
                              const QCollator &collator)
 {
-    Q_ASSERT(order.column != ResultColumn::Count);
+    Q_ASSERT(order.column < ResultColumn::Match);
     const int count = int(rows.size());
     if (order.column == ResultColumn::Name)
         return orderByNames(count, order.descending, collator,
@@ -218,7 +218,7 @@ std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QC
 
 SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver)
 {
-    Q_ASSERT(order.column != ResultColumn::Count);
+    Q_ASSERT(order.column < ResultColumn::Match);
     SortInput input{order, {}, {}, {}, turnOver};
     if (order.column == ResultColumn::Name) {
         input.names = model.nameList();
