@@ -160,7 +160,7 @@ std::variant<TrashFolder, FileResult> trashFor(const QByteArray &folder, dev_t d
 
 QByteArray trashInfo(const QByteArray &pathInTrash)
 {
-    // The date in local time without a zone, as the specification asks.
+    // The date in local time without a zone, as the freedesktop trash format asks.
     return "[Trash Info]\nPath=" + pathInTrash.toPercentEncoding("/") + "\nDeletionDate="
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
 }
