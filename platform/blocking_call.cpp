@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <pthread.h>
+
 #include <deque>
 #include <thread>
 
@@ -68,10 +70,19 @@ private:
     std::size_t m_idle = 0;
 };
 
+WorkerPool *g_pool = nullptr;
+
 WorkerPool &pool()
 {
-    static WorkerPool *const workers = new WorkerPool;
-    return *workers;
+    static const bool made = [] {
+        g_pool = new WorkerPool;
+        // A forked child has none of the workers, and a mutex a worker held at the fork stays
+        // locked there: the child starts a pool of its own (the old one is left as it is).
+        ::pthread_atfork(nullptr, nullptr, [] { g_pool = new WorkerPool; });
+        return true;
+    }();
+    (void)made;
+    return *g_pool;
 }
 
 } // namespace
@@ -164,6 +175,22 @@ void CallState::abandon()
 void CallExecutor::start(std::vector<std::shared_ptr<detail::CallState>> states) const
 {
     pool().start(std::move(states));
+}
+
+void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run)
+{
+    class Run final : public detail::CallState {
+    public:
+        Run(Executor executor, QByteArray subject, std::function<void()> run)
+            : CallState(std::move(executor), std::move(subject)), m_run(std::move(run))
+        {
+        }
+
+    private:
+        void run() override { m_run(); }
+        std::function<void()> m_run;
+    };
+    executor->start({std::make_shared<Run>(executor, std::move(subject), std::move(run))});
 }
 
 const Executor &workerPool()

@@ -41,7 +41,7 @@ public:
     // Hands `states` to a worker, which runs them one after another in their order.
     virtual void start(std::vector<std::shared_ptr<detail::CallState>> states) const;
     // On the worker, before each call with the call's subject, and for each further path a call
-    // touches after its subject (a folder read that reads its first subfolder too).
+    // touches after its subject (a run that reads one folder after another).
     virtual void entering(const QByteArray &subject) const { (void)subject; }
 };
 using Executor = std::shared_ptr<const CallExecutor>;
@@ -239,6 +239,10 @@ private:
 template <typename Call>
 BlockingCall(Executor, QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
 
+// Runs `run` through `executor` and forgets it: nobody waits for its result, it tells of its own
+// end. `subject` is the path it touches first, for the executor's look.
+void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run);
+
 // How the thread that waits for a run (see awaitRun) takes part in it.
 struct RunWait {
     // No call but the first begins after this (when the waiting thread's events are due).
@@ -255,10 +259,19 @@ struct RunWait {
 
 namespace detail {
 
+// A run's call takes its subject, the subject and the test that the run goes on, or the index
+// of its subject and that test (for a caller that keeps more about each subject).
+template <typename Call>
+constexpr bool takesIndex = std::is_invocable_v<Call &, std::size_t, const std::function<bool()> &>;
+template <typename Call>
+constexpr bool takesGoOn = std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>;
+
 template <typename Call>
 auto runCallResult()
 {
-    if constexpr (std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>)
+    if constexpr (takesIndex<Call>)
+        return std::type_identity<std::invoke_result_t<Call &, std::size_t, const std::function<bool()> &>>{};
+    else if constexpr (takesGoOn<Call>)
         return std::type_identity<std::invoke_result_t<Call &, const QByteArray &, const std::function<bool()> &>>{};
     else
         return std::type_identity<std::invoke_result_t<Call &, const QByteArray &>>{};
@@ -299,8 +312,8 @@ using RunCallResult = typename decltype(detail::runCallResult<Call>())::type;
 // that test may run events that change what the calls were chosen by (a row leaves the
 // selection): a call that has begun runs on, none begins after. The run also ends after the call
 // whose result `endsRun` accepts (a failure the user is asked about first). `call` takes the
-// subject, and may take as well a test that stays true until the run was abandoned (so a long
-// call can stop midway). Gives the results of the calls that returned, in order: all of them, or
+// subject (or its index), and may take as well a test that stays true until the run was
+// abandoned (so a long call can stop midway). Gives the results of the calls that returned, in order: all of them, or
 // fewer when the run ended early, its claims were stopped, or the stop test gave true (then the
 // call under way, if any, is abandoned).
 template <typename Call, typename EndsRun, typename Result = RunCallResult<Call>>
@@ -343,12 +356,13 @@ std::vector<Result> awaitRun(const Executor &executor, std::vector<QByteArray> s
                 if (!goOn())
                     break;
             }
-            const QByteArray &subject = run->subjects[index];
             const Result &result = [&]() -> const Result & {
-                if constexpr (std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>)
-                    return run->results[index].emplace(call(subject, goOn));
+                if constexpr (detail::takesIndex<Call>)
+                    return run->results[index].emplace(call(index, goOn));
+                else if constexpr (detail::takesGoOn<Call>)
+                    return run->results[index].emplace(call(run->subjects[index], goOn));
                 else
-                    return run->results[index].emplace(call(subject));
+                    return run->results[index].emplace(call(run->subjects[index]));
             }();
             run->returned.store(index + 1, std::memory_order_release);
             if (endsRun(result) || !run->claim(index))

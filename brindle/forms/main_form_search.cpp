@@ -156,8 +156,9 @@ int TMainForm::wholeRowsShown() const
 void TMainForm::SearchButtonClick()
 {
     // A second search inside the first would walk over its rows and its cancel state; delete,
-    // copy and move likewise. The window stays usable, but this command waits its turn.
-    if (Operations.running)
+    // copy and move likewise, and any command waiting on the file system would wait for it. The
+    // window stays usable, but this command waits its turn.
+    if (Operations.busy())
         return;
     if (ListBox1->count() == 0) {
         boxes().messageBox(platform::MessageKind::Information, QStringLiteral("No directories to search"),

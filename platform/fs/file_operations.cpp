@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -27,7 +28,15 @@ FileResult FileResult::failure(int error, const QString &reason)
 
 namespace {
 
-FileSystemRefusals s_refusals;
+// The calls a test makes the file system refuse, one bit each. Workers read them while a test
+// sets them, so they are one atomic word, never a plain struct.
+enum Refusal : unsigned { UnnamedFiles = 1, NoReplaceRename = 2, HardLinks = 4, DescriptorLinks = 8, Removals = 16 };
+std::atomic<unsigned> s_refusals{0};
+
+bool refused(Refusal call)
+{
+    return s_refusals.load(std::memory_order_relaxed) & call;
+}
 
 // An entry: a name in an open folder, or with AT_FDCWD a path as it is written.
 struct Place {
@@ -49,7 +58,7 @@ Place folderOf(const Place &place)
 // The system calls that some file systems refuse, refused here as well while a test asks so.
 int openUnnamed(const Place &folder, mode_t mode)
 {
-    if (s_refusals.unnamedFiles) {
+    if (refused(UnnamedFiles)) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -60,7 +69,7 @@ int openUnnamed(const Place &folder, mode_t mode)
 // Linux 6.10 (before only with CAP_DAC_READ_SEARCH).
 int linkDescriptor(int fd, const Place &to)
 {
-    if (s_refusals.descriptorLinks) {
+    if (refused(DescriptorLinks)) {
         errno = ENOENT;
         return -1;
     }
@@ -70,7 +79,7 @@ int linkDescriptor(int fd, const Place &to)
 // An append-only folder (chattr +a) lets entries be made in it, but neither removed nor renamed.
 bool removalRefused()
 {
-    if (!s_refusals.removals)
+    if (!refused(Removals))
         return false;
     errno = EPERM;
     return true;
@@ -78,7 +87,7 @@ bool removalRefused()
 
 int renameExclusive(const Place &from, const Place &to)
 {
-    if (s_refusals.noReplaceRename) {
+    if (refused(NoReplaceRename)) {
         errno = EINVAL;
         return -1;
     }
@@ -103,7 +112,7 @@ int removeEntry(const Place &place)
 
 int hardLink(const Place &from, const Place &to)
 {
-    if (s_refusals.hardLinks) {
+    if (refused(HardLinks)) {
         errno = EPERM;
         return -1;
     }
@@ -114,7 +123,7 @@ int hardLink(const Place &from, const Place &to)
 // never be removed again.
 bool keepsEveryEntry(const Place &folder)
 {
-    if (s_refusals.removals)
+    if (refused(Removals))
         return true;
     struct statx st {};
     return ::statx(folder.folder, folder.c(), AT_STATX_SYNC_AS_STAT, 0, &st) == 0
@@ -591,7 +600,10 @@ FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes
 
 void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals)
 {
-    s_refusals = refusals;
+    s_refusals.store((refusals.unnamedFiles ? UnnamedFiles : 0u) | (refusals.noReplaceRename ? NoReplaceRename : 0u)
+                         | (refusals.hardLinks ? HardLinks : 0u) | (refusals.descriptorLinks ? DescriptorLinks : 0u)
+                         | (refusals.removals ? Removals : 0u),
+                     std::memory_order_relaxed);
 }
 
 } // namespace platform

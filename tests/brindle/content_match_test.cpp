@@ -1,5 +1,6 @@
 #include "brindle/logic/content_match.h"
 
+#include "support/as_unprivileged_user.h"
 #include "temp_tree.h"
 
 #include <QStringEncoder>
@@ -144,11 +145,13 @@ TEST_F(ContentMatchTest, TextsAndExpressionsOverTheFixture)
 
 TEST_F(ContentMatchTest, AFileTheUserCannotReadIsUnreadable)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     tree.createFile("closed.txt", "text\n");
     ::chmod(tree.path("closed.txt").constData(), 0);
-    EXPECT_EQ(search(plain("text"), "closed.txt").status, ContentResult::Unreadable);
+    tests::handToUnprivilegedUser(tree.path("").constData());
+    const std::string failure = tests::asUnprivilegedUser([&]() -> std::string {
+        return search(plain("text"), "closed.txt").status == ContentResult::Unreadable ? "" : "the file was read";
+    });
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(ContentMatchTest, ALongLineIsSearchedInPiecesAndCutForDisplay)
