@@ -370,6 +370,11 @@ int main(int argc, char **argv)
     Options options;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+            std::printf("usage: search_bench [--runs N] [--cold] [DIR [FILES...]]\n"
+                        "       search_bench --share [--runs N] [--delay US] [DIR [FILES]]\n");
+            return 0;
+        }
         if (args[i] == QLatin1String("--runs"))
             options.runs = std::max(1, args.value(++i).toInt());
         else if (args[i] == QLatin1String("--delay"))
