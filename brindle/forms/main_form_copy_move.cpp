@@ -198,5 +198,7 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
             m_undo.add({item.path, brindle::transferTarget(destination, item.path),
                         row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt, std::nullopt});
         };
-    brindle::FileJob(*operation, *ListView1Items, actionOf(transfer), std::move(window), std::move(*target)).run(count);
+    brindle::FileJob(*operation, *ListView1Items, actionOf(transfer), std::move(window), std::move(*target),
+                       m_services.fileSystem)
+        .run(count);
 }

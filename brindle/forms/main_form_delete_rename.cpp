@@ -191,7 +191,8 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
                     m_undo.add({item.path, outcome.trashed.filePath(),
                                 row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt, outcome.trashed});
                 };
-            brindle::FileJob(*operation, *ListView1Items, action, std::move(window)).run(confirmed.size());
+            brindle::FileJob(*operation, *ListView1Items, action, std::move(window), {}, m_services.fileSystem)
+                .run(confirmed.size());
         }
     }
     recountFiles();
@@ -302,8 +303,10 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
         platform::FileResult result;
         platform::FileIdentity identity;
     };
-    const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target, identity = Item.identity] {
-        const platform::FileResult result = platform::renameFile(platform::FoundFile(oldPath, identity), target);
+    const auto renamed = brindle::awaitCall(Operations, oldPath, [oldPath, target, identity = Item.identity,
+                                                                fileSystem = m_services.fileSystem] {
+        const platform::FileResult result =
+            platform::renameFile(platform::FoundFile(oldPath, identity, fileSystem), target, fileSystem);
         return Renamed{result, result ? platform::namedEntryIdentity(target).value_or(identity) : identity};
     });
     if (!renamed)

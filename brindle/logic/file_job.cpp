@@ -15,7 +15,8 @@ namespace {
 
 // The call made for one file, off the interface thread.
 JobOutcome act(FileAction action, const platform::CallExecutor &calls, platform::FoundFolders &sources,
-               const JobItem &item, const JobTarget &target, const platform::SliceCallback &goOn)
+               const JobItem &item, const JobTarget &target, const platform::SliceCallback &goOn,
+               const platform::FileSystemOptions &fileSystem)
 {
     JobOutcome outcome;
     const bool transfer = action == FileAction::Copy || action == FileAction::Move;
@@ -33,16 +34,16 @@ JobOutcome act(FileAction action, const platform::CallExecutor &calls, platform:
     const platform::FoundFile file = sources.open(item.path, item.identity);
     switch (action) {
     case FileAction::Delete:
-        outcome.result = platform::deleteFile(file);
+        outcome.result = platform::deleteFile(file, fileSystem);
         break;
     case FileAction::Trash:
         outcome.result = platform::moveToTrash(file, &outcome.trashed);
         break;
     case FileAction::Copy:
-        outcome.result = platform::copyFile(file, target.folder->get(), fileNamePart(item.path), goOn);
+        outcome.result = platform::copyFile(file, target.folder->get(), fileNamePart(item.path), goOn, fileSystem);
         break;
     case FileAction::Move:
-        outcome.result = platform::moveFile(file, target.folder->get(), fileNamePart(item.path), goOn);
+        outcome.result = platform::moveFile(file, target.folder->get(), fileNamePart(item.path), goOn, fileSystem);
         break;
     }
     return outcome;
@@ -99,8 +100,10 @@ struct FileJob::Late {
     }
 };
 
-FileJob::FileJob(OperationLoop &loop, ResultModel &model, FileAction action, JobWindow window, JobTarget target)
-    : m_loop(loop), m_model(model), m_action(action), m_window(std::move(window)), m_target(std::move(target))
+FileJob::FileJob(OperationLoop &loop, ResultModel &model, FileAction action, JobWindow window, JobTarget target,
+                 const platform::FileSystemOptions &fileSystem)
+    : m_loop(loop), m_model(model), m_action(action), m_window(std::move(window)), m_target(std::move(target)),
+      m_fileSystem(fileSystem)
 {
 }
 
@@ -122,7 +125,7 @@ void FileJob::run(qsizetype count)
     // leaves an old target as it was and no temporary file, an abandoned move its source. A
     // call given up between that last look and its end still completes, and its row then goes.
     RowRemover removed(m_model);
-    const auto sources = std::make_shared<platform::FoundFolders>();
+    const auto sources = std::make_shared<platform::FoundFolders>(m_fileSystem);
     std::optional<FileRun> ahead;
     const OnClose onClose = m_action == FileAction::Copy || m_action == FileAction::Move ? OnClose::TidyUp
                                                                                        : OnClose::Drop;
@@ -143,9 +146,9 @@ void FileJob::run(qsizetype count)
         late->rowsRemoved = m_window.lateRowsRemoved;
         std::vector<JobOutcome> results = m_loop.awaitRun(
             run.paths(),
-            [action = m_action, calls = m_loop.calls(), files = run.files, target = m_target, sources,
-             late](std::size_t i, const platform::SliceCallback &goOn) {
-                JobOutcome outcome = act(action, *calls, *sources, files[i], target, goOn);
+            [action = m_action, calls = m_loop.calls(), files = run.files, target = m_target,
+             fileSystem = m_fileSystem, sources, late](std::size_t i, const platform::SliceCallback &goOn) {
+                JobOutcome outcome = act(action, *calls, *sources, files[i], target, goOn, fileSystem);
                 late->answer(i, files[i], outcome, late);
                 return outcome;
             },

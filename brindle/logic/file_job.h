@@ -58,8 +58,9 @@ struct JobWindow {
 class FileJob {
 public:
     // A job that runs in `loop`, takes away rows of `model` and acts by `action`; `target` for a
-    // copy or move only.
-    FileJob(OperationLoop &loop, ResultModel &model, FileAction action, JobWindow window, JobTarget target = {});
+    // copy or move only. Its file calls treat the file systems as `fileSystem` says.
+    FileJob(OperationLoop &loop, ResultModel &model, FileAction action, JobWindow window, JobTarget target = {},
+            const platform::FileSystemOptions &fileSystem = {});
 
     // Walks items 0 to count - 1 in order; ends after the last, on a stop, or on Abort.
     void run(qsizetype count);
@@ -75,6 +76,7 @@ private:
     FileAction m_action;
     JobWindow m_window;
     JobTarget m_target;
+    platform::FileSystemOptions m_fileSystem;
 };
 
 } // namespace brindle

@@ -12,6 +12,7 @@
 #include "brindle/forms/save_dialog.h"
 #include "platform/blocking_call.h"
 #include "platform/fs/drives.h"
+#include "platform/fs/file_system_options.h"
 #include "platform/time/locale_dates.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/message_box.h"
@@ -51,6 +52,8 @@ struct Services {
     // Where the calls that may block on a file system run: the searches' folder reads, the
     // tree's, the file operations' calls.
     platform::Executor blockingCalls = platform::workerPool();
+    // How the file operations' calls treat the file systems beneath them.
+    platform::FileSystemOptions fileSystem;
     // How long a start waits for the settings file, and a close for its lock and its save.
     std::chrono::milliseconds settingsWait = SettingsWait;
     // What hands found files to other programs.

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -27,16 +26,6 @@ FileResult FileResult::failure(int error, const QString &reason)
 }
 
 namespace {
-
-// The calls a test makes the file system refuse, one bit each. Workers read them while a test
-// sets them, so they are one atomic word, never a plain struct.
-enum Refusal : unsigned { UnnamedFiles = 1, NoReplaceRename = 2, HardLinks = 4, DescriptorLinks = 8, Removals = 16 };
-std::atomic<unsigned> s_refusals{0};
-
-bool refused(Refusal call)
-{
-    return s_refusals.load(std::memory_order_relaxed) & call;
-}
 
 // An entry: a name in an open folder, or with AT_FDCWD a path as it is written.
 struct Place {
@@ -55,10 +44,10 @@ Place folderOf(const Place &place)
     return {place.folder, slash == 0 ? QByteArrayLiteral("/") : place.name.left(slash)};
 }
 
-// The system calls that some file systems refuse, refused here as well while a test asks so.
-int openUnnamed(const Place &folder, mode_t mode)
+// The system calls that some file systems refuse, refused here as well where the options say so.
+int openUnnamed(const Place &folder, mode_t mode, const FileSystemRefusals &refused)
 {
-    if (refused(UnnamedFiles)) {
+    if (refused.unnamedFiles) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -67,9 +56,9 @@ int openUnnamed(const Place &folder, mode_t mode)
 
 // Names an open file by its descriptor alone, which the kernel lets the file's opener do since
 // Linux 6.10 (before only with CAP_DAC_READ_SEARCH).
-int linkDescriptor(int fd, const Place &to)
+int linkDescriptor(int fd, const Place &to, const FileSystemRefusals &refused)
 {
-    if (refused(DescriptorLinks)) {
+    if (refused.descriptorLinks) {
         errno = ENOENT;
         return -1;
     }
@@ -77,42 +66,42 @@ int linkDescriptor(int fd, const Place &to)
 }
 
 // An append-only folder (chattr +a) lets entries be made in it, but neither removed nor renamed.
-bool removalRefused()
+bool removalRefused(const FileSystemRefusals &refused)
 {
-    if (!refused(Removals))
+    if (!refused.removals)
         return false;
     errno = EPERM;
     return true;
 }
 
-int renameExclusive(const Place &from, const Place &to)
+int renameExclusive(const Place &from, const Place &to, const FileSystemRefusals &refused)
 {
-    if (refused(NoReplaceRename)) {
+    if (refused.noReplaceRename) {
         errno = EINVAL;
         return -1;
     }
-    if (removalRefused())
+    if (removalRefused(refused))
         return -1;
     return ::renameat2(from.folder, from.c(), to.folder, to.c(), RENAME_NOREPLACE);
 }
 
-int renameReplacing(const Place &from, const Place &to)
+int renameReplacing(const Place &from, const Place &to, const FileSystemRefusals &refused)
 {
-    if (removalRefused())
+    if (removalRefused(refused))
         return -1;
     return ::renameat(from.folder, from.c(), to.folder, to.c());
 }
 
-int removeEntry(const Place &place)
+int removeEntry(const Place &place, const FileSystemRefusals &refused)
 {
-    if (removalRefused())
+    if (removalRefused(refused))
         return -1;
     return ::unlinkat(place.folder, place.c(), 0);
 }
 
-int hardLink(const Place &from, const Place &to)
+int hardLink(const Place &from, const Place &to, const FileSystemRefusals &refused)
 {
-    if (refused(HardLinks)) {
+    if (refused.hardLinks) {
         errno = EPERM;
         return -1;
     }
@@ -121,9 +110,9 @@ int hardLink(const Place &from, const Place &to)
 
 // Whether the folder keeps every entry made in it (append-only): a hidden name made there could
 // never be removed again.
-bool keepsEveryEntry(const Place &folder)
+bool keepsEveryEntry(const Place &folder, const FileSystemRefusals &refused)
 {
-    if (refused(Removals))
+    if (refused.removals)
         return true;
     struct statx st {};
     return ::statx(folder.folder, folder.c(), AT_STATX_SYNC_AS_STAT, 0, &st) == 0
@@ -160,14 +149,15 @@ enum class Renamed { UsersFile, OwnCopy };
 // such a file system offers nothing closer. A rename refused for the folder's sake (EPERM:
 // sticky, append-only) stands for a user's file; our own copy is still linked, and once it has
 // its name, stays published even where its hidden name cannot go. Gives 0 or the error number.
-int renameNoReplace(const Place &from, const Place &to, Renamed renamed = Renamed::UsersFile)
+int renameNoReplace(const Place &from, const Place &to, const FileSystemRefusals &refused,
+                    Renamed renamed = Renamed::UsersFile)
 {
-    if (renameExclusive(from, to) == 0)
+    if (renameExclusive(from, to, refused) == 0)
         return 0;
     const int renameError = errno;
     if (!refusedCall(renameError) || (renameError == EPERM && renamed == Renamed::UsersFile))
         return renameError;
-    if (hardLink(from, to) != 0) {
+    if (hardLink(from, to, refused) != 0) {
         if (!refusedCall(errno))
             return errno;
         if (renameError == EPERM)
@@ -177,11 +167,11 @@ int renameNoReplace(const Place &from, const Place &to, Renamed renamed = Rename
             return EEXIST;
         if (errno != ENOENT)
             return errno;
-        return renameReplacing(from, to) == 0 ? 0 : errno;
+        return renameReplacing(from, to, refused) == 0 ? 0 : errno;
     }
-    if (removeEntry(from) != 0 && renamed == Renamed::UsersFile) {
+    if (removeEntry(from, refused) != 0 && renamed == Renamed::UsersFile) {
         const int error = errno;
-        removeEntry(to);
+        removeEntry(to, refused);
         return error;
     }
     return 0;
@@ -198,9 +188,9 @@ bool stillWanted(const SliceCallback &goOn)
 // Gives the unnamed file `fd` the name `target`: by its descriptor where the kernel allows that,
 // else through its link in /proc, which costs a walk through /proc. Never replaces an entry
 // (EEXIST). Gives 0 or the error number.
-int nameUnnamed(int fd, const Place &target)
+int nameUnnamed(int fd, const Place &target, const FileSystemRefusals &refused)
 {
-    if (linkDescriptor(fd, target) == 0)
+    if (linkDescriptor(fd, target, refused) == 0)
         return 0;
     if (errno != ENOENT && errno != EPERM)
         return errno;
@@ -218,10 +208,12 @@ int nameUnnamed(int fd, const Place &target)
 // destroyed, and only while that name still holds this very file.
 class StagedFile {
 public:
-    // Made in `folder` with the permission bits `mode`, less the umask.
-    StagedFile(Place folder, mode_t mode) : m_folder(std::move(folder))
+    // Made in `folder` with the permission bits `mode`, less the umask, on a file system that
+    // refuses the calls `refused` names.
+    StagedFile(Place folder, mode_t mode, const FileSystemRefusals &refused)
+        : m_folder(std::move(folder)), m_refused(refused)
     {
-        m_fd.reset(openUnnamed(m_folder, mode));
+        m_fd.reset(openUnnamed(m_folder, mode, m_refused));
         if (m_fd.isOpen())
             return;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -238,7 +230,7 @@ public:
             struct stat own, named;
             if (::fstat(m_fd.get(), &own) == 0 && ::fstatat(m_hidden.folder, m_hidden.c(), &named, AT_SYMLINK_NOFOLLOW) == 0
                 && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
-                removeEntry(m_hidden);
+                removeEntry(m_hidden, m_refused);
         }
     }
     StagedFile(const StagedFile &) = delete;
@@ -261,14 +253,14 @@ public:
         if (!stillWanted(goOn))
             return ECANCELED;
         if (m_hidden.name.isEmpty() && !replace)
-            return nameUnnamed(m_fd.get(), target);
+            return nameUnnamed(m_fd.get(), target, m_refused);
         // Only a rename replaces an entry whole, and it takes a name to rename.
         if (m_hidden.name.isEmpty()) {
-            if (const int error = makeHidden([this](const Place &hidden) { return nameUnnamed(m_fd.get(), hidden); }))
+            if (const int error = makeHidden([this](const Place &hidden) { return nameUnnamed(m_fd.get(), hidden, m_refused); }))
                 return error;
         }
-        const int error = replace ? (renameReplacing(m_hidden, target) == 0 ? 0 : errno)
-                                  : renameNoReplace(m_hidden, target, Renamed::OwnCopy);
+        const int error = replace ? (renameReplacing(m_hidden, target, m_refused) == 0 ? 0 : errno)
+                                  : renameNoReplace(m_hidden, target, m_refused, Renamed::OwnCopy);
         if (error == 0)
             m_hidden.name.clear(); // the name is the target's now
         return error;
@@ -279,7 +271,7 @@ private:
     // the folder would keep it for ever. Gives 0 or the error number.
     int makeHidden(const std::function<int(const Place &)> &make)
     {
-        if (keepsEveryEntry(m_folder))
+        if (keepsEveryEntry(m_folder, m_refused))
             return EPERM;
         const QByteArray prefix = m_folder.name + (m_folder.name.endsWith('/') ? ".brindle-" : "/.brindle-");
         int error = EEXIST;
@@ -293,6 +285,7 @@ private:
     }
 
     Place m_folder;
+    FileSystemRefusals m_refused;
     UniqueFd m_fd;
     int m_error = 0;
     Place m_hidden{AT_FDCWD, {}}; // the file's hidden name, while it has one
@@ -393,17 +386,18 @@ int syncFolder(const Place &folder)
 
 // Removes the source of a move whose new entry `target` is complete and durable. Where the
 // source cannot be removed, the new entry goes again, so the move leaves things as they were.
-FileResult removeMovedSource(const Place &source, const Place &target)
+FileResult removeMovedSource(const Place &source, const Place &target, const FileSystemRefusals &refused)
 {
     int error = syncFolder(folderOf(target));
-    if (!error && removeEntry(source) != 0)
+    if (!error && removeEntry(source, refused) != 0)
         error = errno;
     if (error)
-        removeEntry(target);
+        removeEntry(target, refused);
     return fromErrno(error);
 }
 
-FileResult moveLinkAcross(const Place &source, const Place &target, const struct stat &st)
+FileResult moveLinkAcross(const Place &source, const Place &target, const struct stat &st,
+                          const FileSystemRefusals &refused)
 {
     std::vector<char> text(st.st_size > 0 ? st.st_size + 1 : PATH_MAX);
     const ssize_t length = ::readlinkat(source.folder, source.c(), text.data(), text.size());
@@ -419,7 +413,7 @@ FileResult moveLinkAcross(const Place &source, const Place &target, const struct
     });
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(target.folder, target.c(), times, AT_SYMLINK_NOFOLLOW);
-    return removeMovedSource(source, target);
+    return removeMovedSource(source, target, refused);
 }
 
 FileResult moveAcross(const Place &source, const Place &target, const SliceCallback &betweenSlices,
@@ -429,7 +423,7 @@ FileResult moveAcross(const Place &source, const Place &target, const SliceCallb
     if (::fstatat(source.folder, source.c(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return FileResult::failure(errno);
     if (S_ISLNK(st.st_mode))
-        return moveLinkAcross(source, target, st);
+        return moveLinkAcross(source, target, st, options.refusals);
     if (!S_ISREG(st.st_mode))
         return FileResult::failure(EXDEV);
     struct stat existing;
@@ -445,7 +439,7 @@ FileResult moveAcross(const Place &source, const Place &target, const SliceCallb
         return FileResult::failure(EAGAIN); // replaced between the look and the open
 
     // Made for its owner alone until it has the source's owner and mode.
-    StagedFile staged(folderOf(target), 0600);
+    StagedFile staged(folderOf(target), 0600, options.refusals);
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source, options)))
@@ -453,13 +447,13 @@ FileResult moveAcross(const Place &source, const Place &target, const SliceCallb
     // The copy must be on disk before the source may go.
     if ((error = staged.publish(target, false, StagedFile::Flush::All, betweenSlices)))
         return FileResult::failure(error);
-    return removeMovedSource(source, target);
+    return removeMovedSource(source, target, options.refusals);
 }
 
 FileResult move(const Place &source, const Place &target, const SliceCallback &betweenSlices,
                 const FileSystemOptions &options)
 {
-    const int error = renameNoReplace(source, target);
+    const int error = renameNoReplace(source, target, options.refusals);
     return error == EXDEV ? moveAcross(source, target, betweenSlices, options) : fromErrno(error);
 }
 
@@ -483,7 +477,7 @@ FileResult copy(const Place &source, const Place &target, const SliceCallback &b
 
     // The copy goes into a file of the target folder that becomes the target's only once it is
     // complete; made as a new name where there is none, else replacing the target.
-    StagedFile staged(folderOf(target), copyMode(st));
+    StagedFile staged(folderOf(target), copyMode(st), options.refusals);
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier, options)))
@@ -508,11 +502,11 @@ bool isEntryName(const QByteArray &name)
 
 } // namespace
 
-FileResult deleteFile(const QByteArray &path)
+FileResult deleteFile(const QByteArray &path, const FileSystemOptions &options)
 {
     if (!isUsable(path))
         return FileResult::failure(EINVAL);
-    return fromErrno(removeEntry({AT_FDCWD, path}) == 0 ? 0 : errno);
+    return fromErrno(removeEntry({AT_FDCWD, path}, options.refusals) == 0 ? 0 : errno);
 }
 
 FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices,
@@ -531,11 +525,11 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target, const Sl
     return copy({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices, options);
 }
 
-FileResult deleteFile(const FoundFile &file)
+FileResult deleteFile(const FoundFile &file, const FileSystemOptions &options)
 {
     if (!file.status())
         return file.status();
-    return fromErrno(removeEntry({file.folder(), file.name()}) == 0 ? 0 : errno);
+    return fromErrno(removeEntry({file.folder(), file.name()}, options.refusals) == 0 ? 0 : errno);
 }
 
 FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices,
@@ -558,7 +552,7 @@ FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray 
     return copy({source.folder(), source.name()}, {targetFolder, name}, betweenSlices, options);
 }
 
-FileResult renameFile(const FoundFile &source, const QByteArray &target)
+FileResult renameFile(const FoundFile &source, const QByteArray &target, const FileSystemOptions &options)
 {
     if (!source.status())
         return source.status();
@@ -569,20 +563,20 @@ FileResult renameFile(const FoundFile &source, const QByteArray &target)
     // choice, links and all.
     const QByteArray folder = folderOfPath(target);
     if (folder == folderOfPath(source.path()))
-        return moveFile(source, source.folder(), name);
+        return moveFile(source, source.folder(), name, {}, options);
     const UniqueFd chosen = openNamedFolder(folder);
     if (!chosen.isOpen())
         return FileResult::failure(errno);
-    return moveFile(source, chosen.get(), name);
+    return moveFile(source, chosen.get(), name, {}, options);
 }
 
 FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes,
-                               const std::optional<FileOwnership> &ownership)
+                               const std::optional<FileOwnership> &ownership, const FileSystemOptions &options)
 {
     if (!isUsable(target))
         return FileResult::failure(EINVAL);
     const Place place{AT_FDCWD, target};
-    StagedFile staged(folderOf(place), 0600);
+    StagedFile staged(folderOf(place), 0600, options.refusals);
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
     int error = writeAllAt(staged.fd(), bytes.constData(), bytes.size(), 0);
@@ -596,14 +590,6 @@ FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes
         return FileResult::failure(error);
     syncFolder(folderOf(place)); // the new name on disk too; the file is whole either way
     return FileResult::success();
-}
-
-void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals)
-{
-    s_refusals.store((refusals.unnamedFiles ? UnnamedFiles : 0u) | (refusals.noReplaceRename ? NoReplaceRename : 0u)
-                         | (refusals.hardLinks ? HardLinks : 0u) | (refusals.descriptorLinks ? DescriptorLinks : 0u)
-                         | (refusals.removals ? Removals : 0u),
-                     std::memory_order_relaxed);
 }
 
 } // namespace platform

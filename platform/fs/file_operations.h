@@ -38,7 +38,7 @@ private:
 
 // Removes one entry that is not a folder. A symbolic link is removed itself, never what it points
 // to; a path that names a folder fails (EISDIR).
-FileResult deleteFile(const QByteArray &path);
+FileResult deleteFile(const QByteArray &path, const FileSystemOptions &options = {});
 
 // Moves or renames `source` to `target`, never replacing an existing entry (EEXIST), even one
 // that appears meanwhile; on a file system that offers neither the no-replace rename nor hard
@@ -73,12 +73,12 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target,
 // entry is the file found; otherwise they fail with FoundFile::status(). A copy or move goes to
 // the entry `name` (no '/') of the open folder `targetFolder` (see openNamedFolder); a rename to
 // the path `target`: in the file's own folder as found, or in another folder as the path names it.
-FileResult deleteFile(const FoundFile &file);
+FileResult deleteFile(const FoundFile &file, const FileSystemOptions &options = {});
 FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name,
                     const SliceCallback &betweenSlices = {}, const FileSystemOptions &options = {});
 FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name,
                     const SliceCallback &betweenSlices = {}, const FileSystemOptions &options = {});
-FileResult renameFile(const FoundFile &source, const QByteArray &target);
+FileResult renameFile(const FoundFile &source, const QByteArray &target, const FileSystemOptions &options = {});
 
 // The owner, group and permission bits a file is given.
 struct FileOwnership {
@@ -94,17 +94,7 @@ struct FileOwnership {
 // mode 0600; one the caller may not give fails and changes nothing. A link at `target` is
 // replaced itself; pass the end of the chain to keep it.
 FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes,
-                               const std::optional<FileOwnership> &ownership = std::nullopt);
-
-// Tests: the file operations behave as on a file system that refuses these calls, as some FUSE
-// and network file systems do.
-struct FileSystemRefusals {
-    bool unnamedFiles = false;    // O_TMPFILE
-    bool noReplaceRename = false; // RENAME_NOREPLACE
-    bool hardLinks = false;       // link
-    bool descriptorLinks = false; // linkat(AT_EMPTY_PATH), refused by kernels before 6.10
-    bool removals = false;        // unlink and rename out of a folder, as an append-only folder
-};
-void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals);
+                               const std::optional<FileOwnership> &ownership = std::nullopt,
+                               const FileSystemOptions &options = {});
 
 } // namespace platform

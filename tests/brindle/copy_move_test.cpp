@@ -39,6 +39,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 using platform::MessageButton;
 
@@ -769,58 +770,63 @@ TEST_F(CopyMoveTest, ClosingTheWindowDuringABigCopyLeavesTheOldTargetAndNoTempor
         << "no temporary file is left";
 }
 
-TEST_F(CopyMoveTest, CancelWhileACopyDoesNotAnswerEndsTheWalkAndTheCopyNeverTakesItsName)
+// A copy waits off the interface thread for a file system that does not answer, at its source
+// (the call never begins) or at its target once the call is under way; a big file's slices run
+// after the wait was given up.
+struct StuckCopy {
+    const char *name;
+    QByteArray marker;
+    bool underWay;
+    bool oldTarget;
+    platform::FileSystemRefusals refusals; // of the window's file system
+};
+void PrintTo(const StuckCopy &c, std::ostream *out)
 {
-    // A copy waits off the interface thread for a file system that does not answer, at its source
-    // (the call never begins) or at its target once the call is under way; a big file's slices
-    // run after the wait was given up. Cancel ends the walk at once, and the call let go later
-    // replaces and makes nothing.
-    const struct {
-        const char *name;
-        QByteArray marker;
-        bool underWay;
-        bool oldTarget;
-        platform::FileSystemRefusals refusals;
-    } cases[] = {
-        {"the source does not answer", "src/big", false, false, {}},
-        {"the target does not answer, a new name", "dst/big", true, false, {}},
-        {"the target does not answer, a new name, no unnamed files", "dst/big", true, false, {.unnamedFiles = true}},
-        {"the target does not answer, an old target", "dst/big", true, true, {}},
-    };
-    const auto restore = qScopeGuard([] { platform::setFileSystemRefusalsForTesting({}); });
+    *out << c.name;
+}
+
+class CancelWhileACopyDoesNotAnswer : public CopyMoveTest, public ::testing::WithParamInterface<StuckCopy> {};
+
+// Cancel ends the walk at once, and the call let go later replaces and makes nothing.
+TEST_P(CancelWhileACopyDoesNotAnswer, EndsTheWalkAndTheCopyNeverTakesItsName)
+{
+    const StuckCopy &c = GetParam();
+    services().fileSystem.refusals = c.refusals;
     mkdir("src");
     mkdir("dst");
     write("src/small", "small");
     write("src/big", QByteArray(4 * platform::CopySliceBytes, 'b'));
     const QDir target(QFile::decodeName(at("dst")));
-    TMainForm &f = form();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::setFileSystemRefusalsForTesting(c.refusals);
-        ::unlink(at("dst/big").constData());
-        if (c.oldTarget)
-            write("dst/big", "the old target");
-        const std::optional<QByteArray> before = read("dst/big");
-        f.ListView1Items->clear();
-        addRows({"src/small", "src/big"});
-        select({0, 1});
-        StuckCalls stuck(c.marker);
-        const auto cancel = stuck.whenHeld(clickCancel);
+    if (c.oldTarget)
+        write("dst/big", "the old target");
+    const std::optional<QByteArray> before = read("dst/big");
+    addRows({"src/small", "src/big"});
+    select({0, 1});
+    StuckCalls stuck(c.marker);
+    const auto cancel = stuck.whenHeld(clickCancel);
 
-        platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
-        drop("dst", f.CopyToHere1);
-        EXPECT_EQ(stuck.held(), 1) << "the walk ended while the copy waited for the file system";
-        EXPECT_EQ(boxes.texts().size(), 1) << "a copy cut short by Cancel is no failure to report";
-        EXPECT_FALSE(read("dst/small")) << "the walk ended at the file that did not answer";
+    platform::ScriptedMessageBoxes boxes(messageBoxes(), {Yes});
+    drop("dst", form().CopyToHere1);
+    EXPECT_EQ(stuck.held(), 1) << "the walk ended while the copy waited for the file system";
+    EXPECT_EQ(boxes.texts().size(), 1) << "a copy cut short by Cancel is no failure to report";
+    EXPECT_FALSE(read("dst/small")) << "the walk ended at the file that did not answer";
 
-        FileReadWatch sourceRead(at("src/big"));
-        stuck.release();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.held() == 0; }));
-        if (c.underWay) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return sourceRead.closed(); }, 30'000)) << "the copy ran on to its end";
-        }
-        EXPECT_TRUE(read("dst/big") == before) << "an old target is as it was, a new one absent";
-        EXPECT_EQ(target.entryList(QDir::Files | QDir::Hidden), c.oldTarget ? QStringList{"big"} : QStringList{})
-            << "no temporary file is left";
+    FileReadWatch sourceRead(at("src/big"));
+    stuck.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.held() == 0; }));
+    if (c.underWay) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sourceRead.closed(); }, 30'000)) << "the copy ran on to its end";
     }
+    EXPECT_TRUE(read("dst/big") == before) << "an old target is as it was, a new one absent";
+    EXPECT_EQ(target.entryList(QDir::Files | QDir::Hidden), c.oldTarget ? QStringList{"big"} : QStringList{})
+        << "no temporary file is left";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CopyMoveTest, CancelWhileACopyDoesNotAnswer,
+    ::testing::Values(StuckCopy{"TheSourceDoesNotAnswer", "src/big", false, false, {}},
+                      StuckCopy{"TheTargetDoesNotAnswerANewName", "dst/big", true, false, {}},
+                      StuckCopy{"TheTargetDoesNotAnswerANewNameNoUnnamedFiles", "dst/big", true, false,
+                                {.unnamedFiles = true}},
+                      StuckCopy{"TheTargetDoesNotAnswerAnOldTarget", "dst/big", true, true, {}}),
+    [](const auto &param) { return std::string(param.param.name); });

@@ -101,6 +101,7 @@ TEST_F(FileOperations, ACopyKilledMidwayLeavesNoFileUnderARealName)
     // Where the file system has no unnamed files, the data go under a hidden name first.
     const QByteArray source = path("a/big");
     writeFile(source, patterned(3 * platform::CopySliceBytes));
+    const platform::FileSystemOptions noUnnamedFiles{.refusals = {.unnamedFiles = true}};
     for (const bool replacing : {false, true}) {
         SCOPED_TRACE(replacing ? "onto an old target" : "to a new name");
         const QByteArray target = path("b/big");
@@ -109,8 +110,7 @@ TEST_F(FileOperations, ACopyKilledMidwayLeavesNoFileUnderARealName)
         const Snapshot before = snapshot({path("b")});
 
         const int outcome = inChild(std::nullopt, [&] {
-            platform::setFileSystemRefusalsForTesting({.unnamedFiles = true});
-            return copyFile(source, target, [] { return ::raise(SIGKILL) != 0; }).error();
+            return copyFile(source, target, [] { return ::raise(SIGKILL) != 0; }, noUnnamedFiles).error();
         });
 
         EXPECT_EQ(outcome, -1) << "the child was killed by the first slice's callback";
@@ -144,7 +144,6 @@ TEST_F(FileOperations, BigCopiesCallBackBetweenSlicesAndACancelLeavesNoTrace)
         {"cancelled before it takes its name, onto an old target", true, 4},
     };
     for (const FileSystemKind &kind : {FileSystemKinds[0], FileSystemKinds[1]}) {
-        const ScopedRefusals refusals(kind.refusals);
         for (const Case &c : cases) {
             SCOPED_TRACE(kind.name);
             SCOPED_TRACE(c.name);
@@ -155,7 +154,7 @@ TEST_F(FileOperations, BigCopiesCallBackBetweenSlicesAndACancelLeavesNoTrace)
             int calls = 0;
             const platform::FileResult result = copyFile(path("a/big"), path("b/big"), [&] {
                 return ++calls != c.cancelAtCall;
-            });
+            }, kind.options());
             if (c.cancelAtCall) {
                 EXPECT_EQ(result.error(), ECANCELED);
                 EXPECT_EQ(calls, *c.cancelAtCall);
@@ -193,7 +192,6 @@ TEST_F(FileOperations, ACallGivenUpBeforeItsCopyTakesANameLeavesEverythingAsItWa
     writeFile(path("a/f"), Data);
     const QByteArray other = otherFileSystem();
     for (const FileSystemKind &kind : FileSystemKinds) {
-        const ScopedRefusals refusals(kind.refusals);
         SCOPED_TRACE(kind.name);
         for (const bool replacing : {false, true}) {
             SCOPED_TRACE(replacing ? "copy onto an old target" : "copy to a new name");
@@ -202,14 +200,15 @@ TEST_F(FileOperations, ACallGivenUpBeforeItsCopyTakesANameLeavesEverythingAsItWa
                 writeFile(path("b/f"), "the old target");
             const Snapshot before = snapshot({m_root});
             int calls = 0;
-            EXPECT_EQ(copyFile(path("a/f"), path("b/f"), [&] { ++calls; return false; }).error(), ECANCELED);
+            EXPECT_EQ(copyFile(path("a/f"), path("b/f"), [&] { ++calls; return false; }, kind.options()).error(),
+                      ECANCELED);
             EXPECT_EQ(calls, 1);
             EXPECT_TRUE(snapshot({m_root}) == before);
         }
         if (!other.isEmpty()) {
             SCOPED_TRACE("move to another file system");
             const Snapshot before = snapshot({m_root, other});
-            EXPECT_EQ(moveFile(path("a/f"), other + "/f", [] { return false; }).error(), ECANCELED);
+            EXPECT_EQ(moveFile(path("a/f"), other + "/f", [] { return false; }, kind.options()).error(), ECANCELED);
             EXPECT_TRUE(snapshot({m_root, other}) == before);
         }
     }

@@ -176,21 +176,14 @@ protected:
 };
 
 
-// Makes the file operations behave as on a file system that refuses some calls, while it lives.
-class ScopedRefusals {
-public:
-    explicit ScopedRefusals(const platform::FileSystemRefusals &refusals)
-    {
-        platform::setFileSystemRefusalsForTesting(refusals);
-    }
-    ~ScopedRefusals() { platform::setFileSystemRefusalsForTesting({}); }
-};
-
 // The kinds of file system the guarantees must hold on: some FUSE and network file systems
 // refuse unnamed files, the no-replace rename, hard links, or all of them.
 struct FileSystemKind {
     const char *name;
     platform::FileSystemRefusals refusals;
+
+    // The options that make the file calls behave as on this file system.
+    platform::FileSystemOptions options() const { return {.refusals = refusals}; }
 };
 
 inline const FileSystemKind FileSystemKinds[] = {

@@ -100,7 +100,6 @@ TEST_F(FileOperations, MoveNeverReplacesAndFailsWithoutATrace)
                 continue;
             SCOPED_TRACE(kind.name);
             SCOPED_TRACE(c.name);
-            const ScopedRefusals refusals(kind.refusals);
             const QByteArray here = path("case" + QByteArray::number(++number));
             const QByteArray there = other.isEmpty() ? QByteArray() : other + "/case" + QByteArray::number(number);
             for (const QByteArray &folder : {here, here + "/a", here + "/b", there})
@@ -111,7 +110,7 @@ TEST_F(FileOperations, MoveNeverReplacesAndFailsWithoutATrace)
             platform::FileResult result = platform::FileResult::success();
             {
                 ScopedFileSizeLimit limit(c.sizeLimit);
-                result = moveFile(source, target);
+                result = moveFile(source, target, {}, kind.options());
             }
 
             Snapshot expected = before;
@@ -159,7 +158,6 @@ TEST_F(FileOperations, CopyReplacesTheTargetKeepingTimesWithTheModeCpGivesANewFi
         for (const mode_t mode : {0604, 0666, 04750, 0400}) {
             SCOPED_TRACE(kind.name);
             SCOPED_TRACE(mode);
-            const ScopedRefusals refusals(kind.refusals);
             ASSERT_EQ(::chmod(path("a/f").constData(), mode), 0);
             for (const char *name : {"b/new", "b/link", "b/f"})
                 ::unlink(path(name).constData());
@@ -169,7 +167,7 @@ TEST_F(FileOperations, CopyReplacesTheTargetKeepingTimesWithTheModeCpGivesANewFi
             const Snapshot before = snapshot({m_root});
 
             for (const QByteArray &target : {path("b/new"), path("b/f"), path("b/link")}) {
-                const platform::FileResult result = copyFile(path("a/f"), target);
+                const platform::FileResult result = copyFile(path("a/f"), target, {}, kind.options());
                 EXPECT_TRUE(result.ok()) << target.constData() << ": " << qPrintable(result.reason());
             }
 
@@ -220,11 +218,10 @@ TEST_F(FileOperations, FailedCopyLeavesTheOldTargetAndNoTemporaryFile)
     for (const FileSystemKind &kind : FileSystemKinds) {
         for (const Case &c : cases) {
             SCOPED_TRACE(kind.name);
-            const ScopedRefusals refusals(kind.refusals);
             platform::FileResult result = platform::FileResult::success();
             {
                 ScopedFileSizeLimit limit(c.sizeLimit);
-                result = copyFile(c.source, c.target);
+                result = copyFile(c.source, c.target, {}, kind.options());
             }
             EXPECT_EQ(result.error(), c.error) << c.name << ": " << qPrintable(result.reason());
             EXPECT_TRUE(snapshot({m_root}) == before) << c.name;

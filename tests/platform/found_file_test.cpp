@@ -319,13 +319,12 @@ TEST_F(FileOperations, AFolderThatKeepsEveryEntryIsLeftWithoutATemporaryFile)
         ASSERT_EQ(::mkdir(path("b").constData(), 0755), 0);
         writeFile(path("a/f"), Data);
         writeFile(path("b/old"), "the old target");
-        platform::FileSystemRefusals refusals = kind.refusals;
-        refusals.removals = true;
-        const ScopedRefusals refused(refusals);
+        platform::FileSystemOptions keepsEveryEntry = kind.options();
+        keepsEveryEntry.refusals.removals = true;
         const Snapshot before = snapshot({path("b")});
 
         // A new name: only an unnamed file can be made there and never leave a trace.
-        const platform::FileResult made = platform::copyFile(path("a/f"), path("b/new"));
+        const platform::FileResult made = platform::copyFile(path("a/f"), path("b/new"), {}, keepsEveryEntry);
         Snapshot expected = before;
         if (kind.refusals.unnamedFiles) {
             EXPECT_EQ(made.error(), EPERM);
@@ -334,7 +333,7 @@ TEST_F(FileOperations, AFolderThatKeepsEveryEntryIsLeftWithoutATemporaryFile)
             expected[path("b/new")] = snapshot({path("a")}).at(path("a/f"));
         }
         // Replacing takes a rename, which the folder refuses.
-        EXPECT_EQ(platform::copyFile(path("a/f"), path("b/old")).error(), EPERM);
+        EXPECT_EQ(platform::copyFile(path("a/f"), path("b/old"), {}, keepsEveryEntry).error(), EPERM);
         const Snapshot after = snapshot({path("b")});
         EXPECT_EQ(after.size(), expected.size());
         EXPECT_TRUE(after.count(path("b/old")) && after.at(path("b/old")) == before.at(path("b/old")));
