@@ -29,7 +29,7 @@ void print(std::FILE *stream, const QByteArray &text)
 // The folders named on the command line, each named on standard error when it is skipped.
 brindle::StartFolders startFolders(const QList<QByteArray> &names)
 {
-    const brindle::StartFolders start = brindle::resolveStartFolders(names, brindle::currentDirectory());
+    const brindle::StartFolders start = brindle::resolveStartFolders(platform::workerPool(), names, brindle::currentDirectory());
     for (const QByteArray &name : start.rejected)
         print(stderr, brindle::notAFolderMessage(name));
     for (const QByteArray &name : start.unanswered)
@@ -43,7 +43,7 @@ brindle::Parsed<brindle::SavedSearch> savedSearch(const QByteArray &file)
 {
     const QString name = QFile::decodeName(file);
     platform::BlockingCall<brindle::Parsed<brindle::SavedSearch>> read(
-        file, [name] { return brindle::readSavedSearchFile(name); });
+        platform::workerPool(), file, [name] { return brindle::readSavedSearchFile(name); });
     if (!read.waitFor(brindle::StartFolderAnswerWithin))
         return {std::nullopt, QStringLiteral("Cannot open the search %1: its file system does not answer").arg(name)};
     return read.take();

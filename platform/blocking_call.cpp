@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <pthread.h>
+
 #include <deque>
 #include <thread>
 
@@ -20,20 +22,6 @@ constexpr std::chrono::milliseconds StopTestWithoutEvents{50};
 // step may wait for it or pull its state away from under it. A worker idle for RetireAfter ends.
 class WorkerPool {
 public:
-    using Hook = std::function<void(const QByteArray &)>;
-
-    void setHook(Hook hook)
-    {
-        std::lock_guard lock(m_mutex);
-        m_hook = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
-    }
-
-    std::shared_ptr<const Hook> hook()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_hook;
-    }
-
     void start(std::vector<std::shared_ptr<detail::CallState>> states)
     {
         std::lock_guard lock(m_mutex);
@@ -80,13 +68,21 @@ private:
     std::condition_variable m_callWaiting;
     std::deque<std::vector<std::shared_ptr<detail::CallState>>> m_queue;
     std::size_t m_idle = 0;
-    std::shared_ptr<const Hook> m_hook;
 };
+
+WorkerPool *g_pool = nullptr;
 
 WorkerPool &pool()
 {
-    static WorkerPool *const workers = new WorkerPool;
-    return *workers;
+    static const bool made = [] {
+        g_pool = new WorkerPool;
+        // A forked child has none of the workers, and a mutex a worker held at the fork stays
+        // locked there: the child starts a pool of its own (the old one is left as it is).
+        ::pthread_atfork(nullptr, nullptr, [] { g_pool = new WorkerPool; });
+        return true;
+    }();
+    (void)made;
+    return *g_pool;
 }
 
 } // namespace
@@ -95,8 +91,7 @@ namespace detail {
 
 void CallState::call()
 {
-    if (const auto hook = pool().hook())
-        (*hook)(m_subject);
+    m_executor->entering(m_subject);
     bool abandoned;
     {
         std::lock_guard lock(m_mutex);
@@ -174,22 +169,34 @@ void CallState::abandon()
     m_notify = nullptr;
 }
 
-void startOnWorker(std::vector<std::shared_ptr<CallState>> states)
+} // namespace detail
+
+// Hands `states` to an idle worker, or to a new one when every worker is busy (or stuck).
+void CallExecutor::start(std::vector<std::shared_ptr<detail::CallState>> states) const
 {
     pool().start(std::move(states));
 }
 
-} // namespace detail
-
-void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook)
+void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run)
 {
-    pool().setHook(std::move(hook));
+    class Run final : public detail::CallState {
+    public:
+        Run(Executor executor, QByteArray subject, std::function<void()> run)
+            : CallState(std::move(executor), std::move(subject)), m_run(std::move(run))
+        {
+        }
+
+    private:
+        void run() override { m_run(); }
+        std::function<void()> m_run;
+    };
+    executor->start({std::make_shared<Run>(executor, std::move(subject), std::move(run))});
 }
 
-void blockingCallTouches(const QByteArray &subject)
+const Executor &workerPool()
 {
-    if (const auto hook = pool().hook())
-        (*hook)(subject);
+    static const Executor *const executor = new Executor(std::make_shared<CallExecutor>());
+    return *executor;
 }
 
 } // namespace platform

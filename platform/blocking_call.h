@@ -28,14 +28,39 @@ class QAbstractEventDispatcher;
 namespace platform {
 
 namespace detail {
+class CallState;
+}
+
+// Where blocking calls run. The worker pool's executor (workerPool) starts each call on a worker
+// and looks at nothing; a test's may hold a call before it begins, as a file system that does
+// not answer would. Whoever starts a call names its executor, which the call keeps until it
+// ends: a call stuck on its worker outlives whoever started it.
+class CallExecutor {
+public:
+    virtual ~CallExecutor() = default;
+    // Hands `states` to a worker, which runs them one after another in their order.
+    virtual void start(std::vector<std::shared_ptr<detail::CallState>> states) const;
+    // On the worker, before each call with the call's subject, and for each further path a call
+    // touches after its subject (a run that reads one folder after another).
+    virtual void entering(const QByteArray &subject) const { (void)subject; }
+};
+using Executor = std::shared_ptr<const CallExecutor>;
+
+// The executor that runs every call on the worker pool.
+const Executor &workerPool();
+
+namespace detail {
 
 // What a call shares between its worker and the thread that waits for it.
 class CallState {
 public:
-    explicit CallState(QByteArray subject) : m_subject(std::move(subject)) {}
+    CallState(Executor executor, QByteArray subject) : m_executor(std::move(executor)), m_subject(std::move(subject)) {}
     virtual ~CallState() = default;
 
-    // On the worker: the test hook, then the call unless it was abandoned meanwhile, then done.
+    const Executor &executor() const { return m_executor; }
+
+    // On the worker: the executor's look at the subject, then the call unless it was abandoned
+    // meanwhile, then done.
     void execute()
     {
         call();
@@ -46,6 +71,8 @@ public:
     void markDone();
     // Waits up to `timeout` for the call to be done; true once it is.
     bool waitFor(std::chrono::nanoseconds timeout);
+    // Whether the call is done, without waiting or taking the lock: cheap enough to ask often.
+    bool isDone() const { return m_done.load(std::memory_order_acquire); }
     // Waits for the call to be done while running this thread's events: `runEvents` (by default
     // the event dispatcher's) sleeps until the call returns or an event arrives, and runs the
     // events. `stop` runs first and again after every wake-up; true once the call is done,
@@ -61,6 +88,7 @@ protected:
     virtual void run() = 0;
 
 private:
+    Executor m_executor;
     QByteArray m_subject;
     std::mutex m_mutex;
     std::condition_variable m_doneChanged;
@@ -70,14 +98,13 @@ private:
     std::function<void()> m_notify;
 };
 
-// Hands `states` to an idle worker, or to a new one when every worker is busy (or stuck), which
-// runs them one after another in their order.
-void startOnWorker(std::vector<std::shared_ptr<CallState>> states);
-
 template <typename Result, typename Call>
 class TypedCallState final : public CallState {
 public:
-    TypedCallState(QByteArray subject, Call call) : CallState(std::move(subject)), m_call(std::move(call)) {}
+    TypedCallState(Executor executor, QByteArray subject, Call call)
+        : CallState(std::move(executor), std::move(subject)), m_call(std::move(call))
+    {
+    }
 
     // Read only once waitFor said done.
     std::optional<Result> result;
@@ -105,27 +132,29 @@ inline constexpr std::chrono::milliseconds FirstPollAfter{20};
 template <typename Result>
 class BlockingCall {
 public:
-    // Starts `call` on a worker. `subject` is the path the call touches, for the test hook.
+    // Starts `call` through `executor`. `subject` is the path the call touches, for the executor.
     template <typename Call>
-    BlockingCall(QByteArray subject, Call call) : BlockingCall(makeState(std::move(subject), std::move(call)))
+    BlockingCall(Executor executor, QByteArray subject, Call call)
+        : BlockingCall(makeState(std::move(executor), std::move(subject), std::move(call)))
     {
-        detail::startOnWorker({m_state});
+        m_state->executor()->start({m_state});
     }
 
     // Starts `calls` (subject and callable) one after another on one worker: one hand-over for
     // them all, where calls of their own would each wake a worker. Each call has its own handle,
     // done once that call has returned; a call that does not return holds up those after it.
     template <typename Call>
-    static std::vector<BlockingCall> startInOrder(std::vector<std::pair<QByteArray, Call>> calls)
+    static std::vector<BlockingCall> startInOrder(const Executor &executor,
+                                                  std::vector<std::pair<QByteArray, Call>> calls)
     {
         std::vector<std::shared_ptr<detail::CallState>> states;
         std::vector<BlockingCall> handles;
         for (auto &[subject, call] : calls) {
-            auto state = makeState(std::move(subject), std::move(call));
+            auto state = makeState(executor, std::move(subject), std::move(call));
             states.push_back(state);
             handles.push_back(BlockingCall(std::move(state)));
         }
-        detail::startOnWorker(std::move(states));
+        executor->start(std::move(states));
         return handles;
     }
 
@@ -148,7 +177,7 @@ public:
 
     // Waits up to `timeout` without doing anything else; true once the call has returned.
     bool waitFor(std::chrono::nanoseconds timeout) { return m_state->waitFor(timeout); }
-    bool isDone() { return waitFor(std::chrono::nanoseconds(0)); }
+    bool isDone() { return m_state->isDone(); }
     // Runs `notify` on the worker once the call has returned, unless the handle went first; for
     // a caller that does not wait (it posts itself an event).
     void notifyWhenDone(std::function<void()> notify) { m_state->notifyWhenDone(std::move(notify)); }
@@ -190,9 +219,10 @@ public:
 
 private:
     template <typename Call>
-    static auto makeState(QByteArray subject, Call call)
+    static auto makeState(Executor executor, QByteArray subject, Call call)
     {
-        return std::make_shared<detail::TypedCallState<Result, Call>>(std::move(subject), std::move(call));
+        return std::make_shared<detail::TypedCallState<Result, Call>>(std::move(executor), std::move(subject),
+                                                                      std::move(call));
     }
 
     template <typename Call>
@@ -207,14 +237,11 @@ private:
 };
 
 template <typename Call>
-BlockingCall(QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
+BlockingCall(Executor, QByteArray, Call) -> BlockingCall<std::invoke_result_t<Call>>;
 
-// Tests: `hook` runs on the worker before each call, with the call's subject; it may block, as a
-// dead mount would, until the test releases it. An empty function removes it.
-void setBlockingCallHookForTesting(std::function<void(const QByteArray &subject)> hook);
-// For a call that touches a further path after its subject (a folder read that reads its first
-// subfolder too): the test hook sees that path as it would see a call's subject.
-void blockingCallTouches(const QByteArray &subject);
+// Runs `run` through `executor` and forgets it: nobody waits for its result, it tells of its own
+// end. `subject` is the path it touches first, for the executor's look.
+void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run);
 
 // How the thread that waits for a run (see awaitRun) takes part in it.
 struct RunWait {
@@ -232,10 +259,19 @@ struct RunWait {
 
 namespace detail {
 
+// A run's call takes its subject, the subject and the test that the run goes on, or the index
+// of its subject and that test (for a caller that keeps more about each subject).
+template <typename Call>
+constexpr bool takesIndex = std::is_invocable_v<Call &, std::size_t, const std::function<bool()> &>;
+template <typename Call>
+constexpr bool takesGoOn = std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>;
+
 template <typename Call>
 auto runCallResult()
 {
-    if constexpr (std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>)
+    if constexpr (takesIndex<Call>)
+        return std::type_identity<std::invoke_result_t<Call &, std::size_t, const std::function<bool()> &>>{};
+    else if constexpr (takesGoOn<Call>)
         return std::type_identity<std::invoke_result_t<Call &, const QByteArray &, const std::function<bool()> &>>{};
     else
         return std::type_identity<std::invoke_result_t<Call &, const QByteArray &>>{};
@@ -276,12 +312,13 @@ using RunCallResult = typename decltype(detail::runCallResult<Call>())::type;
 // that test may run events that change what the calls were chosen by (a row leaves the
 // selection): a call that has begun runs on, none begins after. The run also ends after the call
 // whose result `endsRun` accepts (a failure the user is asked about first). `call` takes the
-// subject, and may take as well a test that stays true until the run was abandoned (so a long
-// call can stop midway). Gives the results of the calls that returned, in order: all of them, or
+// subject (or its index), and may take as well a test that stays true until the run was
+// abandoned (so a long call can stop midway). Gives the results of the calls that returned, in order: all of them, or
 // fewer when the run ended early, its claims were stopped, or the stop test gave true (then the
 // call under way, if any, is abandoned).
 template <typename Call, typename EndsRun, typename Result = RunCallResult<Call>>
-std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRun endsRun, const RunWait &wait)
+std::vector<Result> awaitRun(const Executor &executor, std::vector<QByteArray> subjects, Call call, EndsRun endsRun,
+                             const RunWait &wait)
 {
     struct Run {
         std::vector<QByteArray> subjects;
@@ -309,22 +346,23 @@ std::vector<Result> awaitRun(std::vector<QByteArray> subjects, Call call, EndsRu
     run->results.resize(subjects.size());
     run->subjects = std::move(subjects);
     run->until = wait.until;
-    BlockingCall<bool> worker(run->subjects.front(), [run, call = std::move(call), endsRun = std::move(endsRun)] {
+    BlockingCall<bool> worker(executor, run->subjects.front(), [run, executor, call = std::move(call), endsRun = std::move(endsRun)] {
         const std::function<bool()> goOn = [raw = run.get()] { return !raw->abandoned.load(std::memory_order_acquire); };
         for (std::size_t index = 0;;) {
             if (index > 0) {
-                // The test hook sees each call as it sees a call of its own (the first one is
+                // The executor sees each call as it sees a call of its own (the first one is
                 // this call's subject): one held until after the run was abandoned never runs.
-                blockingCallTouches(run->subjects[index]);
+                executor->entering(run->subjects[index]);
                 if (!goOn())
                     break;
             }
-            const QByteArray &subject = run->subjects[index];
             const Result &result = [&]() -> const Result & {
-                if constexpr (std::is_invocable_v<Call &, const QByteArray &, const std::function<bool()> &>)
-                    return run->results[index].emplace(call(subject, goOn));
+                if constexpr (detail::takesIndex<Call>)
+                    return run->results[index].emplace(call(index, goOn));
+                else if constexpr (detail::takesGoOn<Call>)
+                    return run->results[index].emplace(call(run->subjects[index], goOn));
                 else
-                    return run->results[index].emplace(call(subject));
+                    return run->results[index].emplace(call(run->subjects[index]));
             }();
             run->returned.store(index + 1, std::memory_order_release);
             if (endsRun(result) || !run->claim(index))

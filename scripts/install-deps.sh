@@ -14,7 +14,8 @@ set -euo pipefail
 # and reads a slow share through a small FUSE program (libfuse 3, mounted and unmounted with
 # fuse3's tools). The trash tests put files back with trash-cli, as a desktop's trash would.
 # MinGW-w64 cross-builds the component layer and the components for 32- and 64-bit Windows, whose
-# export tables a test checks.
+# export tables a test checks. PCRE2 matches the text searched for inside files; its benchmark
+# compares with grep and ripgrep.
 packages=(
   build-essential clang cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
@@ -25,6 +26,7 @@ packages=(
   fd-find libfuse3-dev fuse3
   trash-cli
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
+  libpcre2-dev grep ripgrep
 )
 
 missing=()

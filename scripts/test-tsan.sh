@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 tsan="-fsanitize=thread"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_BUILD_BENCHMARKS=OFF \
+# The GCC and clang builds hold the code to its warnings; at -O1 GCC also warns of values it
+# cannot follow through Qt's inline code (maybe-uninitialized), so warnings do not fail this one.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_BUILD_BENCHMARKS=OFF -DBRINDLE_WERROR=OFF \
   -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan" \

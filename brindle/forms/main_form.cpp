@@ -110,6 +110,7 @@ TMainForm::TMainForm(brindle::Services services, QWidget *parent)
 {
     platform::setMessageBoxes(this, m_services.messageBoxes);
     Operations.pumpPolicy = m_services.pumpPolicy;
+    Operations.calls = m_services.blockingCalls;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Brindle"));
     setWindowIcon(brindle::programIcon());

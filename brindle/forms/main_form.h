@@ -29,6 +29,7 @@
 // point; a directory-list entry's bytes are its full path.
 
 #include "brindle/logic/file_dates.h"
+#include "brindle/logic/file_job.h"
 #include "brindle/logic/result_row.h"
 #include "brindle/logic/result_sort.h"
 #include "brindle/logic/saved_search.h"
@@ -326,7 +327,9 @@ public:
     void FindFiles(const QByteArray &Path);
     void FindDirs(const QByteArray &Path);
     // Appends the row of `Entry`, found in the directory `Path` (ending in "/"), and counts it.
-    void AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry, const brindle::FileDates &Dates);
+    // `Match` is the line found in a search for text.
+    void AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry, const brindle::FileDates &Dates,
+                      const brindle::RowMatch *Match = nullptr);
     // The number of whole rows the result list shows now.
     int wholeRowsShown() const;
 
@@ -475,24 +478,26 @@ private:
     // remove, reorder or reselect rows while a walk runs, and a walk never touches a file the
     // user did not confirm.
     int confirmedRowNow(const ConfirmedRow &confirmed) const;
-    // The path of that row now, or none once it is gone or no longer selected.
-    std::optional<QByteArray> confirmedPathNow(const ConfirmedRow &confirmed) const;
-    // What the file of `confirmed`'s row was when found, or an unknown identity once the row is
-    // gone; for a row just taken by confirmedPathNow, with no events run since.
-    platform::FileIdentity confirmedIdentity(const ConfirmedRow &confirmed) const;
-    // The walk of a confirmed delete or trash: each file whose row is still selected, the
-    // failure question, and the rows of removed files gone.
-    void removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed, bool trash);
-    // The walk of CopyMove and CopyPaste once confirmed, over items 0 to count - 1: the
-    // cancel dialog, the pump and the poll, the copy or move of sourceOf(i) (nothing when the
-    // item is gone; only while it is the file identityOf(i) names) into CurrentPath as it was
-    // confirmed, opened once then without following links, after each move the removal of the
-    // row movedRow() names (none for -1; rows go in runs, as a delete's do), the failure
-    // question, and at the end the dialog freed and, after a move, the copy list emptied.
-    void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count,
-                     const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
-                     const std::function<platform::FileIdentity(qsizetype)> &identityOf,
-                     const std::function<int(qsizetype, const QByteArray &)> &movedRow);
+    // The file of that row now (its path, what it was when found, the row), or none once the
+    // row is gone or no longer selected.
+    std::optional<brindle::JobItem> confirmedItemNow(const ConfirmedRow &confirmed) const;
+    // The window's part in a file job of `action`: the OK/Abort question about a file that could
+    // not be acted upon, with the command's own text, and the file count after rows that a late
+    // answer took away.
+    brindle::JobWindow jobWindow(brindle::FileAction action);
+    // The Search, Paste, Rename and Delete buttons by their rules as UpdateButtons last found
+    // them, and disabled while a command waits on the file system.
+    void showFileButtons();
+    struct FileButtonRules {
+        bool search = false, paste = false, rename = false, remove = false;
+    } m_fileButtonRules;
+    // Counts the rows into FileCount and shows it.
+    void recountFiles();
+    // The walk of CopyMove and CopyPaste once confirmed, over the items `window` gives: the
+    // cancel dialog, the copy or move of each file (only while it is the file found) into
+    // CurrentPath as it was confirmed, opened once then without following links, the rows of
+    // moved files gone, and at the end the dialog freed and, after a move, the copy list emptied.
+    void runTransfer(brindle::Transfer transfer, const QString &subject, qsizetype count, brindle::JobWindow window);
 
     brindle::Services m_services;
     QLabel *m_statusPanels[int(brindle::StatusPanel::Count)] = {}; // by brindle::StatusPanel

@@ -26,6 +26,9 @@ void TMainForm::connectCommands()
     connectGuarded(PopupMenu1, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
     connectGuarded(SelectAll1, &QAction::triggered, this, &TMainForm::SelectAll1Click);
     connectGuarded(SelectAll2, &QAction::triggered, this, &TMainForm::SelectAll1Click);
+    // While a command waits on the file system, the commands that would wait beside it show
+    // disabled, and show their rules again once it is over.
+    Operations.busyChanged = [this] { showFileButtons(); };
     // A click's selection is complete once the list has handled the release.
     platform::afterMouse(ListView1).afterRelease([this](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton)
@@ -84,20 +87,28 @@ void TMainForm::UpdateButtons()
     const bool listed = ListBox1->count() > 0;
     RemoveButton->setEnabled(!ListBox1->selectedItems().isEmpty());
     ClearButton->setEnabled(listed);
-    SearchButton->setEnabled(listed);
     const int selected = selectedResultCount();
     CopyButton->setEnabled(selected > 0);
-    PasteButton->setEnabled(!CopyList.isEmpty());
-    RenameButton->setEnabled(selected == 1);
-    DeleteButton->setEnabled(selected > 0);
+    m_fileButtonRules = {.search = listed, .paste = !CopyList.isEmpty(), .rename = selected == 1, .remove = selected > 0};
+    showFileButtons();
+}
+
+void TMainForm::showFileButtons()
+{
+    const bool free = !Operations.busy();
+    SearchButton->setEnabled(m_fileButtonRules.search && free);
+    PasteButton->setEnabled(m_fileButtonRules.paste && free);
+    RenameButton->setEnabled(m_fileButtonRules.rename && free);
+    DeleteButton->setEnabled(m_fileButtonRules.remove && free);
 }
 
 void TMainForm::File1Click()
 {
     const bool filesFound = PageControl1->currentIndex() == FilesFoundPage;
     const int selected = selectedResultCount();
-    Delete1->setEnabled(filesFound && selected > 0);
-    Rename1->setEnabled(filesFound && selected == 1);
+    const bool free = !Operations.busy();
+    Delete1->setEnabled(filesFound && selected > 0 && free);
+    Rename1->setEnabled(filesFound && selected == 1 && free);
     DateFilter1->setEnabled(PageControl1->currentIndex() == SearchSpecPage);
     MoreCriteria1->setEnabled(PageControl1->currentIndex() == SearchSpecPage);
     Refresh1->setEnabled(true);
@@ -108,10 +119,10 @@ void TMainForm::Edit1Click()
 {
     const bool filesFound = PageControl1->currentIndex() == FilesFoundPage;
     Copy1->setEnabled(filesFound && selectedResultCount() > 0);
-    Paste1->setEnabled(!CopyList.isEmpty());
+    Paste1->setEnabled(!CopyList.isEmpty() && !Operations.busy());
     SelectAll1->setEnabled(filesFound && resultRowCount() > 0);
     Undo1->setText(m_undo.caption());
-    Undo1->setEnabled(m_undo.canUndo() && !Operations.running);
+    Undo1->setEnabled(m_undo.canUndo() && !Operations.busy());
     FilterRows1->setEnabled(filesFound);
 }
 
@@ -119,9 +130,10 @@ void TMainForm::PopupMenu1Popup()
 {
     const bool filesFound = PageControl1->currentIndex() == FilesFoundPage;
     const int selected = selectedResultCount();
+    const bool free = !Operations.busy();
     Copy2->setEnabled(filesFound && selected > 0);
-    Delete2->setEnabled(filesFound && selected > 0);
-    Rename2->setEnabled(filesFound && selected == 1);
+    Delete2->setEnabled(filesFound && selected > 0 && free);
+    Rename2->setEnabled(filesFound && selected == 1 && free);
     SelectAll2->setEnabled(filesFound && resultRowCount() > 0);
 }
 

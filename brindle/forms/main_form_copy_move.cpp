@@ -3,10 +3,9 @@
 #include "brindle/forms/main_form.h"
 
 #include "brindle/logic/file_commands.h"
-#include "brindle/logic/file_run.h"
+#include "brindle/logic/file_job.h"
 #include "brindle/logic/first_row_of_path.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/logic/row_remover.h"
 #include "brindle/operations/long_operation.h"
 #include "platform/blocking_call.h"
 #include "platform/fs/file_operations.h"
@@ -46,14 +45,9 @@ bool confirmTransfer(platform::MessageBoxes &boxes, Transfer transfer, const QSt
            == MessageButton::Yes;
 }
 
-// Reports a file that could not be copied or moved, and why; true when the user chose Abort.
-bool reportFailure(platform::MessageBoxes &boxes, Transfer transfer, const QByteArray &source,
-                   const QString &reason)
+brindle::FileAction actionOf(Transfer transfer)
 {
-    return boxes.messageBox(platform::MessageKind::Information,
-                            QStringLiteral("Couldn't ") + verbOf(transfer) + u' ' + platform::displayPath(source),
-                            MessageButton::Ok | MessageButton::Abort, reason)
-           == MessageButton::Abort;
+    return transfer == Transfer::Move ? brindle::FileAction::Move : brindle::FileAction::Copy;
 }
 
 } // namespace
@@ -129,8 +123,9 @@ void TMainForm::MoveToHere1Click()
 
 void TMainForm::CopyMove(Transfer Verb)
 {
-    // A walk inside another would share its cancel state and its rows; this one waits its turn.
-    if (Operations.running)
+    // A walk inside another would share its cancel state and its rows; this one waits its turn,
+    // as it does while a command waits on the file system.
+    if (Operations.busy())
         return;
     const QList<int> rows = selectedResultRows();
     const QString subject =
@@ -138,19 +133,16 @@ void TMainForm::CopyMove(Transfer Verb)
     if (confirmTransfer(boxes(), Verb, subject, CurrentPath)) {
         // The walk covers the rows selected at the answer, bottom row first.
         const QList<ConfirmedRow> confirmed = confirmedRows();
-        runTransfer(Verb, subject, confirmed.size(),
-                    [&](qsizetype i) { return confirmedPathNow(confirmed[i]); },
-                    [&](qsizetype i) { return confirmedIdentity(confirmed[i]); },
-                    [&](qsizetype i, const QByteArray &) {
-                        return ListView1Items->rowOfId(confirmed[i].id, confirmed[i].hint);
-                    });
+        brindle::JobWindow window = jobWindow(actionOf(Verb));
+        window.itemAt = [&](qsizetype i) { return confirmedItemNow(confirmed[i]); };
+        runTransfer(Verb, subject, confirmed.size(), std::move(window));
     }
     UpdateButtons();
 }
 
 void TMainForm::CopyPaste(Transfer Verb)
 {
-    if (Operations.running)
+    if (Operations.busy())
         return;
     const QString subject = brindle::subjectText(CopyList.size(), CopyList.value(0));
     if (confirmTransfer(boxes(), Verb, subject, CurrentPath)) {
@@ -158,22 +150,19 @@ void TMainForm::CopyPaste(Transfer Verb)
         // not this walk.
         const QList<QByteArray> paths(CopyList.crbegin(), CopyList.crend());
         brindle::FirstRowOfPath rowOf(*ListView1Items, paths);
-        runTransfer(Verb, subject, paths.size(),
-                    [&](qsizetype i) -> std::optional<QByteArray> { return paths[i]; },
-                    // A path put in the list otherwise than by Copy has no identity to check.
-                    [&](qsizetype i) { return m_copiedIdentities.value(paths[i]); },
-                    [&](qsizetype, const QByteArray &source) {
-                        // A file whose row was renamed or removed meanwhile has none.
-                        return rowOf.find(source);
-                    });
+        brindle::JobWindow window = jobWindow(actionOf(Verb));
+        // A path put in the list otherwise than by Copy has no identity to check.
+        window.itemAt = [&](qsizetype i) {
+            return std::optional(brindle::JobItem{paths[i], m_copiedIdentities.value(paths[i])});
+        };
+        // A file whose row was renamed or removed meanwhile has none.
+        window.rowOfPath = [&](const brindle::JobItem &item) { return rowOf.find(item.path); };
+        runTransfer(Verb, subject, paths.size(), std::move(window));
     }
     UpdateButtons();
 }
 
-void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype count,
-                            const std::function<std::optional<QByteArray>(qsizetype)> &sourceOf,
-                            const std::function<platform::FileIdentity(qsizetype)> &identityOf,
-                            const std::function<int(qsizetype, const QByteArray &)> &movedRow)
+void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype count, brindle::JobWindow window)
 {
     // The folder the user confirmed: a click in the tree meanwhile changes CurrentPath, not where
     // the files go.
@@ -192,68 +181,22 @@ void TMainForm::runTransfer(Transfer transfer, const QString &subject, qsizetype
             m_undo.end();
         }
     });
-    brindle::RowRemover moved(*ListView1Items); // the rows of moved files go in runs
     // The target folder as confirmed, opened once as the user chose it: every file goes into this
     // very folder, whatever its path names meanwhile.
-    const auto target = brindle::awaitCall(Operations, destination, [destination] {
+    auto target = brindle::awaitCall(Operations, destination, [destination] {
         platform::UniqueFd fd = platform::openNamedFolder(destination);
         const platform::FileResult opened = fd.isOpen() ? platform::FileResult::success()
                                                         : platform::FileResult::failure(errno);
-        return std::pair(std::make_shared<const platform::UniqueFd>(std::move(fd)), opened);
+        return brindle::JobTarget{destination, std::make_shared<const platform::UniqueFd>(std::move(fd)), opened};
     });
     if (!target)
         return; // the window closed meanwhile
     // The first file waits for pending events, so that a Cancel pressed at once copies nothing.
     operation->pumpNow();
-    // The files go to the file system in runs, each in one hand-over (a run ends before events
-    // run, so every file of it is one still there when it goes). The calls run off this thread,
-    // which pumps and polls Cancel while it waits, so a file system that does not answer never
-    // freezes the window. Once the wait was given up (Cancel, or the window closing) the call
-    // under way stops at its next slice and its copy never takes its name: an abandoned copy
-    // leaves an old target as it was and no temporary file, an abandoned move its source. A call
-    // given up between that last look and its rename still completes; its result is dropped.
-    qsizetype next = 0;
-    while (next < count) {
-        if (operation->pumpDue())
-            moved.flushIfDue();
-        if (operation->shouldStop())
-            return;
-        const brindle::FileRun run = brindle::nextFileRun(next, count, sourceOf);
-        next = run.end;
-        const auto results = operation->awaitRun(
-            run.paths,
-            [move, destination, folder = target->first, targetFailure = target->second, identities = brindle::identitiesOf(run, identityOf),
-             sources = std::make_shared<platform::FoundFolders>()](const QByteArray &source, const platform::SliceCallback &goOn) {
-                // The target's folder may be on another mount.
-                platform::blockingCallTouches(brindle::transferTarget(destination, source));
-                if (!targetFailure)
-                    return targetFailure;
-                const platform::FoundFile file = sources->open(source, identities.value(source));
-                const QByteArray name = brindle::fileNamePart(source);
-                return move ? platform::moveFile(file, folder->get(), name, goOn)
-                            : platform::copyFile(file, folder->get(), name, goOn);
-            },
-            [&] { moved.flushIfDue(); }, {}, brindle::OnClose::TidyUp);
-        if (results.size() < std::size_t(run.taken.size()))
-            next = run.taken[qsizetype(results.size())]; // the first item the run did not take
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const QByteArray &source = run.paths[i];
-            if (results[i]) {
-                const int row = move ? movedRow(run.taken[qsizetype(i)], source) : -1;
-                if (move)
-                    m_undo.add({source, brindle::transferTarget(destination, source),
-                                row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt});
-                if (row >= 0)
-                    moved.add(row);
-                continue;
-            }
-            if (operation->stopRequested())
-                return; // a file cut short by Cancel or the window's close is no failure to report
-            moved.flush();
-            if (reportFailure(boxes(), transfer, source, results[i].reason()))
-                return;
-        }
-        if (results.size() < std::size_t(run.taken.size()) && operation->stopRequested())
-            return; // cancelled, or closing, before the file system answered
-    }
+    if (move)
+        window.done = [this, destination](const brindle::JobItem &item, int row, const brindle::JobOutcome &) {
+            m_undo.add({item.path, brindle::transferTarget(destination, item.path),
+                        row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt, std::nullopt});
+        };
+    brindle::FileJob(*operation, *ListView1Items, actionOf(transfer), std::move(window), std::move(*target)).run(count);
 }

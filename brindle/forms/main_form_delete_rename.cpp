@@ -5,15 +5,13 @@
 
 #include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/file_commands.h"
-#include "brindle/logic/file_run.h"
+#include "brindle/logic/file_job.h"
 #include "brindle/logic/rename_target.h"
 #include "brindle/logic/result_model.h"
-#include "brindle/logic/row_remover.h"
 #include "brindle/operations/long_operation.h"
 #include "platform/fs/file_operations.h"
 #include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
-#include "platform/fs/trash.h"
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
@@ -162,8 +160,8 @@ void TMainForm::DeleteButtonClick()
 
 void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
 {
-    // Another long operation is working on these rows and shares the cancel state.
-    if (Operations.running || NothingSelected())
+    // Another command is working on these rows or waits on the file system.
+    if (Operations.busy() || NothingSelected())
         return;
     const bool trash = removal == brindle::FileRemoval::Trash;
     const QList<int> selected = selectedResultRows();
@@ -177,72 +175,65 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         const auto emptyCopyList = qScopeGuard([this] { CopyList.clear(); });
         const QString caption = trash ? "Moving " + subject + " to the trash" : "Deleting " + subject;
-        // What was done before can no longer be undone: a file it names may be gone.
-        m_undo.cannotUndo(trash ? brindle::UndoKind::Trash : brindle::UndoKind::Delete);
-        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption))
-            removeConfirmedFiles(*operation, confirmed, trash);
+        // What was done before can no longer be undone: a file it names may be gone. A move to
+        // the trash can be undone itself.
+        if (trash)
+            m_undo.begin(brindle::UndoKind::Trash, m_searchSerial);
+        else
+            m_undo.cannotUndo(brindle::UndoKind::Delete);
+        const auto endUndo = qScopeGuard([this] { m_undo.end(); });
+        if (const auto operation = brindle::LongOperation::begin(this, Operations, caption)) {
+            const brindle::FileAction action = trash ? brindle::FileAction::Trash : brindle::FileAction::Delete;
+            brindle::JobWindow window = jobWindow(action);
+            window.itemAt = [&](qsizetype i) { return confirmedItemNow(confirmed[i]); };
+            if (trash)
+                window.done = [this](const brindle::JobItem &item, int row, const brindle::JobOutcome &outcome) {
+                    m_undo.add({item.path, outcome.trashed.filePath(),
+                                row >= 0 ? std::optional(ListView1Items->rowAt(row)) : std::nullopt, outcome.trashed});
+                };
+            brindle::FileJob(*operation, *ListView1Items, action, std::move(window)).run(confirmed.size());
+        }
     }
-    FileCount = ListView1Items->rowCount();
-    showFileCount();
+    recountFiles();
     UpdateButtons();
 }
 
-void TMainForm::removeConfirmedFiles(brindle::LongOperation &operation, const QList<ConfirmedRow> &confirmed,
-                                     bool trash)
+void TMainForm::recountFiles()
 {
-    // The files go to the file system in runs, each in one hand-over; a run ends before events
-    // run, so the rows it takes are still selected when each file goes. While one run is under
-    // way the next is chosen, which stands as long as no events ran meanwhile.
-    brindle::RowRemover deleted(*ListView1Items);
-    const auto pathOf = [&](qsizetype i) { return confirmedPathNow(confirmed[i]); };
-    const auto identityOf = [&](qsizetype i) { return confirmedIdentity(confirmed[i]); };
-    std::optional<brindle::FileRun> ahead;
-    qsizetype next = 0;
-    while (next < confirmed.size()) {
-        if (operation.pumpDue())
-            deleted.flushIfDue();
-        const int pumps = operation.pumpCount();
-        if (operation.shouldStop())
-            return;
-        brindle::FileRun run = ahead && operation.pumpCount() == pumps ? std::move(*ahead)
-                                                                       : brindle::nextFileRun(next, confirmed.size(), pathOf);
-        ahead.reset();
-        next = run.end;
-        const int pumpsBefore = operation.pumpCount();
-        // Each file is removed from its folder as found, and only while it is the file found.
-        brindle::RunIdentities identities = brindle::identitiesOf(run, identityOf);
-        const auto results = operation.awaitRun(
-            std::move(run.paths),
-            [trash, identities = std::move(identities), folders = std::make_shared<platform::FoundFolders>()](const QByteArray &path) {
-                const platform::FoundFile file = folders->open(path, identities.value(path));
-                return trash ? platform::moveToTrash(file) : platform::deleteFile(file);
-            },
-            [&] { deleted.flushIfDue(); }, [&] { ahead = brindle::nextFileRun(run.end, confirmed.size(), pathOf); });
-        if (results.size() < std::size_t(run.taken.size()))
-            next = run.taken[qsizetype(results.size())]; // the first file the run did not take
-        if (results.size() < std::size_t(run.taken.size()) || operation.pumpCount() != pumpsBefore)
-            ahead.reset();
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const ConfirmedRow &item = confirmed[run.taken[qsizetype(i)]];
-            const int row = ListView1Items->rowOfId(item.id, item.hint); // events ran while it waited
-            if (row < 0)
-                continue;
-            if (results[i]) {
-                deleted.add(row);
-                continue;
-            }
-            ahead.reset(); // the question runs events
-            const QString failure = trash ? "Couldn't move " + ListView1Items->caption(row) + " to the trash"
-                                          : "Couldn't delete " + ListView1Items->caption(row);
-            deleted.flush();
-            if (boxes().messageBox(MessageKind::Information, failure, MessageButton::Ok | MessageButton::Abort,
-                                   results[i].reason())
-                == MessageButton::Abort)
-                return;
+    FileCount = ListView1Items->rowCount();
+    showFileCount();
+}
+
+brindle::JobWindow TMainForm::jobWindow(brindle::FileAction action)
+{
+    brindle::JobWindow window;
+    window.askAbort = [this, action](const brindle::JobItem &item, const platform::FileResult &reason) {
+        const QString path = platform::displayPath(item.path);
+        QString text;
+        switch (action) {
+        case brindle::FileAction::Delete:
+            text = "Couldn't delete " + path;
+            break;
+        case brindle::FileAction::Trash:
+            text = "Couldn't move " + path + " to the trash";
+            break;
+        case brindle::FileAction::Copy:
+            text = "Couldn't copy " + path;
+            break;
+        case brindle::FileAction::Move:
+            text = "Couldn't move " + path;
+            break;
         }
-        if (results.size() < std::size_t(run.taken.size()) && operation.stopRequested())
-            return; // cancelled, or closing, before the file system answered
-    }
+        return boxes().messageBox(MessageKind::Information, text, MessageButton::Ok | MessageButton::Abort,
+                                  reason.reason())
+               == MessageButton::Abort;
+    };
+    // A file the walk gave up on that went after all takes its row with it.
+    window.lateRowsRemoved = [this] {
+        recountFiles();
+        UpdateButtons();
+    };
+    return window;
 }
 
 void TMainForm::DeleteButtonDragDrop(QWidget *, QWidget *, QPoint)
@@ -266,6 +257,9 @@ void TMainForm::ListView1KeyDown(QKeyEvent *event)
 
 void TMainForm::Rename1Click()
 {
+    // A rename waits on the file system, which another command is waiting on.
+    if (Operations.busy())
+        return;
     ListView1->setFocus();
     const QList<int> selected = selectedResultRows();
     if (selected.isEmpty())
@@ -281,8 +275,12 @@ void TMainForm::RenameButtonDragDrop(QWidget *, QWidget *, QPoint)
     Rename1Click();
 }
 
-void TMainForm::ListView1Editing(const QModelIndex &Item, bool &)
+void TMainForm::ListView1Editing(const QModelIndex &Item, bool &AllowEdit)
 {
+    if (Operations.busy()) {
+        AllowEdit = false;
+        return;
+    }
     // The path of the row whose edit begins, taken from that row itself rather than from the
     // first selected one, so that no other file can ever be renamed by this edit.
     OldName = ListView1Items->pathAt(Item.row());
@@ -293,8 +291,10 @@ void TMainForm::ListView1Edited(const brindle::CaptionEdit &Item, QString &S)
     // The edit's own old path, not OldName: another edit may have begun since this one ended.
     const QByteArray &oldPath = Item.oldPath;
     const QByteArray target = brindle::renameTarget(oldPath, platform::displayPath(oldPath), S);
-    if (target == oldPath)
-        return; // the text was left as it was: nothing to rename
+    // The text was left as it was: nothing to rename. An edit confirmed while another command
+    // waits on the file system (its editor lost the focus to that command) renames nothing.
+    if (target == oldPath || Operations.busy())
+        return;
     // Events run while the file system answers; the edit keeps the row and the name for then.
     // The file is renamed only while it is the one the row found; its identity goes with the row
     // (a new one after a rename to another file system).

@@ -42,6 +42,8 @@ std::optional<QString> saveFile(const QString &name, const QByteArray &data)
 
 void TMainForm::ExportResults1Click()
 {
+    if (Operations.busy())
+        return;
     const QString name = m_services.chooseSaveFile(this, QStringLiteral("Export Results"),
                                                    QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
     if (name.isEmpty())

@@ -43,7 +43,7 @@ bool reportFailure(platform::MessageBoxes &boxes, const QString &text)
 
 // Whether the file is still there, asked off the interface thread, as it may lie on a mount that
 // never answers; nothing when the window closed while it waited.
-std::optional<bool> stillThere(const brindle::LongOperationState &state, const QByteArray &path)
+std::optional<bool> stillThere(brindle::LongOperationState &state, const QByteArray &path)
 {
     return brindle::awaitCall(state, path, [path] { return platform::fileExists(path); });
 }
@@ -114,16 +114,21 @@ void TMainForm::connectDesktop()
 void TMainForm::updateDesktopCommands()
 {
     const bool onFiles = PageControl1->currentIndex() == brindle::FilesFoundPage && selectedResultCount() > 0;
-    for (QAction *entry : {Open1, Open2, OpenContainingFolder1, OpenContainingFolder2, CopyPath1, CopyPath2,
-                           MoveToTrash1, MoveToTrash2})
+    for (QAction *entry : {CopyPath1, CopyPath2})
         entry->setEnabled(onFiles);
-    ExportResults1->setEnabled(resultRowCount() > 0);
+    // The commands that wait on the file system wait for no other.
+    const bool free = !Operations.busy();
+    for (QAction *entry : {Open1, Open2, OpenContainingFolder1, OpenContainingFolder2, MoveToTrash1, MoveToTrash2})
+        entry->setEnabled(onFiles && free);
+    ExportResults1->setEnabled(resultRowCount() > 0 && free);
 }
 
 void TMainForm::Open1Click()
 {
-    if (NothingSelected())
+    // Its waits would stack on another command's, or another's on its.
+    if (Operations.busy() || NothingSelected())
         return;
+    const brindle::FileSystemWait waiting(Operations);
     // The files selected now: nested events of the questions below may change the selection.
     const QList<QByteArray> paths = selectedResultPaths();
     if (paths.size() > MaxOpenedWithoutAsking
@@ -145,8 +150,9 @@ void TMainForm::Open1Click()
 
 void TMainForm::OpenContainingFolder1Click()
 {
-    if (NothingSelected())
+    if (Operations.busy() || NothingSelected())
         return;
+    const brindle::FileSystemWait waiting(Operations);
     QStringList uris;
     QList<QByteArray> folders;
     for (const QByteArray &path : selectedResultPaths()) {

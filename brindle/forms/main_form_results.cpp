@@ -25,6 +25,9 @@ void TMainForm::setupResultList()
     // while one row is selected (connectDeleteRename arms it at each press), since in a multiple
     // selection a click must narrow the selection to its row.
     ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // The Match column shows only after a search for text.
+    ListView1->setColumnWidth(int(brindle::ResultColumn::Match), 240);
+    ListView1->setColumnHidden(int(brindle::ResultColumn::Match), true);
 }
 
 void TMainForm::connectResults()
@@ -38,6 +41,8 @@ void TMainForm::connectResults()
 
 void TMainForm::ListView1ColumnClick(int Column)
 {
+    if (brindle::ResultColumn(Column) == brindle::ResultColumn::Match)
+        return; // lines of text have no order worth sorting by
     const brindle::SortOrder last{brindle::ResultColumn(SortColumn), SortDescending};
     const brindle::SortOrder order = brindle::sortAfterHeaderClick(last, brindle::ResultColumn(Column));
     SortColumn = int(order.column);

@@ -1,9 +1,11 @@
 // The search: walking the listed directories and filling the result list.
 #include "brindle/forms/main_form.h"
 
+#include "brindle/logic/content_stage.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/search_walk.h"
 #include "brindle/operations/long_operation.h"
+#include "platform/error.h"
 #include "platform/fs/paths.h"
 #include "platform/time/date_time.h"
 #include "platform/widgets/guard.h"
@@ -37,9 +39,26 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
                          platform::guarded(&form, [this] { showEnd(); }));
     }
 
+    // Files that pass every other test are searched inside, off this thread, and come back here
+    // in the walk's order.
+    void searchInside(std::shared_ptr<const brindle::ContentMatcher> matcher)
+    {
+        brindle::ContentStage::Receiver receiver;
+        receiver.shouldStop = [this] { return operation.shouldStop(); };
+        receiver.matched = [this](brindle::ContentStage::File &&file, brindle::ContentResult &&result) {
+            const brindle::RowMatch line{std::move(result.line), result.lineNumber};
+            form.AddFoundFile(file.directory, file.entry, file.dates, &line);
+            return pageTest();
+        };
+        content.emplace(form.Operations.calls, std::move(matcher), std::move(receiver));
+    }
+    // Waits for the files still being searched inside and adds those that matched.
+    bool finishContent() { return !content || content->finish(); }
+
     bool shouldStop() override { return operation.shouldStop(); }
     QByteArray pattern() override { return form.FileSpecComboBox->text().toUtf8(); }
     std::shared_ptr<const brindle::CriteriaMatch> criteria() override { return match; }
+    platform::Executor blockingCalls() override { return form.Operations.calls; }
     void enteringDirectory(const QByteArray &path) override
     {
         activity = QStringLiteral(" Searching: ") + platform::displayPath(path);
@@ -52,6 +71,8 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
                                        form.FilterTypeComboBox->currentIndex(), form.FilterDate)
             || (match && !match->fileMatches(entry.size, dates)))
             return true;
+        if (content)
+            return content->add({directory, entry, dates});
         form.AddFoundFile(directory, entry, dates);
         return pageTest();
     }
@@ -109,6 +130,7 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     bool countChanged = false;
     bool scrollToEnd = false;
     quint32 rootLength = 0; // of the listed folder being walked, in the paths it finds
+    std::optional<brindle::ContentStage> content; // in a search for text
 };
 
 void TMainForm::connectSearch()
@@ -134,8 +156,9 @@ int TMainForm::wholeRowsShown() const
 void TMainForm::SearchButtonClick()
 {
     // A second search inside the first would walk over its rows and its cancel state; delete,
-    // copy and move likewise. The window stays usable, but this command waits its turn.
-    if (Operations.running)
+    // copy and move likewise, and any command waiting on the file system would wait for it. The
+    // window stays usable, but this command waits its turn.
+    if (Operations.busy())
         return;
     if (ListBox1->count() == 0) {
         boxes().messageBox(platform::MessageKind::Information, QStringLiteral("No directories to search"),
@@ -145,6 +168,15 @@ void TMainForm::SearchButtonClick()
     if (FileSpecComboBox->text().isEmpty())
         FileSpecComboBox->setText(QStringLiteral("*.*"));
     rememberSearch();
+    // The criteria were checked as they were set; an expression is compiled once a search.
+    std::shared_ptr<const brindle::ContentMatcher> matcher;
+    if (MoreCriteria.content.isActive()) {
+        brindle::ContentMatcher::Compiled compiled = brindle::ContentMatcher::compile(MoreCriteria.content);
+        if (!compiled.matcher)
+            throw platform::Error(compiled.error);
+        matcher = std::move(compiled.matcher);
+    }
+    ListView1->setColumnHidden(int(brindle::ResultColumn::Match), !matcher);
     PageControl1->setCurrentIndex(brindle::FilesFoundPage); // the page change runs PageControl1Change
     ListView1Items->clear();
     clearResultFilter();
@@ -156,6 +188,7 @@ void TMainForm::SearchButtonClick()
     m_popupPointFresh = false;
     UpdateButtons();
     FileCount = 0;
+    qint64 notRead = 0; // files searched for text that could not be read
     {
         const auto operation = brindle::LongOperation::begin(
             this, Operations, QStringLiteral("Searching for ") + FileSpecComboBox->text());
@@ -166,6 +199,8 @@ void TMainForm::SearchButtonClick()
             match = std::make_shared<brindle::CriteriaMatch>(
                 MoreCriteria, int(platform::fromQDate(m_services.clock().date()).value_or(0)));
         brindle::SearchRun run(*this, *operation, std::move(match));
+        if (matcher)
+            run.searchInside(matcher);
         Operations.search = &run;
         const auto forget = qScopeGuard([this] { Operations.search = nullptr; });
         const int count = ListBox1->count();
@@ -184,14 +219,22 @@ void TMainForm::SearchButtonClick()
                 break;
             if (IncludeSubCheckBox->isChecked())
                 FindDirs(path);
+            if (!run.finishContent())
+                break;
         }
         run.showNow();
+        if (run.content)
+            notRead = run.content->notReadCount();
     } // the cancel dialog goes here, however the walk ended
 
     // With the main window closed there is nobody left to tell.
     if (Operations.terminating)
         return;
-    setStatusText(brindle::StatusPanel::Activity, QString());
+    // Files that could not be searched are never passed over in silence.
+    setStatusText(brindle::StatusPanel::Activity,
+                  notRead == 0   ? QString()
+                  : notRead == 1 ? QStringLiteral(" 1 file could not be read")
+                                 : QStringLiteral(" %1 files could not be read").arg(notRead));
     ListView1->setFocus();
     UpdateButtons();
     if (ListView1Items->rowCount() == 0)
@@ -212,13 +255,15 @@ void TMainForm::FindDirs(const QByteArray &Path)
 }
 
 void TMainForm::AddFoundFile(const QByteArray &Path, const platform::DirEntry &Entry,
-                             const brindle::FileDates &Dates)
+                             const brindle::FileDates &Dates, const brindle::RowMatch *Match)
 {
     platform::FileIdentity identity = Entry.identity;
     // The listed folder's own links are the user's: actions follow them again, and none below.
     if (Operations.search)
         identity.rootLength = Operations.search->rootLength;
-    ListView1Items->append(Path, Entry.name, Dates, identity, Entry.size);
+    const quint64 id = ListView1Items->append(Path, Entry.name, Dates, identity, Entry.size);
+    if (Match)
+        ListView1Items->setMatch(id, *Match);
     ++FileCount;
     if (Operations.search)
         Operations.search->countChanged = true;

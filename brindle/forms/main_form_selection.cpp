@@ -56,16 +56,12 @@ int TMainForm::confirmedRowNow(const ConfirmedRow &confirmed) const
     return row >= 0 && isResultRowSelected(row) ? row : -1;
 }
 
-std::optional<QByteArray> TMainForm::confirmedPathNow(const ConfirmedRow &confirmed) const
+std::optional<brindle::JobItem> TMainForm::confirmedItemNow(const ConfirmedRow &confirmed) const
 {
     const int row = confirmedRowNow(confirmed);
-    return row >= 0 ? std::optional(ListView1Items->pathAt(row)) : std::nullopt;
-}
-
-platform::FileIdentity TMainForm::confirmedIdentity(const ConfirmedRow &confirmed) const
-{
-    const int row = ListView1Items->rowOfId(confirmed.id, confirmed.hint);
-    return row >= 0 ? ListView1Items->identityAt(row) : platform::FileIdentity{};
+    if (row < 0)
+        return std::nullopt;
+    return brindle::JobItem{ListView1Items->pathAt(row), ListView1Items->identityAt(row), confirmed.id, row};
 }
 
 bool TMainForm::NothingSelected()

@@ -76,7 +76,8 @@ void TMainForm::ReadIni()
     const QDate today = m_services.clock().date();
     // One read of the file, off this thread: a home folder that does not answer leaves every
     // default in place after the wait, and the box says why.
-    const brindle::LoadedSettings stored = brindle::loadSettings(platform::userRegistryPath(), m_services.settingsWait);
+    const brindle::LoadedSettings stored = brindle::loadSettings(platform::userRegistryPath(), m_services.settingsWait,
+                                                                  m_services.blockingCalls);
     SettingsReader ini(stored, m_services.dateLocale, today);
     const QSize frame = frameGeometry().size() - size();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
@@ -164,5 +165,5 @@ void TMainForm::WriteIni()
     ini.beginSection(brindle::ResultsSection, sizeWidth == DefaultSizeWidth);
     if (!isMaximized())
         ini.writeInteger(QStringLiteral("SizeWidth"), sizeWidth);
-    ini.save(platform::userRegistryPath(), m_services.settingsWait);
+    ini.save(platform::userRegistryPath(), m_services.settingsWait, m_services.blockingCalls);
 }

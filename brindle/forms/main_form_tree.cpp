@@ -67,7 +67,7 @@ void TMainForm::connectTree()
     connectGuarded(TreeView1, &QTreeWidget::itemExpanded, this, &TMainForm::TreeView1Expanding);
     connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TMainForm::TreeView1Change);
     connectGuarded(Refresh1, &QAction::triggered, this, &TMainForm::Refresh1Click);
-    m_treeReads = new brindle::TreeReads(TreeView1, [this](QTreeWidgetItem *node, const auto &subfolders) {
+    m_treeReads = new brindle::TreeReads(TreeView1, m_services.blockingCalls, [this](QTreeWidgetItem *node, const auto &subfolders) {
         showSubfolders(node, subfolders);
     });
 

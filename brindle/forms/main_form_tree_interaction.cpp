@@ -173,5 +173,5 @@ void TMainForm::TreeView1Click()
 
 void TMainForm::PopupMenu3Popup()
 {
-    Paste2->setEnabled(!CopyList.isEmpty());
+    Paste2->setEnabled(!CopyList.isEmpty() && !Operations.busy());
 }

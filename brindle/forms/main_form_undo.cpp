@@ -1,4 +1,4 @@
-// Undo of the last rename or move: each file it changed goes back to its old
+// Undo of the last rename, move or move to the trash: each file it changed goes back to its old
 // path where nothing took that name meanwhile (nothing is ever replaced), and the rows follow.
 #include "brindle/forms/main_form.h"
 
@@ -7,6 +7,7 @@
 #include "platform/fs/file_operations.h"
 #include "platform/fs/found_file.h"
 #include "platform/fs/paths.h"
+#include "platform/fs/trash.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
 
@@ -38,11 +39,14 @@ void TMainForm::connectUndo()
 
 void TMainForm::Undo1Click()
 {
-    // An operation under way works on these rows; an undo under way is already putting back.
-    if (Operations.running || m_undoing || !m_undo.canUndo())
+    // A command under way works on these rows or waits on the file system; an undo under way is
+    // already putting back.
+    if (Operations.busy() || m_undoing || !m_undo.canUndo())
         return;
     m_undoing = true;
     const auto done = qScopeGuard([this] { m_undoing = false; });
+    // Its waits and questions come one after another; no other command's wait goes between.
+    const brindle::FileSystemWait waiting(Operations);
     const brindle::UndoLog::Step step = m_undo.take();
     // Rows that an operation took away come back only to the list they were in; after a new
     // search, only the rows it found by their present paths follow.
@@ -55,8 +59,8 @@ void TMainForm::Undo1Click()
             platform::FileResult result;
             platform::FileIdentity identity;
         };
-        const auto back = brindle::awaitCall(Operations, from, [from, to] {
-            const platform::FileResult result = platform::moveFile(from, to);
+        const auto back = brindle::awaitCall(Operations, from, [from, to, trashed = file->trashed] {
+            const platform::FileResult result = trashed ? platform::restoreFromTrash(*trashed) : platform::moveFile(from, to);
             return Back{result, result ? platform::namedEntryIdentity(to).value_or(platform::FileIdentity{})
                                        : platform::FileIdentity{}};
         });

@@ -45,7 +45,7 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("More Criteria"));
     setFont(platform::formFont());
-    setFixedSize(480, 356);
+    setFixedSize(480, 410);
     setWindowModality(Qt::WindowModal);
 
     MinSizeLabel = brindle::placedLabel(this, QStringLiteral("Size at &least:"), 12, 16);
@@ -90,15 +90,28 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
     OneFileSystemCheckBox = new QCheckBox(QStringLiteral("&Stay on each folder's file system"), this);
     OneFileSystemCheckBox->setGeometry(196, 254, 260, 17);
 
+    ContainingLabel = brindle::placedLabel(this, QStringLiteral("Containing &text:"), 12, 284);
+    ContainingEdit = placedEdit(this, FromLeft, 280, 372, QStringLiteral("Containing text"));
+    ContainingEdit->setPlaceholderText(QStringLiteral("a line of the file holds this text"));
+    ContainingLabel->setBuddy(ContainingEdit);
+    RegexCheckBox = new QCheckBox(QStringLiteral("Regular e&xpression"), this);
+    RegexCheckBox->setGeometry(FromLeft, 306, 140, 17);
+    CaseCheckBox = new QCheckBox(QStringLiteral("Match &case"), this);
+    CaseCheckBox->setGeometry(FromLeft + 140, 306, 100, 17);
+    Latin1CheckBox = new QCheckBox(QStringLiteral("Latin-&1 files"), this);
+    Latin1CheckBox->setGeometry(FromLeft + 240, 306, 100, 17);
+    BinaryCheckBox = new QCheckBox(QStringLiteral("&Binary files too"), this);
+    BinaryCheckBox->setGeometry(FromLeft, 328, 140, 17);
+
     MessageLabel = new QLabel(this);
-    MessageLabel->setGeometry(12, 278, 456, 32);
+    MessageLabel->setGeometry(12, 346, 456, 20);
     MessageLabel->setWordWrap(true);
     MessageLabel->setStyleSheet(QStringLiteral("color: #b00000"));
 
-    OKButton = brindle::placedButton(this, QStringLiteral("OK"), 74, 320);
-    CancelButton = brindle::placedButton(this, QStringLiteral("Cancel"), 162, 320);
-    ResetButton = brindle::placedButton(this, QStringLiteral("R&eset"), 250, 320);
-    HelpButton = brindle::placedButton(this, QStringLiteral("Help"), 338, 320);
+    OKButton = brindle::placedButton(this, QStringLiteral("OK"), 74, 374);
+    CancelButton = brindle::placedButton(this, QStringLiteral("Cancel"), 162, 374);
+    ResetButton = brindle::placedButton(this, QStringLiteral("R&eset"), 250, 374);
+    HelpButton = brindle::placedButton(this, QStringLiteral("Help"), 338, 374);
     OKButton->setDefault(true);
 
     QWidget *previous = MinSizeEdit;
@@ -114,7 +127,8 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
         next(row.olderThanEdit);
     }
     for (QWidget *widget : std::initializer_list<QWidget *>{ExclusionsMemo, HiddenCheckBox, OneFileSystemCheckBox,
-                                                             OKButton, CancelButton, ResetButton, HelpButton})
+                                                             ContainingEdit, RegexCheckBox, CaseCheckBox,
+                                                             Latin1CheckBox, BinaryCheckBox, OKButton, CancelButton, ResetButton, HelpButton})
         next(widget);
     MinSizeEdit->setFocus();
 
@@ -145,6 +159,11 @@ void TMoreCriteriaDlg::setCriteria(const SearchCriteria &criteria)
     ExclusionsMemo->setPlainText(lines.join(u'\n'));
     HiddenCheckBox->setChecked(criteria.enterHidden);
     OneFileSystemCheckBox->setChecked(criteria.oneFileSystem);
+    ContainingEdit->setText(criteria.content.text);
+    RegexCheckBox->setChecked(criteria.content.regex);
+    CaseCheckBox->setChecked(criteria.content.caseSensitive);
+    Latin1CheckBox->setChecked(criteria.content.latin1);
+    BinaryCheckBox->setChecked(criteria.content.binary);
     MessageLabel->clear();
 }
 
@@ -190,6 +209,16 @@ std::optional<SearchCriteria> TMoreCriteriaDlg::readFields()
     }
     criteria.enterHidden = HiddenCheckBox->isChecked();
     criteria.oneFileSystem = OneFileSystemCheckBox->isChecked();
+    // The text's options mean nothing without a text.
+    if (!ContainingEdit->text().isEmpty())
+        criteria.content = {ContainingEdit->text(), RegexCheckBox->isChecked(), CaseCheckBox->isChecked(),
+                            Latin1CheckBox->isChecked(), BinaryCheckBox->isChecked()};
+    if (const std::optional<QString> problem = brindle::contentProblem(criteria.content)) {
+        MessageLabel->setText(*problem + u'.');
+        ContainingEdit->setFocus();
+        ContainingEdit->selectAll();
+        return std::nullopt;
+    }
     if (const std::optional<QString> problem = brindle::criteriaProblem(criteria)) {
         MessageLabel->setText(*problem + u'.');
         return std::nullopt;

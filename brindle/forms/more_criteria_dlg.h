@@ -52,6 +52,12 @@ public:
     QPlainTextEdit *ExclusionsMemo;
     QCheckBox *HiddenCheckBox;
     QCheckBox *OneFileSystemCheckBox;
+    QLabel *ContainingLabel;
+    QLineEdit *ContainingEdit;
+    QCheckBox *RegexCheckBox;
+    QCheckBox *CaseCheckBox;
+    QCheckBox *Latin1CheckBox;
+    QCheckBox *BinaryCheckBox;
     QLabel *MessageLabel; // the reason OK did not close, or empty
     QPushButton *OKButton;
     QPushButton *CancelButton;

@@ -126,8 +126,8 @@ bool holds(const QList<QByteArray> &paths, const QByteArray &path)
 
 } // namespace
 
-StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir,
-                                 std::chrono::milliseconds answerWithin)
+StartFolders resolveStartFolders(const platform::Executor &calls, const QList<QByteArray> &names,
+                                 const QByteArray &currentDir, std::chrono::milliseconds answerWithin)
 {
     // Every name is looked at on a worker at once, so many dead mounts cost one wait.
     struct Look {
@@ -149,7 +149,7 @@ StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArra
         }
         Look &look = looks.emplace_back(Look{name, platform::cleanAbsolutePath(absolute), std::nullopt});
         if (usable)
-            look.isFolder.emplace(look.path, [path = look.path] { return isFolder(path); });
+            look.isFolder.emplace(calls, look.path, [path = look.path] { return isFolder(path); });
     }
     const auto until = std::chrono::steady_clock::now() + answerWithin;
     StartFolders result;

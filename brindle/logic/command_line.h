@@ -2,6 +2,8 @@
 
 // What the program's command line asks for: `Brindle [OPTION] [FOLDER...]`.
 
+#include "platform/blocking_call.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -54,9 +56,10 @@ inline constexpr std::chrono::milliseconds StartFolderAnswerWithin{3000};
 // The folders `names` stand for, in order: a relative name is taken from `currentDir`; a name
 // that is not a folder (missing, a file, unreadable) is rejected. Duplicates are dropped by the
 // file system's path equality after the path is made absolute. The names are looked at off this
-// thread, all at once; one whose file system has not answered within `answerWithin` is skipped,
+// thread (through `calls`), all at once; one whose file system has not answered within `answerWithin` is skipped,
 // so a dead mount cannot keep the window from opening.
-StartFolders resolveStartFolders(const QList<QByteArray> &names, const QByteArray &currentDir,
+StartFolders resolveStartFolders(const platform::Executor &calls, const QList<QByteArray> &names,
+                                 const QByteArray &currentDir,
                                  std::chrono::milliseconds answerWithin = StartFolderAnswerWithin);
 
 // The process's current directory as bytes (empty when it cannot be read).

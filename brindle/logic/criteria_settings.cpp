@@ -81,6 +81,16 @@ SearchCriteria readCriteria(SettingsReader &reader)
     }
     criteria.enterHidden = reader.readBoolean(QStringLiteral("EnterHidden"), false);
     criteria.oneFileSystem = reader.readBoolean(QStringLiteral("OneFileSystem"), false);
+    ContentCriterion &content = criteria.content;
+    content.text = reader.readText(QStringLiteral("ContainingText")).value_or(QString());
+    content.regex = reader.readBoolean(QStringLiteral("ContainingRegex"), false);
+    content.caseSensitive = reader.readBoolean(QStringLiteral("ContainingCase"), false);
+    content.latin1 = reader.readBoolean(QStringLiteral("ContainingLatin1"), false);
+    content.binary = reader.readBoolean(QStringLiteral("ContainingBinary"), false);
+    if (const std::optional<QString> problem = contentProblem(content)) {
+        reader.addFailure(QStringLiteral("%1 (ContainingText)").arg(*problem));
+        content.text.clear();
+    }
     return criteria;
 }
 
@@ -102,6 +112,11 @@ void writeCriteria(SettingsWriter &writer, const SearchCriteria &criteria)
         writer.writeText(QStringLiteral("Exclude%1").arg(i + 1), QString::fromUtf8(criteria.exclusions[i]));
     writer.writeBoolean(QStringLiteral("EnterHidden"), criteria.enterHidden);
     writer.writeBoolean(QStringLiteral("OneFileSystem"), criteria.oneFileSystem);
+    writer.writeText(QStringLiteral("ContainingText"), criteria.content.text);
+    writer.writeBoolean(QStringLiteral("ContainingRegex"), criteria.content.regex);
+    writer.writeBoolean(QStringLiteral("ContainingCase"), criteria.content.caseSensitive);
+    writer.writeBoolean(QStringLiteral("ContainingLatin1"), criteria.content.latin1);
+    writer.writeBoolean(QStringLiteral("ContainingBinary"), criteria.content.binary);
 }
 
 } // namespace brindle

@@ -2,27 +2,25 @@
 
 namespace brindle {
 
-FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::optional<QByteArray>(qsizetype)> &pathOf)
+std::vector<QByteArray> FileRun::paths() const
+{
+    std::vector<QByteArray> paths;
+    paths.reserve(files.size());
+    for (const JobItem &file : files)
+        paths.push_back(file.path);
+    return paths;
+}
+
+FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::optional<JobItem>(qsizetype)> &fileOf)
 {
     FileRun run;
     for (run.end = from; run.end < count && run.taken.size() < RunLength; ++run.end) {
-        if (std::optional<QByteArray> path = pathOf(run.end)) {
+        if (std::optional<JobItem> file = fileOf(run.end)) {
             run.taken.append(run.end);
-            run.paths.push_back(std::move(*path));
+            run.files.push_back(std::move(*file));
         }
     }
     return run;
-}
-
-RunIdentities identitiesOf(const FileRun &run, const std::function<platform::FileIdentity(qsizetype)> &identityOf)
-{
-    RunIdentities identities;
-    identities.reserve(run.taken.size());
-    for (qsizetype i = 0; i < run.taken.size(); ++i) {
-        if (!identities.contains(run.paths[std::size_t(i)]))
-            identities.insert(run.paths[std::size_t(i)], identityOf(run.taken[i]));
-    }
-    return identities;
 }
 
 } // namespace brindle

@@ -1,12 +1,11 @@
 #pragma once
 
 // The files a walk over items (the confirmed rows, the copy list) hands to the file system in one
-// run: see LongOperation::awaitRun.
+// run: see OperationLoop::awaitRun.
 
 #include "platform/fs/file_identity.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -19,19 +18,26 @@ namespace brindle {
 // a run does not reach before events are due wastes little.
 inline constexpr qsizetype RunLength = 256;
 
+// One file of a walk: its path, what it was when found (unknown for a path put in the copy list
+// otherwise than by Copy), and the row it was found in (id 0: none known, its row is the first
+// of its path).
+struct JobItem {
+    QByteArray path;
+    platform::FileIdentity identity;
+    quint64 rowId = 0;
+    int rowHint = -1;
+};
+
 struct FileRun {
-    QList<qsizetype> taken;        // the items of the run, in order
-    std::vector<QByteArray> paths; // their files
-    qsizetype end = 0;             // the item the next run begins with
+    QList<qsizetype> taken;       // the items of the run, in order
+    std::vector<JobItem> files;   // their files
+    qsizetype end = 0;            // the item the next run begins with
+
+    std::vector<QByteArray> paths() const;
 };
 
 // The next run of a walk over items 0 to count - 1, from item `from` on: at most RunLength
-// items that still have a file; pathOf gives none for an item that is gone.
-FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::optional<QByteArray>(qsizetype)> &pathOf);
-
-// What the files of a run were when found, by path, for its calls off the interface thread;
-// `identityOf` gives an item's. Two items of one path share the identity of the first.
-using RunIdentities = QHash<QByteArray, platform::FileIdentity>;
-RunIdentities identitiesOf(const FileRun &run, const std::function<platform::FileIdentity(qsizetype)> &identityOf);
+// items that still have a file; fileOf gives none for an item that is gone.
+FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::optional<JobItem>(qsizetype)> &fileOf);
 
 } // namespace brindle

@@ -1,8 +1,8 @@
 #pragma once
 
 // How the search walk (search_walk.h) reads its folders: on worker threads through
-// platform/blocking_call.h, one hand-over per folder, with the folders the walk enters next read
-// ahead while the interface thread hands the current one's files over.
+// platform/blocking_call.h, many at once, ahead of the walk, while the interface thread hands
+// the files of those read over in the walk's order.
 
 #include "brindle/logic/search_walk.h"
 #include "platform/blocking_call.h"
@@ -30,7 +30,7 @@ class KeptDescriptors {
 public:
     // At most this many are kept on the way (see keep); the branch and the reads under way add
     // a bounded few (see search_walk.cpp).
-    static constexpr int Limit = 32;
+    static constexpr int Limit = 20;
 
     // Keeps `fd` as a shared descriptor, counted until its last holder lets it go; none when
     // the limit is reached, unless `always` (a folder the walk enters now).
@@ -48,12 +48,20 @@ struct FolderRequest {
     QByteArray path;                   // ends in '/'
     std::optional<QByteArray> pattern; // the files matching it are wanted
     bool wantSubdirs = false;
+    // Its place in the walk: the indexes of the folder and of its ancestors among their
+    // siblings, four bytes each, big-endian, so that byte order is the walk's order.
+    QByteArray order;
+    // The pattern its subfolders are read for, when they are read ahead.
+    QByteArray subdirPattern;
 
-    // The folder at `path` itself.
-    static FolderRequest atPath(const QByteArray &path, std::optional<QByteArray> pattern, bool wantSubdirs)
+    // The folder at `path` itself, the first of a walk.
+    static FolderRequest atPath(const QByteArray &path, std::optional<QByteArray> pattern, bool wantSubdirs,
+                                QByteArray subdirPattern)
     {
-        return {nullptr, {}, path, std::move(pattern), wantSubdirs};
+        return {nullptr, {}, path, std::move(pattern), wantSubdirs, {}, std::move(subdirPattern)};
     }
+    // The place of the `index`th subfolder of the folder at `order`.
+    static QByteArray childOrder(const QByteArray &order, std::size_t index);
 };
 
 // What reading a folder gave.
@@ -62,37 +70,44 @@ struct FolderRead {
     std::vector<QByteArray> subdirs;       // visible subfolders, no links, in enumeration order
     std::vector<platform::DirEntry> files; // still to be handed over
     int error = 0;                         // why the folder could not be opened, or 0
-    // The first subfolder, read in the same call as the walk enters it next (its own first one
-    // with it, a few levels down), so no hand-over waits for it.
-    std::shared_ptr<FolderRead> firstSubdir;
 };
 
+class ReadAhead;
+
+// The folders of one walk, read on worker threads ahead of it. Each read, once done, puts the
+// subfolders it found in line, and the workers read next whichever folder in line comes first in
+// the walk's order: the walk finds the folders it enters next mostly read already, many are read
+// at once (which a share that answers each call late needs), and a worker reads folder after
+// folder without a hand-over between threads for each.
 class FolderReads {
 public:
-    // Enough folders ahead that the interface thread seldom waits for one, also on two
-    // processors, handed to workers in groups so that a worker seldom has to be woken.
-    static constexpr std::size_t ReadAheadFolders = 32;
-    static constexpr std::size_t ReadAheadGroup = 8;
-    // Reads kept for folders beyond the next ones, until the walk reaches them.
-    static constexpr std::size_t MaxReadsAhead = 4 * ReadAheadFolders;
+    // Reads under way at once, and folders read or being read ahead of the walk. The reads under
+    // way hold two descriptors each for a moment, beside those kept (KeptDescriptors): the walk
+    // stays below 64 descriptors.
+    static constexpr std::size_t ReadsAtOnce = 10;
+    static constexpr std::size_t MaxFoldersAhead = 1024;
 
-    explicit FolderReads(SearchWalkSink &sink) : m_sink(sink), m_shared{{}, sink.criteria()} {}
+    explicit FolderReads(SearchWalkSink &sink);
+    // Reads under way go on to their end on their workers; nothing more is read.
+    ~FolderReads();
+    FolderReads(const FolderReads &) = delete;
+    FolderReads &operator=(const FolderReads &) = delete;
 
     // What the reads on the workers share with the walk.
     struct Shared {
         KeptDescriptors kept;
         std::shared_ptr<const CriteriaMatch> criteria;
+        platform::Executor calls; // where the reads run
     };
 
-    // Reads a folder (its files still to be handed over), the wait polling the sink; nothing
-    // when the sink stopped the walk (a read not returned is abandoned). Its first subfolders
-    // are read with it, for `subdirPattern`, and kept for the walk's next steps.
-    std::optional<FolderRead> read(const FolderRequest &request, const QByteArray &subdirPattern);
+    // The folder of `request` (its files still to be handed over), read ahead already or read
+    // now, the wait polling the sink; nothing when the sink stopped the walk (a read not returned
+    // is abandoned). A folder read ahead for another pattern is read again.
+    std::optional<FolderRead> read(const FolderRequest &request);
 
-    // Starts reading the next of `upcoming` (the ReadAheadFolders folders the walk enters next,
-    // in their order) not read yet, ReadAheadGroup of them one after another on one worker,
-    // once that many of them are not read yet.
-    void readAhead(const std::vector<FolderRequest> &upcoming);
+    // Whether the folder of `request` is read ahead (or in line to be) for its pattern: read()
+    // then needs no descriptor of its parent.
+    bool isAhead(const FolderRequest &request);
 
     // Hands the files of a read to the sink, polling before each, and tells it of a folder that
     // could not be read. False when the sink stopped the walk.
@@ -103,23 +118,15 @@ public:
     template <typename Call>
     std::optional<std::invoke_result_t<Call>> run(const QByteArray &subject, Call call)
     {
-        return platform::BlockingCall(subject, std::move(call)).await([this] { return m_sink.shouldStop(); });
+        return platform::BlockingCall(calls(), subject, std::move(call)).await([this] { return m_sink.shouldStop(); });
     }
 
-    KeptDescriptors &kept() { return m_shared.kept; }
+    KeptDescriptors &kept();
+    const platform::Executor &calls();
 
 private:
-    struct Ahead {
-        FolderRequest request;
-        std::optional<platform::BlockingCall<FolderRead>> call; // none when read already
-        std::shared_ptr<FolderRead> read;
-    };
-    // Keeps the first subfolder that came with `read` (of `request`) for the walk's next step.
-    void keepFirstSubdir(const FolderRequest &request, FolderRead &read, const QByteArray &pattern);
-
     SearchWalkSink &m_sink;
-    Shared m_shared;
-    std::vector<Ahead> m_ahead;
+    std::shared_ptr<ReadAhead> m_ahead;
 };
 
 } // namespace brindle

@@ -1,5 +1,6 @@
 #include "brindle/logic/list_command.h"
 
+#include "brindle/logic/content_stage.h"
 #include "brindle/logic/result_sort.h"
 #include "brindle/logic/search_walk.h"
 #include "platform/fs/paths.h"
@@ -88,7 +89,8 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
         };
         static const QList<QByteArray> searchOptions = {"--name", "--no-subfolders", "--created", "--accessed",
                                                         "--written", "--size", "--within", "--older-than", "--on",
-                                                        "--exclude", "--hidden", "--one-file-system"};
+                                                        "--exclude", "--hidden", "--one-file-system", "--containing",
+                                                        "--regex", "--case", "--latin1", "--binary-files"};
         if (searchOption.isEmpty() && searchOptions.contains(a))
             searchOption = a;
         if (a == "--") {
@@ -165,6 +167,21 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
             c.enterHidden = true;
         } else if (a == "--one-file-system") {
             c.oneFileSystem = true;
+        } else if (a == "--containing") {
+            const auto v = value();
+            if (!v)
+                return parse;
+            c.content.text = QString::fromUtf8(v->first());
+            if (c.content.text.isEmpty())
+                return fail(QStringLiteral("the text to look for is empty"));
+        } else if (a == "--regex") {
+            c.content.regex = true;
+        } else if (a == "--case") {
+            c.content.caseSensitive = true;
+        } else if (a == "--latin1") {
+            c.content.latin1 = true;
+        } else if (a == "--binary-files") {
+            c.content.binary = true;
         } else if (a == "--format") {
             const auto v = value();
             if (!v)
@@ -215,6 +232,12 @@ ListParse parseListArguments(const QList<QByteArray> &arguments)
                                     .arg(shown(searchOption)));
         return parse;
     }
+    const ContentCriterion &content = c.content;
+    if (!content.isActive() && content != ContentCriterion{}) {
+        const char *option = content.regex ? "--regex" : content.caseSensitive ? "--case" : content.latin1 ? "--latin1" : "--binary-files";
+        parse.error = usage(QStringLiteral("option '%1' needs '--containing TEXT'").arg(QLatin1String(option)));
+        return parse;
+    }
     if (const std::optional<QString> problem = criteriaProblem(c)) {
         parse.error = usage(*problem);
         return parse;
@@ -256,6 +279,12 @@ QString listHelpText()
         "                           path never entered; repeatable\n"
         "  --hidden               enter hidden folders too\n"
         "  --one-file-system      do not enter mount points below a FOLDER\n"
+        "  --containing TEXT      only files with a line holding TEXT (case ignored), tested\n"
+        "                           after every other criterion; the line is a last field\n"
+        "  --regex                TEXT is a regular expression (PCRE2 syntax)\n"
+        "  --case                 TEXT keeps its case\n"
+        "  --latin1               read files that are not UTF-8 as Latin-1\n"
+        "  --binary-files         search files with a NUL byte in their first 8 KB too\n"
         "  --format FORMAT        paths (default), tsv, csv or json\n"
         "  -0, --null             end each path with NUL instead of a newline (paths)\n"
         "  --sort KEY             name, size, created, accessed or written (holds every row)\n"
@@ -267,7 +296,8 @@ QString listHelpText()
         "  -h, --help             show this help and exit\n"
         "\n"
         "Exit status: 0 when a file was found, 1 when none, 2 on a usage error, 3 when a\n"
-        "folder could not be read (the files found are still printed).\n");
+        "folder or a file searched for TEXT could not be read (the files found are still\n"
+        "printed).\n");
 }
 
 namespace {
@@ -277,12 +307,26 @@ struct ListSink : SearchWalkSink {
     ListSink(const ListOptions &chosen, int today, const ListOutput &printer)
         : options(chosen), output(printer), match(std::make_shared<CriteriaMatch>(chosen.criteria, today))
     {
+        if (!options.criteria.content.isActive())
+            return;
+        ContentStage::Receiver receiver;
+        receiver.matched = [this](ContentStage::File &&file, ContentResult &&result) {
+            list({file.directory + file.entry.name, file.entry.size, file.dates, RowMatch{result.line, result.lineNumber}});
+            return true;
+        };
+        receiver.notRead = [this](const ContentStage::File &file, int error) {
+            this->output.err("Brindle: cannot read " + platform::displayPath(file.directory + file.entry.name).toUtf8() + ": "
+                       + (error ? std::strerror(error) : "the expression gave up on it") + '\n');
+        };
+        // parseListArguments checked that the criterion compiles.
+        content.emplace(platform::workerPool(), ContentMatcher::compile(options.criteria.content).matcher, std::move(receiver));
     }
 
     bool shouldStop() override { return false; }
     QByteArray pattern() override { return options.patterns; }
     void enteringDirectory(const QByteArray &) override {}
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }
+    platform::Executor blockingCalls() override { return platform::workerPool(); }
     void folderNotRead(const QByteArray &path, int error) override
     {
         QByteArray folder = path;
@@ -295,16 +339,23 @@ struct ListSink : SearchWalkSink {
     }
     bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
     {
-        ListedFile file{directory + entry.name, entry.size, times.localFileDates(entry)};
-        if (!passesDateFilter(file.dates, options.filterColumn, options.filterComparison, options.filterDay)
-            || !match->fileMatches(file.size, file.dates))
+        const FileDates dates = times.localFileDates(entry);
+        if (!passesDateFilter(dates, options.filterColumn, options.filterComparison, options.filterDay)
+            || !match->fileMatches(entry.size, dates))
             return true;
+        if (content)
+            return content->add({directory, entry, dates});
+        list({directory + entry.name, entry.size, dates, std::nullopt});
+        return true;
+    }
+
+    void list(ListedFile &&file)
+    {
         ++found;
         if (options.sort)
             kept.push_back(std::move(file));
         else
             output.out(listRecord(options.format, options.nulEnded, file));
-        return true;
     }
 
     // The kept rows in the order --sort and --reverse ask for.
@@ -336,6 +387,7 @@ struct ListSink : SearchWalkSink {
     QSet<QByteArray> notRead;
     std::vector<ListedFile> kept;
     qint64 found = 0;
+    std::optional<ContentStage> content; // in a search for text
 };
 
 } // namespace
@@ -343,18 +395,23 @@ struct ListSink : SearchWalkSink {
 int runList(const ListOptions &options, const QList<QByteArray> &folders, int today, const ListOutput &output)
 {
     ListSink sink(options, today, output);
-    output.out(listHeader(options.format));
+    output.out(listHeader(options.format, options.criteria.content.isActive()));
     for (QByteArray path : folders) {
         platform::addSlash(path);
         findFiles(path, sink);
         if (options.subfolders)
             findDirs(path, sink);
     }
+    if (sink.content) {
+        sink.content->finish();
+        if (const qint64 count = sink.content->notReadCount())
+            output.err("Brindle: " + QByteArray::number(count) + (count == 1 ? " file" : " files") + " could not be read\n");
+    }
     if (options.sort) {
         for (const std::size_t i : sink.sortedOrder())
             output.out(listRecord(options.format, options.nulEnded, sink.kept[i]));
     }
-    if (!sink.notRead.isEmpty())
+    if (!sink.notRead.isEmpty() || (sink.content && sink.content->notReadCount() > 0))
         return ListFolderNotRead;
     return sink.found > 0 ? ListFound : ListNothingFound;
 }

@@ -6,9 +6,12 @@
 
 namespace brindle {
 
-QByteArray listHeader(ListFormat format)
+QByteArray listHeader(ListFormat format, bool withMatch)
 {
-    return format == ListFormat::Csv ? QByteArray("path,size,created,accessed,written\r\n") : QByteArray();
+    if (format != ListFormat::Csv)
+        return {};
+    return withMatch ? QByteArray("path,size,created,accessed,written,match\r\n")
+                     : QByteArray("path,size,created,accessed,written\r\n");
 }
 
 namespace {
@@ -63,11 +66,15 @@ QByteArray listRecord(ListFormat format, bool nulEnded, const ListedFile &file)
     QByteArray dates[DateColumnCount];
     for (int i = 0; i < DateColumnCount; ++i)
         dates[i] = isoDateTime(file.dates[std::size_t(i)]).toLatin1();
+    const QByteArray match = file.match ? QByteArray::number(file.match->lineNumber) + ':' + file.match->line.toUtf8()
+                                        : QByteArray();
     switch (format) {
     case ListFormat::Tsv:
-        return tsvField(file.path) + '\t' + size + '\t' + dates[0] + '\t' + dates[1] + '\t' + dates[2] + '\n';
+        return tsvField(file.path) + '\t' + size + '\t' + dates[0] + '\t' + dates[1] + '\t' + dates[2]
+               + (file.match ? '\t' + tsvField(match) : QByteArray()) + '\n';
     case ListFormat::Csv:
-        return csvField(file.path) + ',' + size + ',' + dates[0] + ',' + dates[1] + ',' + dates[2] + "\r\n";
+        return csvField(file.path) + ',' + size + ',' + dates[0] + ',' + dates[1] + ',' + dates[2]
+               + (file.match ? ',' + csvField(match) : QByteArray()) + "\r\n";
     case ListFormat::Json: {
         QByteArray line = QUtf8StringView(file.path).isValidUtf8()
                               ? "{\"path\":" + jsonString(file.path)
@@ -76,6 +83,9 @@ QByteArray listRecord(ListFormat format, bool nulEnded, const ListedFile &file)
         const char *names[DateColumnCount] = {"created", "accessed", "written"};
         for (int i = 0; i < DateColumnCount; ++i)
             line += QByteArray(",\"") + names[i] + "\":" + (dates[i].isEmpty() ? QByteArray("null") : '"' + dates[i] + '"');
+        if (file.match)
+            line += ",\"match\":{\"line\":" + QByteArray::number(file.match->lineNumber)
+                    + ",\"text\":" + jsonString(file.match->line.toUtf8()) + '}';
         return line + "}\n";
     }
     case ListFormat::Paths:

@@ -122,7 +122,15 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || (role == Qt::EditRole && column == ResultColumn::Name)) {
         if (column == ResultColumn::Name)
             return caption(index.row());
+        if (column == ResultColumn::Match) {
+            const RowMatch *match = matchAt(index.row());
+            return match ? match->line : QString();
+        }
         return dateText(index.row(), index.column() - 1);
+    }
+    if (role == Qt::ToolTipRole && column == ResultColumn::Match) {
+        if (const RowMatch *match = matchAt(index.row()))
+            return tr("Line %1").arg(match->lineNumber);
     }
     return {};
 }
@@ -146,6 +154,8 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
         return tr("Last Write");
     case ResultColumn::Size:
         return tr("Size");
+    case ResultColumn::Match:
+        return tr("Match");
     case ResultColumn::Count:
         break;
     }
@@ -194,8 +204,10 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
         return false;
     beginRemoveRows({}, row, row + count - 1);
     ++m_layoutVersion;
-    for (int i = row; i < row + count; ++i)
+    for (int i = row; i < row + count; ++i) {
         m_shownSize -= stored(i).size;
+        m_matches.remove(stored(i).id);
+    }
     if (m_filter) {
         // The shown rows of the run lie apart among hidden ones; those after them move up by
         // the run's length, and so do the places of the shown rows below it.
@@ -396,7 +408,19 @@ void ResultModel::clear()
     ++m_layoutVersion;
     ++m_clearCount;
     m_dayTexts.clear();
+    m_matches.clear();
     endResetModel();
+}
+
+void ResultModel::setMatch(quint64 id, RowMatch match)
+{
+    m_matches.insert(id, std::move(match));
+}
+
+const RowMatch *ResultModel::matchAt(int row) const
+{
+    const auto it = m_matches.constFind(stored(row).id);
+    return it == m_matches.cend() ? nullptr : &*it;
 }
 
 ResultRow ResultModel::rowAt(int row) const

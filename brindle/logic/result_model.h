@@ -73,7 +73,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     // Display role: the caption (the path as text) in "Name", the date texts in the date
     // columns (an unconvertible date shows empty), the size in short units in "Size", whose
-    // tooltip gives the exact count and which aligns right. Edit role on "Name": the caption.
+    // tooltip gives the exact count and which aligns right, the matching line in "Match" with its
+    // number as the tooltip. Edit role on "Name": the caption.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Rows are selectable and draggable; only the caption is editable.
@@ -92,6 +93,11 @@ public:
     // the walk hands the same folder for each of its files, and it is stored once.
     quint64 append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
                    const platform::FileIdentity &identity = {}, quint64 size = 0);
+    // Gives the row `id` (shown or buffered) the line that matched in its file. Only rows found by
+    // a search for text have one, kept beside the rows rather than in each.
+    void setMatch(quint64 id, RowMatch match);
+    // The line that matched in the file of the shown row at `row`, or none.
+    const RowMatch *matchAt(int row) const;
     // Inserts the buffered rows now.
     void flush();
     // Removes every row, shown or buffered, and the filter.
@@ -263,6 +269,7 @@ private:
     QTimer m_flushTimer;
     DateFormatter m_formatter;
     mutable QHash<qint64, QString> m_dayTexts; // date text of each day shown so far
+    QHash<quint64, RowMatch> m_matches;        // by row id
 };
 
 } // namespace brindle

@@ -4,14 +4,16 @@
 #include "platform/time/date_time.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 
 namespace brindle {
 
-// The columns of the result list, in their order on screen.
-// Size comes after the four columns the list has always had.
-enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Size, Count };
+// The columns of the result list, in their order on screen. Size comes after the four columns
+// the list has always had; Match shows the line a search for text found in the file, and is not
+// sorted by.
+enum class ResultColumn { Name, Creation, LastAccess, LastWrite, Size, Match, Count };
 
 constexpr int DateColumnCount = 3;
 
@@ -26,6 +28,12 @@ struct ResultRow {
     std::array<platform::DateTime, DateColumnCount> dates{};
     platform::FileIdentity identity; // what the file was when it was found
     quint64 size = 0; // in bytes
+};
+
+// The line of a file that a search for text found, shown in the Match column.
+struct RowMatch {
+    QString line;
+    qint64 lineNumber = 0; // from 1
 };
 
 } // namespace brindle

@@ -95,7 +95,6 @@ QCollator ownCollator(const QCollator &like)
     return collator;
 }
 
-using KeyedName = std::pair<QCollatorSortKey, int>;
 
 // Runs part(0) .. part(parts - 1), all but the first on worker threads, and waits for them all.
 // An error in any part is raised here once every part has ended.
@@ -127,38 +126,47 @@ void runParts(int parts, const std::function<void(int)> &part)
 
 // Sorts by the collation keys of the captions: the keys, the bulk of the cost, are made and
 // sorted in parts on worker threads, then the parts are merged pairwise, each round in parallel.
-// `captionOf` is called from several threads at once.
+// The sorts and merges move row indexes, not keys, which would each cost a reference count
+// taken and given back at every move. `captionOf` is called from several threads at once.
 std::vector<int> orderByNames(int count, bool descending, const QCollator &collator,
                               const std::function<QString(int)> &captionOf)
 {
+    std::vector<const QCollatorSortKey *> keyOf(static_cast<std::size_t>(count));
     // Level keys keep their rows' present order, in either direction.
-    const auto less = [descending](const KeyedName &a, const KeyedName &b) {
-        const int c = a.first.compare(b.first);
+    const auto less = [&](int a, int b) {
+        const int c = keyOf[std::size_t(a)]->compare(*keyOf[std::size_t(b)]);
         if (c != 0)
             return descending ? c > 0 : c < 0;
-        return a.second < b.second;
+        return a < b;
     };
     const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
     const int parts = std::clamp(count / RowsPerWorker, 1, std::min(hardware, MaxWorkers));
-    std::vector<std::vector<KeyedName>> sorted(static_cast<std::size_t>(parts));
+    std::vector<std::vector<QCollatorSortKey>> keys(static_cast<std::size_t>(parts));
+    std::vector<std::vector<int>> sorted(static_cast<std::size_t>(parts));
     runParts(parts, [&](int part) {
         const QCollator own = ownCollator(collator);
         const int first = int(qint64(count) * part / parts), last = int(qint64(count) * (part + 1) / parts);
-        std::vector<KeyedName> &keyed = sorted[std::size_t(part)];
-        keyed.reserve(std::size_t(last - first));
+        std::vector<QCollatorSortKey> &made = keys[std::size_t(part)];
+        made.reserve(std::size_t(last - first));
         for (int i = first; i < last; ++i)
-            keyed.emplace_back(own.sortKey(captionOf(i)), i);
-        std::sort(keyed.begin(), keyed.end(), less);
+            made.push_back(own.sortKey(captionOf(i)));
+        std::vector<int> &rows = sorted[std::size_t(part)];
+        rows.reserve(made.size());
+        for (int i = first; i < last; ++i) {
+            keyOf[std::size_t(i)] = &made[std::size_t(i - first)];
+            rows.push_back(i);
+        }
+        std::sort(rows.begin(), rows.end(), less);
     });
     while (sorted.size() > 1) {
-        std::vector<std::vector<KeyedName>> merged((sorted.size() + 1) / 2);
+        std::vector<std::vector<int>> merged((sorted.size() + 1) / 2);
         runParts(int(merged.size()), [&](int pair) {
             const std::size_t a = 2 * std::size_t(pair), b = a + 1;
             if (b == sorted.size()) {
                 merged[std::size_t(pair)] = std::move(sorted[a]);
                 return;
             }
-            std::vector<KeyedName> &out = merged[std::size_t(pair)];
+            std::vector<int> &out = merged[std::size_t(pair)];
             out.reserve(sorted[a].size() + sorted[b].size());
             std::merge(sorted[a].begin(), sorted[a].end(), sorted[b].begin(), sorted[b].end(),
                        std::back_inserter(out), less);
@@ -167,11 +175,7 @@ std::vector<int> orderByNames(int count, bool descending, const QCollator &colla
         });
         sorted = std::move(merged);
     }
-    std::vector<int> order;
-    order.reserve(sorted.front().size());
-    for (const KeyedName &entry : sorted.front())
-        order.push_back(entry.second);
-    return order;
+    return std::move(sorted.front());
 }
 
 // The rows upside down, but runs of rows for which samePath holds keep their order.
@@ -200,7 +204,7 @@ int compareDates(platform::DateTime a, platform::DateTime b)
 std::vector<int> sortedOrder(std::span<const ResultRow> rows, SortOrder order,
                              const QCollator &collator)
 {
-    Q_ASSERT(order.column != ResultColumn::Count);
+    Q_ASSERT(order.column < ResultColumn::Match);
     const int count = int(rows.size());
     if (order.column == ResultColumn::Name)
         return orderByNames(count, order.descending, collator,
@@ -218,7 +222,7 @@ std::vector<int> sortedOrder(const ResultModel &model, SortOrder order, const QC
 
 SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver)
 {
-    Q_ASSERT(order.column != ResultColumn::Count);
+    Q_ASSERT(order.column < ResultColumn::Match);
     SortInput input{order, {}, {}, {}, turnOver};
     if (order.column == ResultColumn::Name) {
         input.names = model.nameList();

@@ -160,6 +160,13 @@ QByteArray savedSearchText(const SavedSearch &search)
         line("exclude", exclusion);
     line("enter-hidden-folders", boolText(c.enterHidden));
     line("one-file-system", boolText(c.oneFileSystem));
+    if (c.content.isActive()) {
+        line("containing", c.content.text.toUtf8());
+        line("containing-regex", boolText(c.content.regex));
+        line("containing-case", boolText(c.content.caseSensitive));
+        line("containing-latin1", boolText(c.content.latin1));
+        line("containing-binary-files", boolText(c.content.binary));
+    }
     return text;
 }
 
@@ -221,6 +228,18 @@ QString readSetting(SavedSearch &search, const QByteArray &key, const QByteArray
         return readParsed(search.filterDay, parseDay);
     if (key == "min-size")
         return readParsed(c.minSize, parseSize);
+    if (key == "containing") {
+        c.content.text = text;
+        return contentProblem(c.content).value_or(QString());
+    }
+    if (key == "containing-regex")
+        return readBool(c.content.regex);
+    if (key == "containing-case")
+        return readBool(c.content.caseSensitive);
+    if (key == "containing-latin1")
+        return readBool(c.content.latin1);
+    if (key == "containing-binary-files")
+        return readBool(c.content.binary);
     if (key == "max-size")
         return readParsed(c.maxSize, parseSize);
     for (int column = 0; column < DateColumnCount; ++column) {

@@ -144,6 +144,8 @@ Parsed<QByteArray> parseExclusion(const QByteArray &text)
 
 std::optional<QString> criteriaProblem(const SearchCriteria &criteria)
 {
+    if (std::optional<QString> problem = contentProblem(criteria.content))
+        return problem;
     if (criteria.minSize && criteria.maxSize && *criteria.minSize > *criteria.maxSize)
         return QStringLiteral("The smallest size (%1) is above the largest (%2)")
             .arg(sizeText(*criteria.minSize), sizeText(*criteria.maxSize));
@@ -192,6 +194,11 @@ QString criteriaSummary(const SearchCriteria &criteria, std::optional<int> today
         parts << QStringLiteral("hidden folders too");
     if (criteria.oneFileSystem)
         parts << QStringLiteral("one file system");
+    if (const ContentCriterion &content = criteria.content; content.isActive()) {
+        const QString quote = content.regex ? QStringLiteral("/") : QStringLiteral("\"");
+        parts << QStringLiteral("containing ") + quote + content.text + quote
+                     + (content.caseSensitive ? QStringLiteral(" (case kept)") : QString());
+    }
     return parts.isEmpty() ? QString() : QStringLiteral("Also: ") + parts.join(QStringLiteral("; "));
 }
 

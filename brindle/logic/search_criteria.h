@@ -5,6 +5,7 @@
 // one file system. One value type serves the More Criteria dialog, the registry and the command
 // line; CriteriaMatch is its compiled form that the walk asks, on any thread.
 
+#include "brindle/logic/content_match.h"
 #include "brindle/logic/file_dates.h"
 #include "platform/fs/wildcard.h"
 
@@ -61,6 +62,8 @@ struct SearchCriteria {
     QList<QByteArray> exclusions;
     bool enterHidden = false;
     bool oneFileSystem = false;
+    // Text the files must hold, tested after every other criterion passed.
+    ContentCriterion content;
 
     // Whether anything differs from the plain search (the defaults).
     bool isActive() const { return *this != SearchCriteria{}; }

@@ -20,7 +20,7 @@ using platform::UniqueFd;
 // Descriptors kept open along the current branch. Deeper levels close the shallowest one and
 // reopen it by name if the walk comes back to it with siblings still to enter. With those kept
 // for the reads ahead (KeptDescriptors::Limit) and those the reads under way hold for a moment
-// (two each, for the few groups read ahead at once), a walk holds fewer than 64 descriptors.
+// (two each, FolderReads::ReadsAtOnce of them), a walk holds fewer than 64 descriptors.
 constexpr std::size_t MaxOpenLevels = 16;
 
 UniqueFd openChild(int parentFd, const QByteArray &name)
@@ -34,6 +34,7 @@ struct Level {
     qsizetype pathLength = 0;        // length of its path, with the trailing '/', in the walk's path
     SharedFd fd;                     // none when far up the branch, or when it vanished
     std::vector<QByteArray> subdirs; // subdirectories in enumeration order
+    QByteArray order;                // its place in the walk (FolderRequest::order)
     std::size_t next = 0;            // index of the next one to enter
     bool unreachable = false;        // it could not be reopened: its remaining subdirectories are skipped
 
@@ -69,39 +70,13 @@ bool reopen(std::vector<Level> &branch, std::size_t index, const QByteArray &pat
     return true;
 }
 
-// The folders the walk enters after the one just read (`read`, at `path`), as far as they are
-// known, up to `count`: its own subfolders, then the siblings still to enter on each level of
-// the branch, deepest first. A level whose descriptor is closed ends the list; the subfolders of
-// one read without a descriptor are left out.
-std::vector<FolderRequest> upcomingFolders(const std::vector<Level> &branch, const FolderRead &read,
-                                           const QByteArray &path, const FolderRequest &current,
-                                           std::size_t count)
-{
-    std::vector<FolderRequest> upcoming;
-    const auto add = [&](const SharedFd &parent, const std::vector<QByteArray> &names, std::size_t from,
-                         const QByteArray &parentPath) {
-        for (std::size_t i = from; i < names.size() && upcoming.size() < count; ++i)
-            upcoming.push_back({parent, names[i], parentPath + names[i] + '/', current.pattern, true});
-    };
-    if (read.fd)
-        add(read.fd, read.subdirs, 0, path);
-    for (auto level = branch.rbegin(); level != branch.rend() && upcoming.size() < count; ++level) {
-        if (!level->hasNext())
-            continue;
-        if (!level->fd)
-            break;
-        add(level->fd, level->subdirs, level->next, path.left(level->pathLength));
-    }
-    return upcoming;
-}
-
 } // namespace
 
 bool findFiles(const QByteArray &directory, SearchWalkSink &sink)
 {
     FolderReads reads(sink);
     const QByteArray pattern = sink.pattern();
-    const std::optional<FolderRead> read = reads.read(FolderRequest::atPath(directory, pattern, false), pattern);
+    const std::optional<FolderRead> read = reads.read(FolderRequest::atPath(directory, pattern, false, pattern));
     return read && reads.handOver(*read, directory);
 }
 
@@ -113,7 +88,8 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
     QByteArray path = directory;
     std::vector<Level> branch;
     {
-        std::optional<FolderRead> start = reads.read(FolderRequest::atPath(directory, std::nullopt, true), sink.pattern());
+        std::optional<FolderRead> start =
+            reads.read(FolderRequest::atPath(directory, std::nullopt, true, sink.pattern()));
         if (!start)
             return false;
         if (start->subdirs.empty())
@@ -128,27 +104,33 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
         }
         if (sink.shouldStop())
             return false;
-        if (!parent.fd) {
-            if (!reopen(branch, branch.size() - 1, path, reads))
-                return false;
-            continue;
-        }
         const QByteArray name = std::exchange(parent.subdirs[parent.next++], QByteArray());
         path.truncate(parent.pathLength);
         path += name;
         sink.enteringDirectory(path);
         path += '/';
 
-        const FolderRequest request{parent.fd, name, path, sink.pattern(), true};
-        std::optional<FolderRead> child = reads.read(request, *request.pattern);
+        const QByteArray pattern = sink.pattern();
+        FolderRequest request{parent.fd, name, path, pattern, true,
+                              FolderRequest::childOrder(parent.order, parent.next - 1), pattern};
+        // A folder read ahead needs no descriptor of its parent; otherwise the parent is opened
+        // again by name.
+        if (!request.parent && !reads.isAhead(request)) {
+            if (!reopen(branch, branch.size() - 1, path, reads))
+                return false;
+            if (parent.unreachable)
+                continue;
+            request.parent = parent.fd;
+        }
+        std::optional<FolderRead> child = reads.read(request);
         if (!child)
             return false;
-        reads.readAhead(upcomingFolders(branch, *child, path, request, FolderReads::ReadAheadFolders));
         if (!reads.handOver(*child, path))
             return false;
         if (child->subdirs.empty())
             continue;
-        branch.push_back({name, path.size(), std::move(child->fd), std::move(child->subdirs)});
+        branch.push_back(
+            {name, path.size(), std::move(child->fd), std::move(child->subdirs), std::move(request.order)});
         if (branch.size() > MaxOpenLevels)
             branch[branch.size() - 1 - MaxOpenLevels].fd.reset();
     }

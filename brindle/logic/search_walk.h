@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/blocking_call.h"
 #include "platform/fs/dir_listing.h"
 
 #include <QByteArray>
@@ -31,6 +32,8 @@ public:
     // ones, exclusions, one file system). None for the plain rules. The files' own bounds (size,
     // days) are the sink's to test, with the details fileFound receives.
     virtual std::shared_ptr<const CriteriaMatch> criteria() { return nullptr; }
+    // Where the walk's folder reads run, asked once a walk.
+    virtual platform::Executor blockingCalls() = 0;
     // A folder that could not be read, for a reason other than having vanished (`error` is the
     // system's error number); `path` ends in '/'.
     virtual void folderNotRead(const QByteArray &path, int error)

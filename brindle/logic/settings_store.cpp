@@ -125,11 +125,11 @@ LoadedSettings loadedFrom(const QString &file, const std::function<platform::Reg
 
 } // namespace
 
-LoadedSettings loadSettings(const QString &file, std::chrono::milliseconds wait)
+LoadedSettings loadSettings(const QString &file, std::chrono::milliseconds wait, const platform::Executor &calls)
 {
     return loadedFrom(file, [&] {
         std::optional<platform::RegistryHive> hive =
-            platform::BlockingCall(QFile::encodeName(file), [file] { return platform::loadRegistryFile(file); })
+            platform::BlockingCall(calls, QFile::encodeName(file), [file] { return platform::loadRegistryFile(file); })
                 .awaitFor(wait);
         if (!hive)
             throw platform::RegistryError(QStringLiteral("The settings could not be read: %1 does not answer")
@@ -234,10 +234,10 @@ void SettingsWriter::writeText(const QString &name, const QString &text)
 // save as a held lock rather than as a file that does not answer.
 constexpr std::chrono::seconds SaveAfterLock{1};
 
-void SettingsWriter::save(const QString &file, std::chrono::milliseconds wait) const
+void SettingsWriter::save(const QString &file, std::chrono::milliseconds wait, const platform::Executor &calls) const
 {
     const auto givenUp = std::make_shared<std::atomic<bool>>(false);
-    platform::BlockingCall call(QFile::encodeName(file), [writer = *this, file, wait, givenUp] {
+    platform::BlockingCall call(calls, QFile::encodeName(file), [writer = *this, file, wait, givenUp] {
         writer.commit(file, wait, [&] { return givenUp->load(); });
         return true;
     });

@@ -3,6 +3,7 @@
 // The settings of the main window in the per-user registry: the text forms of their values and
 // the reading and writing of the settings section, apart from any widget.
 
+#include "platform/blocking_call.h"
 #include "platform/time/date_time.h"
 #include "platform/time/locale_dates.h"
 #include "platform/registry/registry_file.h"
@@ -65,9 +66,10 @@ struct LoadedSettings {
     QString failure;
 };
 
-// Reads `file` on a worker, waiting up to `wait` for it: a file not read by then (its folder
+// Reads `file` on a worker of `calls`, waiting up to `wait` for it: a file not read by then (its folder
 // does not answer) gives "The settings could not be read: <file> does not answer".
-LoadedSettings loadSettings(const QString &file, std::chrono::milliseconds wait = SettingsWait);
+LoadedSettings loadSettings(const QString &file, std::chrono::milliseconds wait = SettingsWait,
+                            const platform::Executor &calls = platform::workerPool());
 
 // Reads the settings section, loading the registry file once on construction and writing
 // nothing: a missing key, section or value gives the default. Values are read one by one in the
@@ -133,10 +135,11 @@ public:
     {
         commit(file, platform::RegistryLockWait, {});
     }
-    // The same on a worker, waiting up to `wait` for the lock and a little longer for the save:
+    // The same on a worker of `calls`, waiting up to `wait` for the lock and a little longer for the save:
     // a save that has not answered by then (the file's folder does not) fails with "The
     // settings could not be saved: <file> does not answer", and writes nothing later.
-    void save(const QString &file, std::chrono::milliseconds wait = SettingsWait) const;
+    void save(const QString &file, std::chrono::milliseconds wait = SettingsWait,
+              const platform::Executor &calls = platform::workerPool()) const;
 
 private:
     // `givenUp` tells, once the lock is taken, that nobody waits for the save any more.

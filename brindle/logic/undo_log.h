@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brindle/logic/result_row.h"
+#include "platform/fs/trash.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,14 +18,15 @@ enum class UndoKind { Nothing, Rename, Move, Trash, Delete };
 // operation took the row away (a move or trash), so that Undo can list it again.
 struct UndoFile {
     QByteArray original;
-    QByteArray current; // the new path of a rename or move
+    QByteArray current; // the new path of a rename or move, the place in the trash of a trashed file
     std::optional<ResultRow> row;
+    std::optional<platform::TrashEntry> trashed; // where a file moved to the trash went
 };
 
-// The last rename or move, every file it changed, for Undo. An operation records its files
-// between begin() and end(); one that changed nothing leaves the step before it as it was. An
-// operation that cannot be undone (a delete; a move to the trash, until the trash can give a
-// file back) ends the chance to undo what came before it.
+// The last rename, move or move to the trash, every file it changed, for Undo. An operation
+// records its files between begin() and end(); one that changed nothing leaves the step before it
+// as it was. An operation that cannot be undone (a delete) ends the chance to undo what came
+// before it.
 class UndoLog {
 public:
     struct Step {
@@ -41,8 +43,8 @@ public:
 
     bool canUndo() const { return !m_last.files.isEmpty(); }
     UndoKind lastKind() const { return m_last.kind; }
-    // The Undo entry's caption: "&Undo Rename", "&Undo Move"; "Can't &Undo Delete" (or "Move to
-    // Trash") after one; "&Undo" with nothing done yet.
+    // The Undo entry's caption: "&Undo Rename", "&Undo Move", "&Undo Move to Trash"; "Can't &Undo
+    // Delete" after one; "&Undo" with nothing done yet.
     QString caption() const;
     // Hands the last step over and forgets it: an undo is not undone again.
     Step take();

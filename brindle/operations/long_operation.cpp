@@ -7,37 +7,29 @@ namespace brindle {
 std::unique_ptr<LongOperation> LongOperation::begin(QWidget *owner, LongOperationState &state,
                                                     const QString &caption)
 {
-    if (state.running)
+    if (state.busy())
         return nullptr;
     return std::unique_ptr<LongOperation>(new LongOperation(owner, state, caption));
 }
 
 LongOperation::LongOperation(QWidget *owner, LongOperationState &state, const QString &caption)
-    : m_state(state), m_dialog(new TCancelDlg(owner, state.OperationState)), m_pump(state.pumpPolicy)
+    : OperationLoop(
+          state.calls, state.pumpPolicy, [&state] { return state.terminating; },
+          [&state] { return state.OperationState == OperationCancelled; }),
+      m_state(state), m_waiting(state), m_dialog(new TCancelDlg(owner, state.OperationState))
 {
     m_state.running = true;
     m_dialog->setWindowTitle(caption);
     m_dialog->show();
     m_dialog->activateWindow();
     // The dialog is on screen and takes keys before the first item is handled.
-    m_pump.pumpNow();
+    pumpNow();
 }
 
 LongOperation::~LongOperation()
 {
     delete m_dialog.data();
     m_state.running = false;
-}
-
-bool LongOperation::shouldStop()
-{
-    m_pump.pumpIfDue();
-    return stopRequested();
-}
-
-bool LongOperation::stopRequested() const
-{
-    return m_state.terminating || m_state.OperationState == OperationCancelled;
 }
 
 } // namespace brindle

@@ -10,6 +10,7 @@
 #include "brindle/logic/event_pump.h"
 #include "brindle/logic/settings_store.h"
 #include "brindle/forms/save_dialog.h"
+#include "platform/blocking_call.h"
 #include "platform/fs/drives.h"
 #include "platform/time/locale_dates.h"
 #include "platform/widgets/control_drag.h"
@@ -47,6 +48,9 @@ struct Services {
     platform::MessageBoxes *messageBoxes = &platform::screenMessageBoxes();
     // When the long operations' loops run pending events.
     PumpPolicy pumpPolicy = PumpPolicy::WhenDue;
+    // Where the calls that may block on a file system run: the searches' folder reads, the
+    // tree's, the file operations' calls.
+    platform::Executor blockingCalls = platform::workerPool();
     // How long a start waits for the settings file, and a close for its lock and its save.
     std::chrono::milliseconds settingsWait = SettingsWait;
     // What hands found files to other programs.

@@ -9,12 +9,15 @@
 
 namespace brindle {
 
-TreeReads::TreeReads(QTreeWidget *tree, Fill fill) : QObject(tree), m_tree(tree), m_fill(std::move(fill)) {}
+TreeReads::TreeReads(QTreeWidget *tree, platform::Executor calls, Fill fill)
+    : QObject(tree), m_tree(tree), m_calls(std::move(calls)), m_fill(std::move(fill))
+{
+}
 
 void TreeReads::read(QTreeWidgetItem *node, const QByteArray &path)
 {
     forget(node);
-    platform::BlockingCall<Answer> call(path, [path] { return readSubfolders(path, platform::listMountPoints()); });
+    platform::BlockingCall<Answer> call(m_calls, path, [path] { return readSubfolders(path, platform::listMountPoints()); });
     if (call.waitFor(AnswerWithin)) {
         m_fill(node, call.take());
         return;

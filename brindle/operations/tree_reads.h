@@ -28,8 +28,8 @@ public:
     // How long an expansion waits for its folder before it lets the tree go on.
     static constexpr std::chrono::milliseconds AnswerWithin{150};
 
-    // `fill` puts a read's answer into its node.
-    TreeReads(QTreeWidget *tree, Fill fill);
+    // `fill` puts a read's answer into its node; the reads run through `calls`.
+    TreeReads(QTreeWidget *tree, platform::Executor calls, Fill fill);
 
     // Reads the subfolders of `path` (ending in '/') for `node`, forgetting an earlier read of it.
     void read(QTreeWidgetItem *node, const QByteArray &path);
@@ -48,6 +48,7 @@ private:
     void showBusy();
 
     QPointer<QTreeWidget> m_tree;
+    platform::Executor m_calls;
     Fill m_fill;
     std::vector<Pending> m_pending;
 };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <limits>
@@ -71,8 +70,6 @@ private:
     std::vector<char> m_buffer;
 };
 
-std::atomic<off_t> throughputForTesting{0};
-
 // How long one piece of a copy should take at most, and how often the slice callback is asked
 // at least, so that a stop on a slow target takes effect within about a tenth of a second.
 constexpr std::chrono::milliseconds PieceTime{20};
@@ -83,8 +80,8 @@ constexpr off_t FirstPiece = off_t(256) << 10, SmallestPiece = off_t(4) << 10;
 // The pieces copied in one system call follow the target's speed, so that none takes long.
 class SlicedCopy {
 public:
-    SlicedCopy(int in, off_t size, int out, const SliceCallback &betweenSlices)
-        : m_pump(in, out, size), m_betweenSlices(betweenSlices)
+    SlicedCopy(int in, off_t size, int out, const SliceCallback &betweenSlices, off_t throughput)
+        : m_pump(in, out, size), m_betweenSlices(betweenSlices), m_throughput(throughput)
     {
     }
 
@@ -103,8 +100,8 @@ public:
                 m_ended = true;
                 break;
             }
-            if (const off_t throughput = throughputForTesting.load())
-                std::this_thread::sleep_for(std::chrono::microseconds(copied * 1'000'000 / throughput));
+            if (m_throughput > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(copied * 1'000'000 / m_throughput));
             const Clock::time_point now = Clock::now();
             // The next piece: what this one's speed copies in PieceTime, at most twice this one.
             const auto took = std::max<Clock::duration::rep>((now - start).count(), 1);
@@ -134,6 +131,7 @@ public:
 private:
     DataPump m_pump;
     const SliceCallback &m_betweenSlices;
+    off_t m_throughput; // bytes a second at most; 0: no limit
     off_t m_sinceCallback = 0;
     off_t m_piece = FirstPiece;
     std::chrono::steady_clock::time_point m_lastCallback = std::chrono::steady_clock::now();
@@ -143,11 +141,6 @@ private:
 };
 
 } // namespace
-
-void setCopyThroughputForTesting(off_t bytesPerSecond)
-{
-    throughputForTesting = bytesPerSecond;
-}
 
 int writeAllAt(int out, const char *data, ssize_t size, off_t offset)
 {
@@ -165,10 +158,11 @@ int writeAllAt(int out, const char *data, ssize_t size, off_t offset)
     return 0;
 }
 
-int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices)
+int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices,
+                 const FileSystemOptions &options)
 {
     const off_t size = st.st_size;
-    SlicedCopy copy(in, size, out, betweenSlices);
+    SlicedCopy copy(in, size, out, betweenSlices, options.copyThroughput);
     // Only the ranges that hold data are copied, so a hole of the source stays a hole. A file
     // system that cannot tell holes answers SEEK_DATA with an error or with all of the file. A
     // file with a block on disk for each of its bytes has no hole to look for (as cp judges).

@@ -2,6 +2,8 @@
 
 // The data half of a file copy, shared by the copy and the move across file systems.
 
+#include "platform/fs/file_system_options.h"
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -24,11 +26,9 @@ int writeAllAt(int out, const char *data, ssize_t size, off_t offset);
 // Copies the data of the regular file `in`, described by `st` when it was opened, into the new
 // empty file `out` at the same offsets, leaving its holes as holes, and sets `out`'s length to
 // where the source's data ended. `betweenSlices` (may be empty) runs after every CopySliceBytes,
-// or sooner on a slow target; when it gives false the copy stops with ECANCELED. Gives 0 or the
-// error number.
-int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices);
-
-// Tests: copies go no faster than `bytesPerSecond`, as to a slow target; 0 lifts the limit.
-void setCopyThroughputForTesting(off_t bytesPerSecond);
+// or sooner on a slow target; when it gives false the copy stops with ECANCELED. The copy keeps
+// to `options`' throughput. Gives 0 or the error number.
+int copyFileData(int in, const struct stat &st, int out, const SliceCallback &betweenSlices,
+                 const FileSystemOptions &options = {});
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -27,7 +28,15 @@ FileResult FileResult::failure(int error, const QString &reason)
 
 namespace {
 
-FileSystemRefusals s_refusals;
+// The calls a test makes the file system refuse, one bit each. Workers read them while a test
+// sets them, so they are one atomic word, never a plain struct.
+enum Refusal : unsigned { UnnamedFiles = 1, NoReplaceRename = 2, HardLinks = 4, DescriptorLinks = 8, Removals = 16 };
+std::atomic<unsigned> s_refusals{0};
+
+bool refused(Refusal call)
+{
+    return s_refusals.load(std::memory_order_relaxed) & call;
+}
 
 // An entry: a name in an open folder, or with AT_FDCWD a path as it is written.
 struct Place {
@@ -49,7 +58,7 @@ Place folderOf(const Place &place)
 // The system calls that some file systems refuse, refused here as well while a test asks so.
 int openUnnamed(const Place &folder, mode_t mode)
 {
-    if (s_refusals.unnamedFiles) {
+    if (refused(UnnamedFiles)) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -60,7 +69,7 @@ int openUnnamed(const Place &folder, mode_t mode)
 // Linux 6.10 (before only with CAP_DAC_READ_SEARCH).
 int linkDescriptor(int fd, const Place &to)
 {
-    if (s_refusals.descriptorLinks) {
+    if (refused(DescriptorLinks)) {
         errno = ENOENT;
         return -1;
     }
@@ -70,7 +79,7 @@ int linkDescriptor(int fd, const Place &to)
 // An append-only folder (chattr +a) lets entries be made in it, but neither removed nor renamed.
 bool removalRefused()
 {
-    if (!s_refusals.removals)
+    if (!refused(Removals))
         return false;
     errno = EPERM;
     return true;
@@ -78,7 +87,7 @@ bool removalRefused()
 
 int renameExclusive(const Place &from, const Place &to)
 {
-    if (s_refusals.noReplaceRename) {
+    if (refused(NoReplaceRename)) {
         errno = EINVAL;
         return -1;
     }
@@ -103,7 +112,7 @@ int removeEntry(const Place &place)
 
 int hardLink(const Place &from, const Place &to)
 {
-    if (s_refusals.hardLinks) {
+    if (refused(HardLinks)) {
         errno = EPERM;
         return -1;
     }
@@ -114,7 +123,7 @@ int hardLink(const Place &from, const Place &to)
 // never be removed again.
 bool keepsEveryEntry(const Place &folder)
 {
-    if (s_refusals.removals)
+    if (refused(Removals))
         return true;
     struct statx st {};
     return ::statx(folder.folder, folder.c(), AT_STATX_SYNC_AS_STAT, 0, &st) == 0
@@ -351,9 +360,10 @@ enum class Owner { Copier, Source };
 // the permission bits it was made with (the source's, less the umask, with no set-id bits, as
 // cp gives a new file); a move gets the owner first, then every mode bit, a set-id bit only
 // where its owner or group stayed (a change of owner clears them).
-int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betweenSlices, Owner owner)
+int fillCopy(int in, const struct stat &st, int out, const SliceCallback &betweenSlices, Owner owner,
+             const FileSystemOptions &options)
 {
-    if (const int error = copyFileData(in, st, out, betweenSlices))
+    if (const int error = copyFileData(in, st, out, betweenSlices, options))
         return error;
     if (owner == Owner::Source) {
         const mode_t setIds = keepOwner(st, [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); });
@@ -412,7 +422,8 @@ FileResult moveLinkAcross(const Place &source, const Place &target, const struct
     return removeMovedSource(source, target);
 }
 
-FileResult moveAcross(const Place &source, const Place &target, const SliceCallback &betweenSlices)
+FileResult moveAcross(const Place &source, const Place &target, const SliceCallback &betweenSlices,
+                      const FileSystemOptions &options)
 {
     struct stat st;
     if (::fstatat(source.folder, source.c(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -437,7 +448,7 @@ FileResult moveAcross(const Place &source, const Place &target, const SliceCallb
     StagedFile staged(folderOf(target), 0600);
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source)))
+    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Source, options)))
         return FileResult::failure(error);
     // The copy must be on disk before the source may go.
     if ((error = staged.publish(target, false, StagedFile::Flush::All, betweenSlices)))
@@ -445,13 +456,15 @@ FileResult moveAcross(const Place &source, const Place &target, const SliceCallb
     return removeMovedSource(source, target);
 }
 
-FileResult move(const Place &source, const Place &target, const SliceCallback &betweenSlices)
+FileResult move(const Place &source, const Place &target, const SliceCallback &betweenSlices,
+                const FileSystemOptions &options)
 {
     const int error = renameNoReplace(source, target);
-    return error == EXDEV ? moveAcross(source, target, betweenSlices) : fromErrno(error);
+    return error == EXDEV ? moveAcross(source, target, betweenSlices, options) : fromErrno(error);
 }
 
-FileResult copy(const Place &source, const Place &target, const SliceCallback &betweenSlices)
+FileResult copy(const Place &source, const Place &target, const SliceCallback &betweenSlices,
+                const FileSystemOptions &options)
 {
     int error = 0;
     struct stat st;
@@ -473,7 +486,7 @@ FileResult copy(const Place &source, const Place &target, const SliceCallback &b
     StagedFile staged(folderOf(target), copyMode(st));
     if (staged.fd() < 0)
         return FileResult::failure(staged.error());
-    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier)))
+    if ((error = fillCopy(in.get(), st, staged.fd(), betweenSlices, Owner::Copier, options)))
         return FileResult::failure(error);
     if (!replacing) {
         error = staged.publish(target, false, StagedFile::Flush::None, betweenSlices);
@@ -502,18 +515,20 @@ FileResult deleteFile(const QByteArray &path)
     return fromErrno(removeEntry({AT_FDCWD, path}) == 0 ? 0 : errno);
 }
 
-FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+FileResult moveFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!isUsable(source) || !isUsable(target))
         return FileResult::failure(EINVAL);
-    return move({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices);
+    return move({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices, options);
 }
 
-FileResult copyFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices)
+FileResult copyFile(const QByteArray &source, const QByteArray &target, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!isUsable(source) || !isUsable(target))
         return FileResult::failure(EINVAL);
-    return copy({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices);
+    return copy({AT_FDCWD, source}, {AT_FDCWD, target}, betweenSlices, options);
 }
 
 FileResult deleteFile(const FoundFile &file)
@@ -523,22 +538,24 @@ FileResult deleteFile(const FoundFile &file)
     return fromErrno(removeEntry({file.folder(), file.name()}) == 0 ? 0 : errno);
 }
 
-FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices)
+FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!source.status())
         return source.status();
     if (!isEntryName(name))
         return FileResult::failure(EINVAL);
-    return move({source.folder(), source.name()}, {targetFolder, name}, betweenSlices);
+    return move({source.folder(), source.name()}, {targetFolder, name}, betweenSlices, options);
 }
 
-FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices)
+FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name, const SliceCallback &betweenSlices,
+                    const FileSystemOptions &options)
 {
     if (!source.status())
         return source.status();
     if (!isEntryName(name))
         return FileResult::failure(EINVAL);
-    return copy({source.folder(), source.name()}, {targetFolder, name}, betweenSlices);
+    return copy({source.folder(), source.name()}, {targetFolder, name}, betweenSlices, options);
 }
 
 FileResult renameFile(const FoundFile &source, const QByteArray &target)
@@ -583,7 +600,10 @@ FileResult replaceFileContents(const QByteArray &target, const QByteArray &bytes
 
 void setFileSystemRefusalsForTesting(const FileSystemRefusals &refusals)
 {
-    s_refusals = refusals;
+    s_refusals.store((refusals.unnamedFiles ? UnnamedFiles : 0u) | (refusals.noReplaceRename ? NoReplaceRename : 0u)
+                         | (refusals.hardLinks ? HardLinks : 0u) | (refusals.descriptorLinks ? DescriptorLinks : 0u)
+                         | (refusals.removals ? Removals : 0u),
+                     std::memory_order_relaxed);
 }
 
 } // namespace platform

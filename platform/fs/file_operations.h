@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fs/file_data.h"
+#include "platform/fs/file_system_options.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,7 +50,7 @@ FileResult deleteFile(const QByteArray &path);
 // behind. `betweenSlices` runs between slices of such a copy's data and once more right before
 // the copy takes its name; false stops it there (ECANCELED).
 FileResult moveFile(const QByteArray &source, const QByteArray &target,
-                    const SliceCallback &betweenSlices = {});
+                    const SliceCallback &betweenSlices = {}, const FileSystemOptions &options = {});
 
 // Copies the regular file `source` (a link is followed) to `target`, replacing an existing target
 // file without asking, but only one the caller could write (else EACCES, as cp refuses it). The
@@ -65,7 +66,7 @@ FileResult moveFile(const QByteArray &source, const QByteArray &target,
 // name, so a copy its caller gave up on meanwhile replaces and makes nothing; false stops the
 // copy there (ECANCELED).
 FileResult copyFile(const QByteArray &source, const QByteArray &target,
-                    const SliceCallback &betweenSlices = {});
+                    const SliceCallback &betweenSlices = {}, const FileSystemOptions &options = {});
 
 // The same operations on a file a search found (found_file.h), each in the file's folder as
 // FoundFile opened it (no symbolic link followed below the folder searched) and only while its
@@ -74,9 +75,9 @@ FileResult copyFile(const QByteArray &source, const QByteArray &target,
 // the path `target`: in the file's own folder as found, or in another folder as the path names it.
 FileResult deleteFile(const FoundFile &file);
 FileResult moveFile(const FoundFile &source, int targetFolder, const QByteArray &name,
-                    const SliceCallback &betweenSlices = {});
+                    const SliceCallback &betweenSlices = {}, const FileSystemOptions &options = {});
 FileResult copyFile(const FoundFile &source, int targetFolder, const QByteArray &name,
-                    const SliceCallback &betweenSlices = {});
+                    const SliceCallback &betweenSlices = {}, const FileSystemOptions &options = {});
 FileResult renameFile(const FoundFile &source, const QByteArray &target);
 
 // The owner, group and permission bits a file is given.

@@ -15,8 +15,6 @@ namespace platform {
 
 namespace {
 
-bool s_withoutOpenat2 = false;
-
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // The same walk as RESOLVE_NO_SYMLINKS (and RESOLVE_BENEATH in `root`), for kernels before 5.6.
@@ -73,14 +71,14 @@ QString noLongerFoundReason()
     return QStringLiteral("It is no longer the file that was found");
 }
 
-UniqueFd openFolderWithoutLinks(const QByteArray &path, int root)
+UniqueFd openFolderWithoutLinks(const QByteArray &path, int root, const FileSystemOptions &options)
 {
     if (path.contains('\0') || (root != AT_FDCWD && path.startsWith('/'))) {
         errno = EINVAL;
         return UniqueFd();
     }
     const QByteArray named = path.isEmpty() ? QByteArrayLiteral(".") : path;
-    if (!s_withoutOpenat2) {
+    if (!options.withoutOpenat2) {
         struct open_how how {};
         how.flags = FolderFlags;
         how.resolve = RESOLVE_NO_SYMLINKS | (root != AT_FDCWD ? RESOLVE_BENEATH : 0);
@@ -114,8 +112,8 @@ QByteArray folderOfPath(const QByteArray &path)
     return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity)
-    : FoundFile(FoundFolders().open(path, identity))
+FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, const FileSystemOptions &options)
+    : FoundFile(FoundFolders(options).open(path, identity))
 {
 }
 
@@ -156,7 +154,7 @@ FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identit
     const qsizetype root = rootLengthOf(path, identity);
     if (!m_folder || slash <= 0 || root != m_rootLength || QByteArrayView(path).first(slash) != m_path) {
         const QByteArray folder = folderOfPath(path);
-        UniqueFd fd = root > 0 ? openBelowRoot(folder, root) : openFolderWithoutLinks(folder);
+        UniqueFd fd = root > 0 ? openBelowRoot(folder, root) : openFolderWithoutLinks(folder, AT_FDCWD, m_options);
         m_error = errno;
         m_folder = std::make_shared<const UniqueFd>(std::move(fd));
         m_path = folder;
@@ -181,12 +179,7 @@ UniqueFd FoundFolders::openBelowRoot(const QByteArray &folder, qsizetype rootLen
     qsizetype below = root.size();
     while (below < folder.size() && folder[below] == '/')
         ++below;
-    return openFolderWithoutLinks(folder.mid(below), m_root.get());
-}
-
-void setWithoutOpenat2ForTesting(bool without)
-{
-    s_withoutOpenat2 = without;
+    return openFolderWithoutLinks(folder.mid(below), m_root.get(), m_options);
 }
 
 } // namespace platform

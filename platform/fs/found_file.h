@@ -7,6 +7,7 @@
 
 #include "platform/fs/file_identity.h"
 #include "platform/fs/file_operations.h"
+#include "platform/fs/file_system_options.h"
 #include "platform/fs/unique_fd.h"
 
 #include <QByteArray>
@@ -30,9 +31,10 @@ QString noLongerFoundReason();
 // Opens the folder `path` (O_PATH) without following a symbolic link anywhere on the way:
 // openat2 with RESOLVE_NO_SYMLINKS, or where the kernel lacks it, one component at a time with
 // O_NOFOLLOW. A relative path starts in the current folder, or with `root` an open folder, in
-// that folder, and then may not leave it (EXDEV); an empty one is `root` itself. An invalid
-// descriptor and errno (ELOOP where a link was met) on failure.
-UniqueFd openFolderWithoutLinks(const QByteArray &path, int root = AT_FDCWD);
+// that folder, and then may not leave it (EXDEV); an empty one is `root` itself. `options` may
+// ask for the walk one component at a time. An invalid descriptor and errno (ELOOP where a link
+// was met) on failure.
+UniqueFd openFolderWithoutLinks(const QByteArray &path, int root = AT_FDCWD, const FileSystemOptions &options = {});
 
 // Opens the folder `path` (O_PATH) as its path names it, following its symbolic links: a folder
 // the user named or chose, whose links are theirs.
@@ -50,7 +52,7 @@ using SharedFolder = std::shared_ptr<const UniqueFd>;
 // against `identity`. An unknown identity checks only that the entry is not a folder.
 class FoundFile {
 public:
-    FoundFile(const QByteArray &path, const FileIdentity &identity);
+    FoundFile(const QByteArray &path, const FileIdentity &identity, const FileSystemOptions &options = {});
     // The same with the file's folder already open as `folder` (see FoundFolders); an invalid
     // descriptor with `openError`, the reason it could not be opened.
     FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError);
@@ -82,12 +84,15 @@ QByteArray folderOfPath(const QByteArray &path);
 // first file was opened does not change where the next files are looked for.
 class FoundFolders {
 public:
+    explicit FoundFolders(const FileSystemOptions &options = {}) : m_options(options) {}
+
     FoundFile open(const QByteArray &path, const FileIdentity &identity);
 
 private:
     // The folder `folder` below the search's folder, the first `rootLength` bytes of it.
     UniqueFd openBelowRoot(const QByteArray &folder, qsizetype rootLength);
 
+    FileSystemOptions m_options;
     QByteArray m_path;
     qsizetype m_rootLength = 0;
     SharedFolder m_folder;
@@ -96,8 +101,5 @@ private:
     UniqueFd m_root;
     int m_rootError = 0;
 };
-
-// Tests: the kernel has no openat2, so folders are opened one component at a time.
-void setWithoutOpenat2ForTesting(bool without);
 
 } // namespace platform

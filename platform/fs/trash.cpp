@@ -160,7 +160,7 @@ std::variant<TrashFolder, FileResult> trashFor(const QByteArray &folder, dev_t d
 
 QByteArray trashInfo(const QByteArray &pathInTrash)
 {
-    // The date in local time without a zone, as the specification asks.
+    // The date in local time without a zone, as the freedesktop trash format asks.
     return "[Trash Info]\nPath=" + pathInTrash.toPercentEncoding("/") + "\nDeletionDate="
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
 }
@@ -196,8 +196,9 @@ int renameInto(int folder, const QByteArray &from, int to, const QByteArray &nam
 }
 
 // Moves the entry `from` of the open folder `folder` (AT_FDCWD: `from` is the path) to the
-// trash, the file whose path is `path`.
-FileResult trashEntry(int folder, const QByteArray &from, const QByteArray &path, TrashEntry *entry)
+// trash, the file whose path is `path`; with `file`, only while it is still the file found.
+FileResult trashEntry(int folder, const QByteArray &from, const QByteArray &path, TrashEntry *entry,
+                      const FoundFile *file = nullptr)
 {
     if (path.contains('\0') || !path.startsWith('/') || path.endsWith('/'))
         return FileResult::failure(EINVAL);
@@ -245,6 +246,14 @@ FileResult trashEntry(int folder, const QByteArray &from, const QByteArray &path
             dropInfo();
             return FileResult::failure(error);
         }
+        // A found file is checked again right before it goes: making the trash's folders and the
+        // information file took a while.
+        if (file) {
+            if (const FileResult still = file->check(); !still) {
+                dropInfo();
+                return still;
+            }
+        }
         const int error = renameInto(folder, from, files.get(), entryName);
         if (error == EEXIST) {
             dropInfo();
@@ -272,7 +281,7 @@ FileResult moveToTrash(const FoundFile &file, TrashEntry *entry)
 {
     if (!file.status())
         return file.status();
-    return trashEntry(file.folder(), file.name(), file.path(), entry);
+    return trashEntry(file.folder(), file.name(), file.path(), entry, &file);
 }
 
 FileResult restoreFromTrash(const TrashEntry &entry)

@@ -106,7 +106,7 @@ protected:
     QByteArray root() const { return m_tree.root().chopped(1); }
     brindle::StartFolders resolve(const QList<QByteArray> &names) const
     {
-        return brindle::resolveStartFolders(names, root());
+        return brindle::resolveStartFolders(testCalls(), names, root());
     }
 
     TempTree m_tree;
@@ -130,12 +130,12 @@ TEST_F(StartFoldersTest, NamesThatAreNotFoldersAreRejectedOnceEach)
 
 TEST_F(StartFoldersTest, TheRootStaysTheRoot)
 {
-    EXPECT_EQ(brindle::resolveStartFolders({"/", "//", "/.."}, root()).folders, QList<QByteArray>({"/"}));
+    EXPECT_EQ(brindle::resolveStartFolders(testCalls(), {"/", "//", "/.."}, root()).folders, QList<QByteArray>({"/"}));
 }
 
 TEST_F(StartFoldersTest, RelativeNamesWithoutACurrentDirectoryAreRejected)
 {
-    const brindle::StartFolders start = brindle::resolveStartFolders({"a", root() + "/a"}, {});
+    const brindle::StartFolders start = brindle::resolveStartFolders(testCalls(), {"a", root() + "/a"}, {});
     EXPECT_EQ(start.folders, QList<QByteArray>({root() + "/a"}));
     EXPECT_EQ(start.rejected, QList<QByteArray>({"a"}));
 }
@@ -145,7 +145,7 @@ TEST_F(StartFoldersTest, AFolderWhoseFileSystemDoesNotAnswerIsSkippedAfterTheWai
     m_tree.mkdir("stuck");
     StuckCalls stuck("/stuck");
     const brindle::StartFolders start =
-        brindle::resolveStartFolders({"a", "stuck", "file.txt", "stuck/", "b"}, root(), std::chrono::milliseconds(50));
+        brindle::resolveStartFolders(testCalls(), {"a", "stuck", "file.txt", "stuck/", "b"}, root(), std::chrono::milliseconds(50));
     EXPECT_EQ(start.folders, QList<QByteArray>({root() + "/a", root() + "/b"}));
     EXPECT_EQ(start.rejected, QList<QByteArray>({"file.txt"}));
     EXPECT_EQ(start.unanswered, QList<QByteArray>({"stuck", "stuck/"}));

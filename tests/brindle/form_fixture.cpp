@@ -1,5 +1,7 @@
 #include "form_fixture.h"
 
+#include "support/test_calls.h"
+
 #include "brindle/logic/result_model.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@ FormFixture::FormFixture() : m_previousConfig(qgetenv("XDG_CONFIG_HOME"))
     m_services.drives = [mountPoint] { return QList<platform::Drive>{{mountPoint, platform::DriveKind::Fixed}}; };
     m_services.messageBoxes = &m_boxes;
     m_services.runDrag = m_drags.runner();
+    m_services.blockingCalls = testCalls();
 }
 
 FormFixture::~FormFixture()

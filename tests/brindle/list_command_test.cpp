@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +200,42 @@ TEST_F(ListFixture, FormatsReadBack)
     EXPECT_EQ(textPath, root + "small.txt");
 }
 
+// The files whose text matches, in the walk's order, with the line as the last field.
+TEST_F(ListFixture, ContainingTextListsTheFilesWithAMatchingLine)
+{
+    tree.mkpath("notes");
+    tree.createFile("notes/a.conf", "Port 22\nListenAddress 0.0.0.0\n");
+    tree.createFile("notes/b.conf", "# listenaddress, in a comment\n");
+    tree.createFile("notes/c.conf", "nothing here\n");
+    tree.createFile("notes/d.conf", QByteArray("\0ListenAddress", 14)); // binary
+    tree.createFile("notes/e.conf", "a\tListenAddress, \"quoted\"\n");
+    const auto listed = [&](QList<QByteArray> options) {
+        QList<QByteArray> names;
+        for (const QByteArray &path : rows(options << "--name" << "*.conf"))
+            names.append(path.mid(6));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(listed({"--containing", "ListenAddress"}), (QList<QByteArray>{"a.conf", "b.conf", "e.conf"}));
+    EXPECT_EQ(listed({"--containing", "ListenAddress", "--case"}), (QList<QByteArray>{"a.conf", "e.conf"}));
+    EXPECT_EQ(listed({"--containing", "^listen", "--regex"}), QList<QByteArray>{"a.conf"});
+    EXPECT_EQ(listed({"--containing", "ListenAddress", "--binary-files"}),
+              (QList<QByteArray>{"a.conf", "b.conf", "d.conf", "e.conf"}));
+    EXPECT_EQ(list({"--name", "*.conf", "--containing", "nowhere"}).status, brindle::ListNothingFound);
+
+    const QByteArray path = tree.root() + "notes/e.conf";
+    const QByteArray tsv = list({"--name", "e.conf", "--containing", "listen", "--format", "tsv"}).out;
+    EXPECT_TRUE(tsv.startsWith(path + '\t'));
+    EXPECT_TRUE(tsv.endsWith("\t1:a\\tListenAddress, \"quoted\"\n")) << tsv.toStdString();
+    const QByteArray csv = list({"--name", "e.conf", "--containing", "listen", "--format", "csv"}).out;
+    EXPECT_TRUE(csv.startsWith("path,size,created,accessed,written,match\r\n"));
+    EXPECT_TRUE(csv.endsWith(",\"1:a\tListenAddress, \"\"quoted\"\"\"\r\n")) << csv.toStdString();
+    const QByteArray json = list({"--name", "a.conf", "--containing", "listen", "--format", "json"}).out;
+    const QJsonObject match = QJsonDocument::fromJson(json).object()["match"].toObject();
+    EXPECT_EQ(match["line"].toInteger(), 2);
+    EXPECT_EQ(match["text"].toString(), "ListenAddress 0.0.0.0");
+}
+
 TEST_F(ListFixture, ExitStatusSaysWhetherAnythingWasFound)
 {
     EXPECT_EQ(list({"--name", "*.jpg"}).status, brindle::ListFound);
@@ -247,6 +285,9 @@ TEST(ListArguments, UsageErrorsNameTheOption)
         {{"--bogus\n", "/"}, "unknown option '--bogus\\n'"},
         {{"--name"}, "option '--name' needs a value"},
         {{"--name", "*.txt"}, "--list needs at least one FOLDER"},
+        {{"--regex", "/"}, "option '--regex' needs '--containing TEXT'"},
+        {{"--containing", "", "/"}, "option '--containing': the text to look for is empty"},
+        {{"--containing", "a(", "--regex", "/"}, "The expression does not compile at character 3"},
     };
     for (const auto &c : cases) {
         const brindle::ListParse parse = brindle::parseListArguments(c.arguments);
@@ -256,7 +297,8 @@ TEST(ListArguments, UsageErrorsNameTheOption)
     const QString help = brindle::listHelpText();
     for (const char *option : {"--name", "--no-subfolders", "--created", "--accessed", "--written", "--within",
                                "--older-than", "--on", "--size", "--exclude", "--hidden", "--one-file-system",
-                               "--format", "--null", "--sort", "--reverse", "--search", "--help"})
+                               "--format", "--null", "--sort", "--reverse", "--search", "--help", "--containing",
+                               "--regex", "--case", "--latin1", "--binary-files"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -160,6 +161,7 @@ TEST_F(MoreCriteriaTest, CriteriaSurviveAStartAndCloseBesideTheSettings)
     criteria.times[2].withinDays = 0;
     criteria.exclusions = {".git", "/mnt/backup"};
     criteria.oneFileSystem = true;
+    criteria.content = {QStringLiteral("Grüße (\\d+)"), true, false, true, true};
     {
         TMainForm first(services());
         first.show();
@@ -177,6 +179,7 @@ TEST_F(MoreCriteriaTest, CriteriaSurviveAStartAndCloseBesideTheSettings)
         writer.beginSection(brindle::CriteriaSection);
         writer.writeText("MinSize", "huge");
         writer.writeText("LastWriteWithin", "x");
+        writer.writeText("ContainingText", "(unclosed");
         writer.commit(registryFile());
     }
     platform::ScriptedMessageBoxes boxes(messageBoxes());
@@ -187,7 +190,75 @@ TEST_F(MoreCriteriaTest, CriteriaSurviveAStartAndCloseBesideTheSettings)
     EXPECT_FALSE(read.times[2].withinDays);
     EXPECT_EQ(read.maxSize, criteria.maxSize);
     EXPECT_EQ(read.exclusions, criteria.exclusions);
-    EXPECT_EQ(reader.failure().value_or(QString()),
-              "'huge' is not a size: give a number, optionally followed by KB, MB or GB (MinSize).\n"
-              "'x' is not a number of days (LastWriteWithin)");
+    EXPECT_TRUE(read.content.text.isEmpty());
+    EXPECT_TRUE(read.content.latin1);
+    const QString failure = reader.failure().value_or(QString());
+    EXPECT_TRUE(failure.startsWith("'huge' is not a size: give a number, optionally followed by KB, MB or GB (MinSize).\n"
+                                   "'x' is not a number of days (LastWriteWithin).\n"
+                                   "The expression does not compile at character 10"))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith("(ContainingText)")) << failure.toStdString();
+}
+
+// Many files, so that several batches are searched at once: the rows still come in the walk's
+// order, the same as --list prints them, with the line found in the Match column.
+TEST_F(MoreCriteriaTest, ContainingTextFindsTheSameRowsAsTheListWithTheMatchingLine)
+{
+    mkdir("sub");
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = (i % 2 ? "sub/f" : "f") + QByteArray::number(i) + ".conf";
+        writeFile(name, i % 3 == 0 ? "# settings\n  ListenAddress 10.0.0." + QByteArray::number(i) + "  \n" : "# none\n");
+    }
+    writeFile("skipped.txt", "ListenAddress elsewhere\n");
+    ASSERT_EQ(::symlink("loop.conf", (root() + "/loop.conf").constData()), 0); // cannot be opened
+    platform::ScriptedMessageBoxes boxes(messageBoxes());
+    TMainForm &form = showForm();
+    list(form, root());
+
+    const brindle::ListParse parse = brindle::parseListArguments({"--name", "*.conf", "--containing", "listenaddress", root()});
+    ASSERT_TRUE(parse.error.isEmpty()) << parse.error.toStdString();
+    QByteArray printed, errors;
+    const int status = brindle::runList(parse.options, {root()}, 0, {[&](const QByteArray &t) { printed += t; },
+                                                                      [&](const QByteArray &t) { errors += t; }});
+    QList<QByteArray> listed = printed.split('\n');
+    listed.removeAll(QByteArray());
+    EXPECT_EQ(listed.size(), 100);
+    EXPECT_EQ(status, brindle::ListFolderNotRead);
+    EXPECT_TRUE(errors.endsWith("Brindle: 1 file could not be read\n")) << errors.toStdString();
+
+    form.setSearch(parse.options.patterns, parse.options.subfolders, parse.options.criteria);
+    form.SearchButtonClick();
+    EXPECT_EQ(rowsOf(form), listed);
+    const int match = int(brindle::ResultColumn::Match);
+    EXPECT_FALSE(form.ListView1->isColumnHidden(match));
+    const QString first = form.ListView1Items->data(form.ListView1Items->index(0, match)).toString();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("ListenAddress 10.0.0."))) << first.toStdString();
+    EXPECT_EQ(form.ListView1Items->data(form.ListView1Items->index(0, match), Qt::ToolTipRole).toString(), "Line 2");
+    EXPECT_EQ(form.statusText(brindle::StatusPanel::Activity), " 1 file could not be read");
+
+    // A search without text hides the column again.
+    form.setSearch("*.txt", true, {});
+    form.SearchButtonClick();
+    EXPECT_TRUE(form.ListView1->isColumnHidden(match));
+    EXPECT_EQ(form.statusText(brindle::StatusPanel::Activity), "");
+}
+
+TEST_F(MoreCriteriaTest, AnExpressionThatDoesNotCompileIsNamedInTheDialog)
+{
+    TMainForm &form = showForm();
+    TMoreCriteriaDlg dialog(&form);
+    dialog.setCriteria({});
+    dialog.ContainingEdit->setText(QStringLiteral("(unclosed"));
+    dialog.RegexCheckBox->setChecked(true);
+    dialog.OKButtonClick();
+    EXPECT_TRUE(dialog.MessageLabel->text().startsWith(QStringLiteral("The expression does not compile")))
+        << dialog.MessageLabel->text().toStdString();
+    EXPECT_TRUE(dialog.ContainingEdit->hasFocus() || !dialog.isVisible());
+    dialog.ContainingEdit->setText(QStringLiteral("^Listen\\s"));
+    dialog.CaseCheckBox->setChecked(true);
+    dialog.Latin1CheckBox->setChecked(true);
+    dialog.OKButtonClick();
+    const brindle::ContentCriterion expected{QStringLiteral("^Listen\\s"), true, true, true, false};
+    EXPECT_EQ(dialog.criteria().content, expected);
+    EXPECT_EQ(brindle::criteriaSummary(dialog.criteria()), QStringLiteral("Also: containing /^Listen\\s/ (case kept)"));
 }

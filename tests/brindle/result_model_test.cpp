@@ -48,9 +48,9 @@ TEST(ResultModel, ShowsCaptionsAndDateTextsInFourColumnsAndTheSizeAfterThem)
     m.add("/data/caf\xe9.txt");
     m.model.flush();
     ASSERT_EQ(m.model.rowCount(), 2);
-    ASSERT_EQ(m.model.columnCount(), 5);
-    const QStringList headers = {"Name", "Creation", "Last Access", "Last Write", "Size"};
-    for (int c = 0; c < 5; ++c)
+    ASSERT_EQ(m.model.columnCount(), 6);
+    const QStringList headers = {"Name", "Creation", "Last Access", "Last Write", "Size", "Match"};
+    for (int c = 0; c < 6; ++c)
         EXPECT_EQ(m.model.headerData(c, Qt::Horizontal).toString(), headers[c]);
 
     EXPECT_EQ(m.model.data(m.model.index(0, 0)).toString(), "/data/a.txt");
@@ -248,4 +248,31 @@ TEST(ResultModel, OrderVersionCountsWhatCanUnsortTheRows)
     version = m.model.orderVersion();
     m.model.reorder({1, 0});
     EXPECT_GT(m.model.orderVersion(), version);
+}
+
+TEST(ResultModel, TheMatchColumnShowsTheLineFoundWithItsNumberAsTheTooltip)
+{
+    Model m;
+    const int match = int(brindle::ResultColumn::Match);
+    const quint64 first = m.add("/data/a.txt");
+    m.add("/data/b.txt");
+    const quint64 third = m.add("/data/c.txt");
+    m.model.setMatch(first, {QStringLiteral("ListenAddress 0.0.0.0"), 12});
+    m.model.setMatch(third, {QStringLiteral("listenaddress ::"), 3});
+    m.model.flush();
+    EXPECT_EQ(m.model.data(m.model.index(0, match)).toString(), "ListenAddress 0.0.0.0");
+    EXPECT_EQ(m.model.data(m.model.index(0, match), Qt::ToolTipRole).toString(), "Line 12");
+    EXPECT_EQ(m.model.data(m.model.index(1, match)).toString(), "");
+    EXPECT_FALSE(m.model.data(m.model.index(1, match), Qt::ToolTipRole).isValid());
+
+    // The line goes with its row when others are removed or the rows reordered.
+    m.model.removeRows(0, 1);
+    m.model.reorder({1, 0});
+    EXPECT_EQ(m.model.data(m.model.index(0, match)).toString(), "listenaddress ::");
+    EXPECT_EQ(m.model.data(m.model.index(0, match), Qt::ToolTipRole).toString(), "Line 3");
+    EXPECT_EQ(m.model.matchAt(1), nullptr);
+    m.model.clear();
+    m.add("/data/a.txt");
+    m.model.flush();
+    EXPECT_EQ(m.model.matchAt(0), nullptr);
 }

@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -266,4 +268,40 @@ TEST_F(ResultViewTest, AfterANewSearchUndoFindsWhatItCanByPath)
     undo();
     EXPECT_EQ(captions(), QStringList({"a"})) << "the row the new search found follows";
     EXPECT_TRUE(exists(path("a")));
+}
+
+TEST_F(ResultViewTest, UndoPutsTrashedFilesBackUnlessSomethingTookTheOldName)
+{
+    QTemporaryDir dataHome;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previous); });
+    const QByteArray trash = QFile::encodeName(dataHome.path()) + "/Trash";
+    TMainForm &f = form();
+    addRows({"a", "b", "c"});
+    select({0, 2});
+    {
+        ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Yes});
+        f.MoveToTrash1Click();
+    }
+    ASSERT_EQ(captions(), QStringList({"b"}));
+    ASSERT_TRUE(exists(trash + "/files/a"));
+    f.Edit1Click();
+    EXPECT_TRUE(f.Undo1->isEnabled());
+    EXPECT_EQ(f.Undo1->text(), "&Undo Move to Trash");
+
+    // Something took one old name meanwhile: it stays, and that file stays in the trash.
+    writeFile("dir/c", "newcomer");
+    ScriptedMessageBoxes boxes(messageBoxes(), {MessageButton::Ok});
+    f.Undo1Click();
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_EQ(boxes.asked()[0].text, "Couldn't put " + QString::fromUtf8(trash + "/files/c") + " back as "
+                                         + QString::fromUtf8(path("c")));
+    EXPECT_EQ(boxes.asked()[0].detail, "Another file now has its old name; nothing was replaced");
+    EXPECT_EQ(contentOf(path("a")), "a");
+    EXPECT_FALSE(exists(trash + "/files/a"));
+    EXPECT_FALSE(exists(trash + "/info/a.trashinfo")) << "the trash forgets what it gave back";
+    EXPECT_EQ(contentOf(path("c")), "newcomer");
+    EXPECT_EQ(contentOf(trash + "/files/c"), "c");
+    EXPECT_EQ(captions(), QStringList({"b", "a"})) << "the row of the file put back comes back";
 }

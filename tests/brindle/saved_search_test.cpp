@@ -39,6 +39,7 @@ SavedSearch everySetting()
     c.exclusions = {".git", "node_modules", "/mnt/backup"};
     c.enterHidden = true;
     c.oneFileSystem = true;
+    c.content = {QStringLiteral("Grüße [0-9]+"), true, false, true, true};
     return search;
 }
 
@@ -66,7 +67,8 @@ TEST(SavedSearchTest, TheFileReadsAsText)
                              "\ndate-comparison=<=\n", "\ndate=2024-05-01\n", "\nwritten-within-days=30\n",
                              "\naccessed-older-than-days=365\n", "\ncreated-from=2023-01-01\n",
                              "\nexclude=/mnt/backup\n", "\nmin-size=100 bytes\n", "\nmax-size=1000 bytes\n",
-                             "\nenter-hidden-folders=yes\n"})
+                             "\nenter-hidden-folders=yes\n", "\ncontaining=Grüße [0-9]+\n", "\ncontaining-regex=yes\n",
+                             "\ncontaining-case=no\n", "\ncontaining-latin1=yes\n", "\ncontaining-binary-files=yes\n"})
         EXPECT_TRUE(text.contains(line)) << line;
     // Valid UTF-8 beyond ASCII is written as it is.
     EXPECT_EQ(brindle::escapedValue("/data/caf\xc3\xa9"), QByteArray("/data/caf\xc3\xa9"));

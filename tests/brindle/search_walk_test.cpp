@@ -42,6 +42,7 @@ struct RecordingSink : brindle::SearchWalkSink {
 
     bool shouldStop() override { return ++polls == stopAfterPolls; }
     QByteArray pattern() override { return patternText; }
+    platform::Executor blockingCalls() override { return testCalls(); }
     void enteringDirectory(const QByteArray &path) override
     {
         events.append("dir " + path);
@@ -87,20 +88,20 @@ void expectedWalk(const QByteArray &dir, const QByteArray &pattern, QList<QByteA
         }
 }
 
-// Counts, through the blocking calls' test hook, how often each folder is read, and the most
+// Counts, through the test executor's look at each call, how often each folder is read, and the most
 // descriptors the process had open at the start of any read.
 class ReadCounter {
 public:
     ReadCounter()
     {
-        platform::setBlockingCallHookForTesting([this](const QByteArray &subject) {
+        testCalls()->setLook([this](const QByteArray &subject) {
             const int open = openDescriptors();
             std::lock_guard lock(m_mutex);
             ++m_reads[subject];
             m_mostOpen = std::max(m_mostOpen, open);
         });
     }
-    ~ReadCounter() { platform::setBlockingCallHookForTesting({}); }
+    ~ReadCounter() { testCalls()->setLook({}); }
 
     QMap<QByteArray, int> reads() const
     {

@@ -20,9 +20,9 @@ using platform::BlockingCall;
 
 TEST(BlockingCall, HandsBackTheResultOrTheErrorOfTheCall)
 {
-    EXPECT_EQ(BlockingCall("/x", [] { return 6 * 7; }).await([] { return false; }), 42);
+    EXPECT_EQ(BlockingCall(testCalls(), "/x", [] { return 6 * 7; }).await([] { return false; }), 42);
 
-    BlockingCall failing("/x", []() -> int { throw std::runtime_error("no medium"); });
+    BlockingCall failing(testCalls(), "/x", []() -> int { throw std::runtime_error("no medium"); });
     ASSERT_TRUE(failing.waitFor(std::chrono::seconds(10)));
     EXPECT_THROW(failing.take(), std::runtime_error);
 }
@@ -33,7 +33,7 @@ TEST(BlockingCall, AStopAbandonsACallThatDoesNotReturnAndOthersStillRun)
     std::atomic<bool> ran{false};
     int polls = 0;
     // Each poll posts an event, which wakes the wait to poll again.
-    const std::optional<int> result = BlockingCall("stuck/dir", [&] {
+    const std::optional<int> result = BlockingCall(testCalls(), "stuck/dir", [&] {
                                           ran = true;
                                           return 1;
                                       }).await([&] {
@@ -44,11 +44,11 @@ TEST(BlockingCall, AStopAbandonsACallThatDoesNotReturnAndOthersStillRun)
     EXPECT_EQ(polls, 3);
 
     // The stuck worker is left alone; the next call gets a worker of its own.
-    EXPECT_EQ(BlockingCall("/free", [] { return 2; }).await([] { return false; }), 2);
+    EXPECT_EQ(BlockingCall(testCalls(), "/free", [] { return 2; }).await([] { return false; }), 2);
 
     // Once the file system answers, the abandoned call is dropped before it starts.
     stuck.release();
-    EXPECT_EQ(BlockingCall("/later", [] { return 3; }).await([] { return false; }), 3);
+    EXPECT_EQ(BlockingCall(testCalls(), "/later", [] { return 3; }).await([] { return false; }), 3);
     EXPECT_FALSE(ran) << "an abandoned call that had not started never runs";
 }
 
@@ -57,14 +57,14 @@ TEST(BlockingCall, ACallLeftUnwaitedIsAbandonedWhenItsHandleGoes)
     StuckCalls stuck;
     std::atomic<bool> ran{false};
     {
-        BlockingCall call("stuck/file", [&] {
+        BlockingCall call(testCalls(), "stuck/file", [&] {
             ran = true;
             return true;
         });
         EXPECT_FALSE(call.waitFor(std::chrono::milliseconds(20)));
     }
     stuck.release();
-    EXPECT_EQ(BlockingCall("/after", [] { return 1; }).await([] { return false; }), 1);
+    EXPECT_EQ(BlockingCall(testCalls(), "/after", [] { return 1; }).await([] { return false; }), 1);
     EXPECT_FALSE(ran);
 }
 
@@ -81,7 +81,7 @@ struct RecordedRun {
                                 const std::function<bool()> &stop = [] { return false; })
     {
         return platform::awaitRun(
-            std::move(subjects),
+            testCalls(), std::move(subjects),
             [this](const QByteArray &subject) {
                 std::lock_guard lock(mutex);
                 made.push_back(subject);
@@ -156,7 +156,7 @@ TEST(BlockingRun, AStopGivesTheCallsThatReturnedAndAbandonsTheRest)
               std::vector<QByteArray>({"a"}));
     stuck.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.held() == 0; }));
-    EXPECT_EQ(BlockingCall("/after", [] { return 1; }).await([] { return false; }), 1);
+    EXPECT_EQ(BlockingCall(testCalls(), "/after", [] { return 1; }).await([] { return false; }), 1);
     std::lock_guard lock(run.mutex);
     EXPECT_EQ(run.made, std::vector<QByteArray>({"a"})) << "a call held until after the stop never runs";
 }
@@ -165,7 +165,7 @@ TEST(BlockingRun, ACallGivenUpMidwayIsToldAndGetsItsGraceToTidyUp)
 {
     std::atomic<bool> tidied{false}, started{false};
     const auto results = platform::awaitRun(
-        std::vector<QByteArray>{"big"},
+        testCalls(), std::vector<QByteArray>{"big"},
         [&](const QByteArray &, const std::function<bool()> &goOn) {
             started = true;
             QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
@@ -201,7 +201,7 @@ TEST(BlockingCall, WaitingForACallThatNeverAnswersTakesNoProcessorTime)
     bool cancelled = false;
     QTimer::singleShot(std::chrono::seconds(5), [&] { cancelled = true; });
     const auto before = processorTime();
-    const std::optional<int> result = BlockingCall("stuck/dir", [] { return 1; }).await([&] { return cancelled; });
+    const std::optional<int> result = BlockingCall(testCalls(), "stuck/dir", [] { return 1; }).await([&] { return cancelled; });
     const auto used = processorTime() - before;
     EXPECT_FALSE(result.has_value());
     std::printf("processor time of a 5 s wait: %.1f ms\n", double(used.count()) / 1000);

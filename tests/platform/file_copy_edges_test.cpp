@@ -175,14 +175,13 @@ TEST_F(FileOperations, ACopyToASlowTargetIsAskedBetweenSlicesOftenWhateverItsSpe
     // 6 MiB at 3 MiB/s, less than one slice by size: asked at least every tenth of a second or
     // so (the slower the copy goes, the more often), so a stop takes effect that soon.
     writeFile(path("a/big"), patterned(6 << 20));
-    platform::setCopyThroughputForTesting(3 << 20);
-    const auto restore = qScopeGuard([] { platform::setCopyThroughputForTesting(0); });
+    const platform::FileSystemOptions slowTarget{.copyThroughput = 3 << 20};
     int calls = 0;
-    EXPECT_TRUE(copyFile(path("a/big"), path("b/big"), [&] { return ++calls > 0; }).ok());
+    EXPECT_TRUE(copyFile(path("a/big"), path("b/big"), [&] { return ++calls > 0; }, slowTarget).ok());
     EXPECT_GE(calls, 15) << "about one call every 50 ms over 2 s";
 
     calls = 0;
-    EXPECT_EQ(copyFile(path("a/big"), path("b/other"), [&] { return ++calls < 3; }).error(), ECANCELED);
+    EXPECT_EQ(copyFile(path("a/big"), path("b/other"), [&] { return ++calls < 3; }, slowTarget).error(), ECANCELED);
     EXPECT_EQ(calls, 3);
     EXPECT_FALSE(QFile::exists(QFile::decodeName(path("b/other"))));
 }

@@ -28,11 +28,6 @@ FileIdentity identityOf(const QByteArray &path)
 }
 
 // Both ways of opening a folder without links: the kernel's, and one component at a time.
-class WithoutOpenat2 {
-public:
-    explicit WithoutOpenat2(bool without) { platform::setWithoutOpenat2ForTesting(without); }
-    ~WithoutOpenat2() { platform::setWithoutOpenat2ForTesting(false); }
-};
 constexpr bool FolderOpenings[] = {false, true};
 
 // Sets or clears a folder's append-only attribute (chattr +a); false where the file system or
@@ -66,12 +61,12 @@ TEST_F(FileOperations, FoldersOpenWithoutFollowingAnyLink)
         {"nothing", path("a/none"), ENOENT},
     };
     for (const bool without : FolderOpenings) {
-        const WithoutOpenat2 opening(without);
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(without ? "component by component" : "openat2");
             errno = 0;
-            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.folder);
+            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.folder, AT_FDCWD, opening);
             EXPECT_EQ(fd.isOpen() ? 0 : errno, c.error);
             struct stat opened, real;
             if (fd.isOpen() && ::stat(c.folder.constData(), &real) == 0) {
@@ -103,12 +98,12 @@ TEST_F(FileOperations, BelowAnOpenFolderNoLinkIsFollowedAndThePathStaysInside)
         {"an absolute path", path("a/sub"), {}, EINVAL},
     };
     for (const bool without : FolderOpenings) {
-        const WithoutOpenat2 opening(without);
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(without ? "component by component" : "openat2");
             errno = 0;
-            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.below, root.get());
+            const platform::UniqueFd fd = platform::openFolderWithoutLinks(c.below, root.get(), opening);
             EXPECT_EQ(fd.isOpen() ? 0 : errno, c.error);
             struct stat opened, real;
             if (fd.isOpen()) {
@@ -196,7 +191,7 @@ TEST_F(FileOperations, ActionsTouchOnlyTheFileFoundReachedThroughItsOwnFolders)
         {"below a listed folder whose parent is a link", "up/evil/x/f", "up/evil/"},
     };
     for (const bool without : FolderOpenings) {
-        const WithoutOpenat2 opening(without);
+        const platform::FileSystemOptions opening{.withoutOpenat2 = without};
         SCOPED_TRACE(without ? "component by component" : "openat2");
         for (const Reach &reach : reaches) {
             for (const Change &change : changes) {
@@ -215,9 +210,9 @@ TEST_F(FileOperations, ActionsTouchOnlyTheFileFoundReachedThroughItsOwnFolders)
                     found.rootLength = reach.listed.isEmpty() ? 0 : quint32(path(reach.listed).size());
                     change.make([this](const QByteArray &relative) { return path(relative); });
                     const Snapshot before = snapshot({m_root});
-                    const platform::UniqueFd target = platform::openFolderWithoutLinks(path("b"));
+                    const platform::UniqueFd target = platform::openFolderWithoutLinks(path("b"), AT_FDCWD, opening);
 
-                    const platform::FileResult result = action.run(FoundFile(path(reach.file), found), target.get());
+                    const platform::FileResult result = action.run(FoundFile(path(reach.file), found, opening), target.get());
                     if (QByteArray(change.name) == "nothing changed") {
                         EXPECT_TRUE(result.ok()) << qPrintable(result.reason());
                         continue;

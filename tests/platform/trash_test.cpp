@@ -149,6 +149,17 @@ TEST_F(TrashTest, FoldersFailAndLinksGoThemselves)
     EXPECT_EQ(platform::moveToTrash(root() + "/missing").error(), ENOENT);
 }
 
+// An entry that is another file by the time the trash is ready stays where it is.
+TEST_F(TrashTest, AFoundFileReplacedMeanwhileStaysWhereItIs)
+{
+    const QByteArray other = createFile("moved/b");
+    const QByteArray replaced = createFile("moved/c");
+    const platform::FoundFile stale(replaced, *platform::entryIdentity(AT_FDCWD, replaced.constData()));
+    ASSERT_EQ(::rename(other.constData(), replaced.constData()), 0);
+    EXPECT_EQ(platform::moveToTrash(stale).error(), ESTALE);
+    EXPECT_EQ(contentOf(replaced), "moved/b");
+}
+
 TEST_F(TrashTest, AFoundFileGoesFromItsFolderAsFoundAndOnlyWhileItIsTheFileFound)
 {
     // Found below the listed folder "listed", a link to "real", whose own folder is then

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/blocking_call.h"
+#include "support/test_calls.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,14 +12,16 @@
 #include <semaphore>
 
 // Holds every blocking call whose subject (the path it touches) contains `marker` on its worker
-// until released, as a file system that does not answer would. While one exists, calls through
-// platform::BlockingCall see it; the calls still held are let go when it goes.
+// until released, as a file system that does not answer would; the first `letPass` such looks
+// go on (a call that touches its file again midway is then held midway). While one exists, calls
+// through testCalls() see it; the calls still held are let go when it goes.
 class StuckCalls {
 public:
-    explicit StuckCalls(QByteArray marker = "stuck") : m_gate(std::make_shared<Gate>())
+    explicit StuckCalls(QByteArray marker = "stuck", int letPass = 0) : m_gate(std::make_shared<Gate>())
     {
-        platform::setBlockingCallHookForTesting([gate = m_gate, marker](const QByteArray &subject) {
-            if (!subject.contains(marker))
+        m_gate->letPass = letPass;
+        testCalls()->setLook([gate = m_gate, marker](const QByteArray &subject) {
+            if (!subject.contains(marker) || gate->letPass-- > 0)
                 return;
             ++gate->held;
             // The waiting thread sleeps until an event comes: this one lets its stop test see
@@ -31,7 +33,7 @@ public:
     }
     ~StuckCalls()
     {
-        platform::setBlockingCallHookForTesting({});
+        testCalls()->setLook({});
         release();
     }
     StuckCalls(const StuckCalls &) = delete;
@@ -63,6 +65,7 @@ private:
     struct Gate {
         std::counting_semaphore<(1 << 30)> open{0};
         std::atomic<int> held{0};
+        std::atomic<int> letPass{0};
     };
     std::shared_ptr<Gate> m_gate;
 };

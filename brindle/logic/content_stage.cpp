@@ -1,0 +1,124 @@
+#include "brindle/logic/content_stage.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace brindle {
+
+ContentStage::ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver)
+    : m_calls(std::move(calls)),
+      m_matcher(std::move(matcher)),
+      m_receiver(std::move(receiver)),
+      // One batch a core keeps the processors busy; a second set keeps them busy while the
+      // interface thread takes results back.
+      m_maxRunning(std::size_t(std::max(2, 2 * QThread::idealThreadCount())))
+{
+}
+
+ContentStage::~ContentStage()
+{
+    // The calls under way see it between two slices; those not begun never begin.
+    m_cancelled->store(true, std::memory_order_relaxed);
+}
+
+void ContentStage::start(Batch &batch)
+{
+    std::vector<QByteArray> paths;
+    paths.reserve(batch.files.size());
+    for (const File &file : batch.files)
+        paths.push_back(file.directory + file.entry.name);
+    const QByteArray subject = paths.front();
+    batch.call.emplace(m_calls, subject, [matcher = m_matcher, cancelled = m_cancelled, paths = std::move(paths)] {
+        const std::function<bool()> stop = [&cancelled] { return cancelled->load(std::memory_order_relaxed); };
+        std::vector<ContentResult> results;
+        results.reserve(paths.size());
+        for (const QByteArray &path : paths) {
+            if (stop())
+                break;
+            results.push_back(matcher->searchFile(path, stop));
+        }
+        return results;
+    });
+    ++m_running;
+}
+
+bool ContentStage::stop()
+{
+    m_stopped = true;
+    m_cancelled->store(true, std::memory_order_relaxed);
+    m_queue.clear(); // abandons the calls
+    return false;
+}
+
+bool ContentStage::add(File file)
+{
+    if (m_stopped)
+        return false;
+    if (m_queue.empty() || m_queue.back().call)
+        m_queue.emplace_back();
+    m_queue.back().bytes += file.entry.size;
+    m_queue.back().files.push_back(std::move(file));
+    if (!handBack(false))
+        return false;
+    // A batch starts once it is full, or at once while no worker has anything to do: a walk
+    // that finds files slowly has each searched as it comes, a fast one hands them over in
+    // batches, a hand-over costing about as much as searching a small file.
+    Batch &filling = m_queue.back();
+    const bool full = filling.files.size() >= MaxBatchFiles || filling.bytes >= MaxBatchBytes;
+    if (!full && m_running > 0)
+        return true;
+    if (m_running >= m_maxRunning && !handBack(true))
+        return false;
+    start(filling);
+    return true;
+}
+
+bool ContentStage::finish()
+{
+    while (!m_queue.empty()) {
+        if (!m_queue.back().call)
+            start(m_queue.back());
+        if (!handBack(true))
+            return false;
+    }
+    return !m_stopped;
+}
+
+bool ContentStage::handBack(bool wait)
+{
+    while (!m_queue.empty() && m_queue.front().call) {
+        Batch &head = m_queue.front();
+        std::optional<std::vector<ContentResult>> results;
+        if (wait) {
+            results = head.call->await(m_receiver.shouldStop);
+            if (!results)
+                return stop();
+        } else if (head.call->isDone()) {
+            results = head.call->take();
+        } else {
+            return true;
+        }
+        wait = false;
+        // Moved out first: the receiver may run events that add no files, but the queue must
+        // not change under the loop below.
+        Batch batch = std::move(head);
+        m_queue.pop_front();
+        --m_running;
+        for (std::size_t i = 0; i < results->size(); ++i) {
+            ContentResult &result = (*results)[i];
+            if (result.status == ContentResult::Unreadable) {
+                ++m_notRead;
+                m_receiver.notRead(batch.files[i], result.error);
+            } else if (result.status == ContentResult::Matched
+                       && !m_receiver.matched(std::move(batch.files[i]), std::move(result))) {
+                return stop();
+            }
+        }
+        if (m_receiver.shouldStop())
+            return stop();
+    }
+    return true;
+}
+
+} // namespace brindle

@@ -1,0 +1,204 @@
+// The file job without the window: its walk over a temporary tree, the rows it takes away, the
+// questions it asks through a fake answerer, and the answer of a call that comes after Cancel.
+#include "brindle/logic/file_job.h"
+
+#include "brindle/logic/result_model.h"
+#include "support/stuck_calls.h"
+#include "support/test_calls.h"
+#include "brindle/temp_tree.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using brindle::FileAction;
+using brindle::FileJob;
+using brindle::JobItem;
+
+namespace {
+
+bool exists(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// A tree, a result list over its files, and a job's loop and questions without the window.
+class FileJobTest : public ::testing::Test {
+protected:
+    FileJobTest() : m_previousDataHome(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+        tree.mkdir("src");
+        tree.mkdir("dst");
+    }
+    ~FileJobTest() override { qputenv("XDG_DATA_HOME", m_previousDataHome); }
+
+    // Files in src/ with a row each, in this order; a name starting "missing" gets a row only.
+    void addFiles(const QList<QByteArray> &names)
+    {
+        for (const QByteArray &name : names) {
+            const QByteArray path = tree.path("src/" + name);
+            if (!name.startsWith("missing"))
+                tree.createFile("src/" + name, name);
+            model.append(path, {1.0, 2.0, 3.0}, platform::namedEntryIdentity(path).value_or(platform::FileIdentity{}));
+        }
+        model.flush();
+    }
+
+    // Runs a job of `action` over every row, bottom row first, answering its questions from
+    // `answers` (true: Abort) and noting them.
+    void run(FileAction action, QList<bool> answers = {})
+    {
+        QList<JobItem> items;
+        for (int row = model.rowCount() - 1; row >= 0; --row)
+            items.append({model.pathAt(row), model.identityAt(row), model.idAt(row), row});
+        brindle::JobWindow window;
+        window.itemAt = [&](qsizetype i) {
+            return model.rowOfId(items[i].rowId, items[i].rowHint) >= 0 ? std::optional(items[i]) : std::nullopt;
+        };
+        window.askAbort = [&](const JobItem &item, const platform::FileResult &reason) {
+            asked.append(item.path);
+            reasons.append(reason.reason());
+            return !answers.isEmpty() && answers.takeFirst();
+        };
+        window.done = [&](const JobItem &item, int, const brindle::JobOutcome &outcome) {
+            done.append(item.path);
+            trashed.append(outcome.trashed);
+        };
+        window.lateRowsRemoved = [this] { ++lateRemovals; };
+        brindle::JobTarget target;
+        if (action == FileAction::Copy || action == FileAction::Move)
+            target = {tree.path("dst"), std::make_shared<const platform::UniqueFd>(platform::openNamedFolder(tree.path("dst"))),
+                      platform::FileResult::success()};
+        FileJob(loop, model, action, std::move(window), std::move(target)).run(items.size());
+    }
+
+    QList<QByteArray> rows() const
+    {
+        QList<QByteArray> paths;
+        for (int row = 0; row < model.rowCount(); ++row)
+            paths.append(model.pathAt(row).mid(tree.root().size()));
+        return paths;
+    }
+
+    TempTree tree;
+    QTemporaryDir m_dataHome;
+    QByteArray m_previousDataHome;
+    brindle::ResultModel model{nullptr, [](platform::DateTime) { return QString(); }};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    bool cancelled = false;
+    brindle::OperationLoop loop{testCalls(), brindle::PumpPolicy::EveryPoll, [] { return false; }, [this] { return cancelled; }};
+    QList<QByteArray> asked, done;
+    QStringList reasons;
+    QList<platform::TrashEntry> trashed;
+    int lateRemovals = 0;
+};
+
+struct ActionCase {
+    const char *name;
+    FileAction action;
+    bool takesRows;  // the rows of the files acted upon leave the list
+    bool keepsSource; // the file stays where it was
+    const char *lands; // where the file goes: "dst", "trash" or nothing
+};
+
+class FileJobActions : public FileJobTest, public ::testing::WithParamInterface<ActionCase> {};
+
+} // namespace
+
+TEST_P(FileJobActions, ActsOnEachFileBottomFirstAsksAboutFailuresAndAbortStops)
+{
+    const ActionCase &c = GetParam();
+    addFiles({"a", "missing-b", "c", "missing-d", "e"});
+    run(c.action, {false, true}); // OK about missing-d, then Abort about missing-b
+    EXPECT_EQ(asked, QList<QByteArray>({tree.path("src/missing-d"), tree.path("src/missing-b")}));
+    EXPECT_EQ(reasons.value(0), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(done, QList<QByteArray>({tree.path("src/e"), tree.path("src/c")}));
+    EXPECT_TRUE(exists(tree.path("src/a"))) << "Abort ends the walk before the rows above";
+    for (const char *name : {"c", "e"}) {
+        EXPECT_EQ(exists(tree.path(QByteArray("src/") + name)), c.keepsSource) << name;
+        if (QByteArray(c.lands) == "dst") {
+            EXPECT_TRUE(exists(tree.path(QByteArray("dst/") + name))) << name;
+        } else if (QByteArray(c.lands) == "trash") {
+            EXPECT_TRUE(exists(QFile::encodeName(m_dataHome.path()) + "/Trash/files/" + name)) << name;
+        }
+    }
+    if (c.takesRows) {
+        EXPECT_EQ(rows(), QList<QByteArray>({"src/a", "src/missing-b", "src/missing-d"}));
+    } else {
+        EXPECT_EQ(rows().size(), 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FileJobActions,
+                         ::testing::Values(ActionCase{"Delete", FileAction::Delete, true, false, ""},
+                                           ActionCase{"Trash", FileAction::Trash, true, false, "trash"},
+                                           ActionCase{"Copy", FileAction::Copy, false, true, "dst"},
+                                           ActionCase{"Move", FileAction::Move, true, false, "dst"}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+TEST_F(FileJobTest, AFileReplacedSinceTheSearchIsLeftAloneAndNamedSo)
+{
+    addFiles({"a", "b"});
+    // b is now another file under the same name.
+    tree.createFile("src/other", "new");
+    ASSERT_EQ(::rename(tree.path("src/other").constData(), tree.path("src/b").constData()), 0);
+    for (const FileAction action : {FileAction::Delete, FileAction::Trash, FileAction::Move}) {
+        asked.clear();
+        reasons.clear();
+        run(action);
+        EXPECT_EQ(asked, QList<QByteArray>({tree.path("src/b")}));
+        EXPECT_EQ(reasons.value(0), platform::noLongerFoundReason());
+        EXPECT_TRUE(exists(tree.path("src/b")));
+        EXPECT_EQ(rows(), QList<QByteArray>({"src/b"}));
+        model.append(tree.path("src/a"), {1.0, 2.0, 3.0}); // a row for the next action to go on past
+        model.flush();
+        tree.createFile("src/a", "a");
+    }
+}
+
+TEST_F(FileJobTest, TheTrashEntryOfEachFileComesBackAndPutsItBack)
+{
+    addFiles({"a"});
+    run(FileAction::Trash);
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_EQ(trashed[0].originalPath, tree.path("src/a"));
+    EXPECT_FALSE(exists(tree.path("src/a")));
+    ASSERT_TRUE(platform::restoreFromTrash(trashed[0]));
+    EXPECT_TRUE(exists(tree.path("src/a")));
+}
+
+// A call held midway until after Cancel, then let go: its file goes after all, and its row with
+// it when the answer comes.
+TEST_F(FileJobTest, ACallThatCompletesAfterCancelStillTakesItsRowAway)
+{
+    // (An abandoned copy stops at its next slice instead, and takes no row away anyway.)
+    for (const FileAction action : {FileAction::Delete, FileAction::Trash, FileAction::Move}) {
+        SCOPED_TRACE(int(action));
+        model.clear();
+        cancelled = false;
+        lateRemovals = 0;
+        addFiles({"a", "stuck", "c"});
+        {
+            StuckCalls stuck("src/stuck", 1); // the call begins, then its file does not answer
+            const auto cancel = stuck.whenHeld([this] { cancelled = true; });
+            run(action);
+            EXPECT_EQ(stuck.held(), 1);
+            EXPECT_EQ(rows().size(), 2) << "c went, the walk stopped at stuck";
+            EXPECT_TRUE(exists(tree.path("src/stuck")));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == QList<QByteArray>({"src/a"}); })) << rows().join(' ').constData();
+        EXPECT_FALSE(exists(tree.path("src/stuck")));
+        EXPECT_EQ(lateRemovals, 1);
+        ::unlink(tree.path("dst/c").constData());
+        ::unlink(tree.path("dst/stuck").constData());
+    }
+}
