@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Proves that the test command passes on a brand-new minimal Debian 12: makes one with mmdebstrap
-# from this machine's Debian mirror, clones the current main into it, runs `bash .ci/run` inside,
+# from this machine's Debian mirror, clones the current main (or the branch the first argument
+# names) into it, runs `bash .ci/run` inside with JOBS passed on when set,
 # prints the time it took and, for each test run, the counts of passed, failed and skipped tests
-# with the names of those skipped or failed, and removes it all however it ends.
+# with the names of those skipped or failed, and removes it all however it ends, keeping the
+# whole log as build-fresh/ci.log.
 # Needs root (or sudo); not part of .ci/run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
+branch=${1:-main}
 
 sudo_=
 [ "$(id -u)" = 0 ] || sudo_=sudo
@@ -36,7 +39,7 @@ echo "check-fresh: making a minimal Debian 12 from $mirror"
 $sudo_ mmdebstrap --variant=apt --include=ca-certificates,git bookworm "$root" "$mirror" >"$work/mmdebstrap.log" 2>&1 \
   || { tail -n 30 "$work/mmdebstrap.log"; exit 1; }
 
-$sudo_ git clone -q --branch main "file://$repo" "$root/src"
+$sudo_ git clone -q --branch "$branch" "file://$repo" "$root/src"
 # The chroot's / made a mount point (a bind mount of itself), as a real system's is: the dead-mount
 # test makes the mounts of its own namespace private from / down, which needs one.
 $sudo_ mount --bind "$root" "$root"
@@ -49,10 +52,13 @@ for fs in proc sys dev; do
 done
 $sudo_ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
+jobs=()
+[ -z "${JOBS:-}" ] || jobs=("JOBS=$JOBS")
 start=$(date +%s)
 status=0
-$sudo_ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
+$sudo_ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true "${jobs[@]}" \
   bash -c 'cd /src && bash .ci/run' >"$work/ci.log" 2>&1 || status=$?
+mkdir -p build-fresh && cp "$work/ci.log" build-fresh/ci.log
 echo "check-fresh: .ci/run took $(($(date +%s) - start)) s and exited $status"
 # ctest's own summary of each run: "N% tests passed, F tests failed out of T", then the lists of
 # tests that did not run and that failed.
@@ -78,6 +84,7 @@ awk '
   END { report() }
 ' "$work/ci.log"
 [ -n "$(grep -m1 'tests passed' "$work/ci.log")" ] || echo "check-fresh: no test summary in the log"
+grep '^check-reproducible:' "$work/ci.log" || true
 
 [ "$status" = 0 ] || tail -n 40 "$work/ci.log"
 exit "$status"

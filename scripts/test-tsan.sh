@@ -18,10 +18,15 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_BUILD_BENCH
   -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan" \
   -DCMAKE_MODULE_LINKER_FLAGS="$tsan" "$@" >/dev/null
 
+# GCC 12's ThreadSanitizer cannot place its shadow memory beside the wider address randomization
+# of newer kernels (vm.mmap_rnd_bits above 28) and aborts every program at start, so the test
+# programs (listed as they are built, then run) go without it where this machine allows.
+norandom=()
+! setarch "$(uname -m)" -R true 2>/dev/null || norandom=(setarch "$(uname -m)" -R)
 # The test programs list their tests as they are built, so the options hold for the build too.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/support/tsan.supp"
-cmake --build build-tsan --parallel "${JOBS:-$(nproc)}" --target platform_tests brindle_tests
+"${norandom[@]}" cmake --build build-tsan --parallel "${JOBS:-$(nproc)}" --target platform_tests brindle_tests
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-tsan --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 600 \
+"${norandom[@]}" ctest --test-dir build-tsan --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 600 \
   --exclude-regex '^(install_|build_source_lists|ComAbiHeader\.)|_NOT_BUILT$'
