@@ -1,0 +1,242 @@
+#include "brindle/logic/name_order.h"
+
+#include "brindle/logic/name_collation.h"
+#include "brindle/logic/parallel_parts.h"
+#include "platform/fs/paths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace brindle {
+
+namespace {
+
+// Below this many rows one thread does a step: starting more would cost more than it saves.
+constexpr qsizetype RowsPerPart = 20'000;
+// A row placed among the plain ones costs a binary search of collator comparisons; where more
+// than this share of the rows needs it, every row is keyed by ICU instead.
+constexpr int PlacedShare = 16;
+constexpr qsizetype PlacedPerPart = 500;
+
+struct Key {
+    const uchar *bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// A row in a sort: the 8 bytes of its key after the beginning all keys share, as a number that
+// orders as they do (missing bytes count as zeros, below any), and the key, for rows whose
+// numbers tie.
+struct Item {
+    quint64 head;
+    Key key;
+    int row;
+};
+
+QString captionText(const CaptionBytes &caption)
+{
+    return platform::displayPath(caption.folder.toByteArray()) + platform::displayPath(caption.name.toByteArray());
+}
+
+std::size_t commonLength(const Key &a, const Key &b)
+{
+    const std::size_t size = std::min(a.size, b.size);
+    return std::size_t(std::mismatch(a.bytes, a.bytes + size, b.bytes).first - a.bytes);
+}
+
+quint64 headOf(const Key &key, std::size_t from)
+{
+    quint64 head = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        head = head << 8 | (i < key.size ? key.bytes[i] : 0);
+    return head;
+}
+
+int compareFrom(const Key &a, const Key &b, std::size_t from)
+{
+    const std::size_t sizeA = a.size > from ? a.size - from : 0, sizeB = b.size > from ? b.size - from : 0;
+    if (const std::size_t common = std::min(sizeA, sizeB); common > 0) {
+        if (const int c = std::memcmp(a.bytes + from, b.bytes + from, common); c != 0)
+            return c;
+    }
+    return (sizeA > sizeB) - (sizeA < sizeB);
+}
+
+// How many of the first k items of the merge of a and b come from a; no two items are level.
+template <typename Less>
+std::size_t splitAt(const std::vector<Item> &a, const std::vector<Item> &b, std::size_t k, const Less &less)
+{
+    std::size_t low = k > b.size() ? k - b.size() : 0, high = std::min(k, a.size());
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (less(a[mid - 1], b[k - mid]))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
+// Merges sorted runs pairwise until one is left. Each round's merges are cut into pieces for
+// all threads, each piece's start in both runs found by a binary search.
+template <typename Less>
+std::vector<Item> mergeRuns(std::vector<std::vector<Item>> runs, const Less &less)
+{
+    while (runs.size() > 1) {
+        const std::size_t pairs = runs.size() / 2;
+        std::vector<std::vector<Item>> merged(pairs);
+        qsizetype total = 0;
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
+            merged[pair].resize(runs[2 * pair].size() + runs[2 * pair + 1].size());
+            total += qsizetype(merged[pair].size());
+        }
+        const int piecesPerPair = std::max(1, partCount(total, RowsPerPart) / int(pairs));
+        runParts(int(pairs) * piecesPerPair, [&](int piece) {
+            const std::size_t pair = std::size_t(piece / piecesPerPair);
+            const std::vector<Item> &a = runs[2 * pair], &b = runs[2 * pair + 1];
+            std::vector<Item> &out = merged[pair];
+            const auto [from, to] = partRange(qsizetype(out.size()), piece % piecesPerPair, piecesPerPair);
+            const std::size_t aFrom = splitAt(a, b, std::size_t(from), less), aTo = splitAt(a, b, std::size_t(to), less);
+            std::merge(a.begin() + std::ptrdiff_t(aFrom), a.begin() + std::ptrdiff_t(aTo),
+                       b.begin() + (from - std::ptrdiff_t(aFrom)), b.begin() + (to - std::ptrdiff_t(aTo)),
+                       out.begin() + from, less);
+        });
+        if (runs.size() % 2)
+            merged.push_back(std::move(runs.back()));
+        runs = std::move(merged);
+    }
+    return runs.empty() ? std::vector<Item>{} : std::move(runs.front());
+}
+
+// Sorts the rows of `parts` (a part a thread) by their keys, level keys by row.
+std::vector<int> sortByKeys(const std::vector<std::vector<int>> &parts, const std::vector<Key> &keyOf,
+                            bool descending)
+{
+    const auto first = std::find_if(parts.begin(), parts.end(), [](const auto &rows) { return !rows.empty(); });
+    if (first == parts.end())
+        return {};
+    // Keys share a long beginning (the searched folder): the numbers that most comparisons
+    // need start after it.
+    const Key &reference = keyOf[std::size_t(first->front())];
+    std::vector<std::size_t> shared(parts.size(), reference.size);
+    runParts(int(parts.size()), [&](int part) {
+        for (const int row : parts[std::size_t(part)])
+            shared[std::size_t(part)] = std::min(shared[std::size_t(part)], commonLength(keyOf[std::size_t(row)], reference));
+    });
+    const std::size_t from = *std::min_element(shared.begin(), shared.end());
+    const auto less = [&](const Item &a, const Item &b) {
+        if (a.head != b.head)
+            return (a.head < b.head) != descending;
+        if (const int c = compareFrom(a.key, b.key, from + 8); c != 0)
+            return (c < 0) != descending;
+        return a.row < b.row;
+    };
+    std::vector<std::vector<Item>> runs(parts.size());
+    runParts(int(parts.size()), [&](int part) {
+        std::vector<Item> &run = runs[std::size_t(part)];
+        run.reserve(parts[std::size_t(part)].size());
+        for (const int row : parts[std::size_t(part)])
+            run.push_back({headOf(keyOf[std::size_t(row)], from), keyOf[std::size_t(row)], row});
+        std::sort(run.begin(), run.end(), less);
+    });
+    const std::vector<Item> sorted = mergeRuns(std::move(runs), less);
+    std::vector<int> order;
+    order.reserve(sorted.size());
+    for (const Item &item : sorted)
+        order.push_back(item.row);
+    return order;
+}
+
+// Merges rows sorted by plain keys with rows sorted by ICU's, each of the latter placed by a
+// binary search among the former with the collator's comparison.
+std::vector<int> placeAmong(const std::vector<int> &plain, const std::vector<int> &others, bool descending,
+                            const NameCollation &collation, const std::function<CaptionBytes(int)> &captionOf)
+{
+    std::vector<std::size_t> places(others.size());
+    const int parts = partCount(qsizetype(others.size()), PlacedPerPart);
+    runParts(parts, [&](int part) {
+        NameCollation::Session session(collation);
+        const auto [first, last] = partRange(qsizetype(others.size()), part, parts);
+        for (auto placed = std::size_t(first); placed < std::size_t(last); ++placed) {
+            const int row = others[placed];
+            const QString caption = captionText(captionOf(row));
+            const auto before = [&](int plainRow, int) {
+                int c = session.compare(captionText(captionOf(plainRow)), caption);
+                if (descending)
+                    c = -c;
+                return c < 0 || (c == 0 && plainRow < row);
+            };
+            places[placed] = std::size_t(std::lower_bound(plain.begin(), plain.end(), row, before) - plain.begin());
+        }
+    });
+    std::vector<int> order;
+    order.reserve(plain.size() + others.size());
+    auto next = plain.begin();
+    for (std::size_t placed = 0; placed < others.size(); ++placed) {
+        const auto upTo = plain.begin() + std::ptrdiff_t(places[placed]);
+        order.insert(order.end(), next, upTo);
+        next = upTo;
+        order.push_back(others[placed]);
+    }
+    order.insert(order.end(), next, plain.end());
+    return order;
+}
+
+} // namespace
+
+std::vector<int> orderByCaptions(int count, bool descending, const QCollator &collator,
+                                 const std::function<CaptionBytes(int)> &captionOf)
+{
+    const NameCollation collation(collator);
+    const int parts = partCount(count, RowsPerPart);
+    std::vector<Key> keyOf(static_cast<std::size_t>(count));
+    std::vector<std::vector<uchar>> stores(static_cast<std::size_t>(parts)); // a part's keys
+    std::vector<std::vector<int>> plain(static_cast<std::size_t>(parts)), others(static_cast<std::size_t>(parts));
+    const auto makeKeys = [&](bool plainKeys) {
+        runParts(parts, [&](int part) {
+            NameCollation::Session session(collation);
+            const auto [first, last] = partRange(count, part, parts);
+            std::vector<uchar> store;
+            store.reserve(std::size_t(last - first) * 64); // a plain key of a 50-character path, say
+            std::vector<std::size_t> starts;
+            starts.reserve(std::size_t(last - first) + 1);
+            plain[std::size_t(part)].clear();
+            others[std::size_t(part)].clear();
+            std::string text;
+            for (auto row = int(first); row < int(last); ++row) {
+                const CaptionBytes caption = captionOf(row);
+                starts.push_back(store.size());
+                if (plainKeys && platform::displaysAsIs(caption.folder) && platform::displaysAsIs(caption.name)) {
+                    text.assign(caption.folder.data(), std::size_t(caption.folder.size()));
+                    text.append(caption.name.data(), std::size_t(caption.name.size()));
+                    collation.appendPlainKey(text, store);
+                    plain[std::size_t(part)].push_back(row);
+                } else {
+                    session.appendKey(captionText(caption), store);
+                    others[std::size_t(part)].push_back(row);
+                }
+            }
+            starts.push_back(store.size());
+            // Where each key lies, now that the store has stopped growing.
+            for (auto row = first; row < last; ++row) {
+                const std::size_t start = starts[std::size_t(row - first)];
+                keyOf[std::size_t(row)] = {store.data() + start, starts[std::size_t(row - first) + 1] - start};
+            }
+            stores[std::size_t(part)] = std::move(store);
+        });
+    };
+    makeKeys(collation.hasPlainKeys());
+    qsizetype placed = 0;
+    for (const std::vector<int> &rows : others)
+        placed += qsizetype(rows.size());
+    if (placed < count && placed * PlacedShare > count)
+        makeKeys(false);
+
+    const std::vector<int> byPlainKeys = sortByKeys(plain, keyOf, descending);
+    const std::vector<int> byKeys = sortByKeys(others, keyOf, descending);
+    if (byPlainKeys.empty() || byKeys.empty())
+        return byPlainKeys.empty() ? byKeys : byPlainKeys;
+    return placeAmong(byPlainKeys, byKeys, descending, collation, captionOf);
+}
+
+} // namespace brindle
