@@ -70,7 +70,7 @@ void TMainForm::startSort(brindle::SortOrder order)
     m_sortWatcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start(
-        [promise, input = brindle::sortInput(*ListView1Items, order, turnOver), rows = ListView1Items->copyRows(),
+        [promise, input = brindle::sortInput(*ListView1Items, order, turnOver), rows = ListView1Items->reordering(),
          collator = m_nameCollator]() mutable {
             try {
                 promise->addResult(brindle::prepareSort(input, std::move(rows), collator));

@@ -1,5 +1,6 @@
 #include "brindle/logic/result_model.h"
 
+#include "brindle/logic/parallel_parts.h"
 #include "brindle/logic/size_text.h"
 #include "platform/time/locale_dates.h"
 #include "platform/fs/desktop_files.h"
@@ -23,6 +24,9 @@ quint64 s_lastId = 0;
 
 // Distinct days shown are few (files share their dates); this only bounds a pathological list.
 constexpr qsizetype MaxCachedDays = 1 << 16;
+
+// Below this many rows a thread moves in a reorder, starting one would cost more than it saves.
+constexpr qsizetype RowsPerMovingPart = 50'000;
 
 // Beyond this many days from 1899 (the calendar's years 1 to 9999) a date has no text.
 constexpr double MaxShownDay = 1e7;
@@ -555,47 +559,57 @@ bool ResultModel::replacePath(const QByteArray &from, const QByteArray &to, cons
 
 void ResultModel::reorder(const std::vector<int> &order)
 {
-    Reordering prepared = copyRows();
+    Reordering prepared = reordering();
     prepared.arrange(order);
     reorder(std::move(prepared));
 }
 
-ResultModel::Reordering ResultModel::copyRows() const
+ResultModel::Reordering ResultModel::reordering() const
 {
-    Reordering copy;
-    copy.m_rows.reserve(std::size_t(m_shown));
-    for (int row = 0; row < m_shown; ++row)
-        copy.m_rows.push_back(stored(row));
-    return copy;
+    Reordering prepared;
+    prepared.m_capacity = m_rows.capacity();
+    return prepared;
 }
 
 void ResultModel::Reordering::arrange(const std::vector<int> &order)
 {
-    Q_ASSERT(order.size() == m_rows.size());
-    std::vector<StoredRow> sorted;
-    sorted.reserve(m_rows.size());
+    m_order = order;
     m_newRowOf.resize(order.size());
-    for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
+    for (std::size_t newRow = 0; newRow < order.size(); ++newRow)
         m_newRowOf[std::size_t(order[newRow])] = int(newRow);
-        sorted.push_back(m_rows[std::size_t(order[newRow])]);
-    }
-    m_rows = std::move(sorted);
+    // The room is written here, so that the interface thread does not wait for the system to
+    // find the memory. What it holds beyond the rows ordered is for the rows that come meanwhile.
+    m_rows.reserve(std::max(m_capacity, order.size()));
+    m_rows.resize(order.size());
 }
 
 void ResultModel::reorder(Reordering &&prepared)
 {
-    const std::size_t arranged = prepared.m_rows.size();
+    const std::vector<int> &order = prepared.m_order;
+    const std::size_t arranged = order.size();
     Q_ASSERT(arranged <= std::size_t(m_shown));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Rows are read in the new order, from all over the list: several threads wait on memory
+    // better than one.
+    std::vector<StoredRow> &sorted = prepared.m_rows;
+    const int parts = partCount(qsizetype(arranged), RowsPerMovingPart);
+    runParts(parts, [&](int part) {
+        const auto [first, last] = partRange(qsizetype(arranged), part, parts);
+        for (auto row = std::size_t(first); row < std::size_t(last); ++row)
+            sorted[row] = stored(order[row]);
+    });
     if (m_filter) {
         // The shown rows change places among the slots they hold; hidden rows stay where they
-        // are, and so do the rows shown since the copy.
-        for (std::size_t row = 0; row < arranged; ++row)
-            m_rows[m_visible[row]] = prepared.m_rows[row];
+        // are, and so do the rows shown since the order was taken.
+        runParts(parts, [&](int part) {
+            const auto [first, last] = partRange(qsizetype(arranged), part, parts);
+            for (auto row = std::size_t(first); row < std::size_t(last); ++row)
+                m_rows[m_visible[row]] = sorted[row];
+        });
     } else {
-        // The rows shown since the copy and the buffered ones follow, as they were.
-        prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
-        m_rows = std::move(prepared.m_rows);
+        // The rows shown since the order was taken and the buffered ones follow, as they were.
+        sorted.insert(sorted.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
+        m_rows.swap(sorted);
     }
     m_inFoundOrder = false;
     ++m_orderVersion;

@@ -183,20 +183,23 @@ public:
     // current row) move with their rows. Buffered rows stay buffered, after the reordered ones.
     void reorder(const std::vector<int> &order);
 
-    // The same reorder prepared on another thread, so that here it is one swap: a copy of the
-    // shown rows (copyRows), put in the new order there (arrange), then applied (reorder) while
-    // layoutVersion() is what it was at the copy. Rows shown since the copy follow the others.
+    // The same reorder prepared on another thread, so that here it costs the rows' moves alone,
+    // on several threads, into memory made ready there: taken here (reordering), given its order
+    // there (arrange), then applied (reorder) while layoutVersion() is what it was when it was
+    // taken. Rows shown since then follow the others.
     class Reordering {
     public:
-        // `order` as reorder takes it, for the rows copied.
+        // `order` as reorder takes it, for the rows shown when this was taken.
         void arrange(const std::vector<int> &order);
 
     private:
         friend class ResultModel;
-        std::vector<StoredRow> m_rows;
+        std::vector<int> m_order;
         std::vector<int> m_newRowOf;
+        std::vector<StoredRow> m_rows; // room for the rows in their new order, zeroed
+        std::size_t m_capacity = 0;    // what the model's rows had room for when this was taken
     };
-    Reordering copyRows() const;
+    Reordering reordering() const;
     void reorder(Reordering &&prepared);
     // Counts the changes that can leave rows out of a sorted order (rows shown, a path changed,
     // a reorder, a clear); removing rows leaves an order as it is.

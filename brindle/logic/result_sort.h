@@ -60,8 +60,8 @@ SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver = f
 // The order sortedOrder gives for the model the input was taken from. Safe on any thread.
 std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator);
 
-// A sort done away from the model, on any thread: the order, and the model's rows (copied with
-// the input) put in it, for applyOrder.
+// A sort done away from the model, on any thread: the order, and the model's reordering (taken
+// with the input) arranged in it, for applyOrder.
 struct PreparedSort {
     std::vector<int> order;
     ResultModel::Reordering rows;
@@ -79,7 +79,7 @@ std::vector<int> reversedOrder(const ResultModel &model);
 // per selected row, which would cost more than the sort itself for a large selection.
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order);
 // The same for a sort prepared elsewhere, while the model's layoutVersion() is what it was when
-// its rows were copied. Rows shown since then follow the sorted ones.
+// its input was taken. Rows shown since then follow the sorted ones.
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, PreparedSort &&sort);
 
 } // namespace brindle
