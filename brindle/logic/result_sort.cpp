@@ -1,5 +1,6 @@
 #include "brindle/logic/result_sort.h"
 
+#include "brindle/logic/list_reorder.h"
 #include "brindle/logic/name_order.h"
 #include "brindle/logic/result_model.h"
 
@@ -167,40 +168,6 @@ std::vector<int> reversedOrder(const ResultModel &model)
     return turnedOver(model.rowCount(), [&](int a, int b) { return model.samePath(a, b); });
 }
 
-namespace {
-
-// Carries the selection across `reorder`, which puts the rows in `order` (rows past its end stay).
-void keepSelection(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order,
-                   const std::function<void()> &reorder)
-{
-    std::vector<bool> wasSelected(std::size_t(model.rowCount()));
-    for (const QItemSelectionRange &range : selection.selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            wasSelected[std::size_t(row)] = true;
-    }
-    selection.clearSelection();
-    reorder();
-
-    QItemSelection runs;
-    const int lastColumn = model.columnCount() - 1;
-    const auto selectedAt = [&](std::size_t row) {
-        return wasSelected[row < order.size() ? std::size_t(order[row]) : row];
-    };
-    for (std::size_t row = 0; row < wasSelected.size();) {
-        if (!selectedAt(row)) {
-            ++row;
-            continue;
-        }
-        const std::size_t first = row;
-        while (row < wasSelected.size() && selectedAt(row))
-            ++row;
-        runs.append(QItemSelectionRange(model.index(int(first), 0), model.index(int(row) - 1, lastColumn)));
-    }
-    selection.select(runs, QItemSelectionModel::Select);
-}
-
-} // namespace
-
 PreparedSort prepareSort(const SortInput &input, ResultModel::Reordering rows, const QCollator &collator)
 {
     PreparedSort sort{sortedOrder(input, collator), std::move(rows)};
@@ -210,12 +177,11 @@ PreparedSort prepareSort(const SortInput &input, ResultModel::Reordering rows, c
 
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order)
 {
-    keepSelection(model, selection, order, [&] { model.reorder(order); });
-}
-
-void applyOrder(ResultModel &model, QItemSelectionModel &selection, PreparedSort &&sort)
-{
-    keepSelection(model, selection, sort.order, [&] { model.reorder(std::move(sort.rows)); });
+    PreparedSort sort{order, model.reordering()};
+    sort.rows.arrange(order);
+    ListReorder reorder(model, selection);
+    reorder.apply(std::move(sort));
+    reorder.finish();
 }
 
 } // namespace brindle

@@ -1,0 +1,220 @@
+#include "brindle/logic/list_reorder.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace brindle {
+
+namespace {
+
+// Runs made or dropped in one turn: a few milliseconds of work.
+constexpr std::size_t RunsPerTurn = 8192;
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The runs of rows 0 .. count - 1 for which selected(row) holds, except rows `first` to `last`.
+template <typename Selected>
+std::vector<std::pair<int, int>> runsOf(std::size_t count, const Selected &selected, int first = 1, int last = 0)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (std::size_t row = 0; row < count;) {
+        if (!selected(row) || (int(row) >= first && int(row) <= last)) {
+            ++row;
+            continue;
+        }
+        const std::size_t start = row;
+        while (row < count && selected(row) && !(int(row) >= first && int(row) <= last))
+            ++row;
+        runs.emplace_back(int(start), int(row) - 1);
+    }
+    return runs;
+}
+
+} // namespace
+
+ListReorder::ListReorder(ResultModel &model, QItemSelectionModel &selection, QObject *parent)
+    : QObject(parent), m_model(model), m_selection(selection)
+{
+    m_turns.setInterval(0);
+    connect(&m_turns, &QTimer::timeout, this, &ListReorder::turn);
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { settle(first, last, false); });
+    connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { settle(1, 0, false); });
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { settle(1, 0, true); });
+}
+
+ListReorder::~ListReorder()
+{
+    if (pending())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void ListReorder::apply(PreparedSort &&sort)
+{
+    finish();
+    m_sort = std::move(sort);
+    m_old = m_selection.selection();
+    m_wasSelected.assign(std::size_t(m_model.rowCount()), false);
+    for (const QItemSelectionRange &range : std::as_const(m_old)) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            m_wasSelected[std::size_t(row)] = true;
+    }
+    {
+        // The runs stay alive in m_old: the selection model only lets go of them.
+        const QSignalBlocker quiet(m_selection);
+        m_selection.clearSelection();
+    }
+    if (std::size_t(m_old.size()) > RunsPerTurn) {
+        setStage(Stage::DroppingOld, true);
+        return;
+    }
+    m_old = {};
+    reorder();
+}
+
+void ListReorder::finish()
+{
+    if (m_stage == Stage::DroppingOld) {
+        m_old = {};
+        reorder();
+    }
+    if (m_stage == Stage::MakingNew) {
+        makeRuns(m_runs.size());
+        selectRuns();
+    }
+}
+
+void ListReorder::turn()
+{
+    if (m_stage == Stage::DroppingOld) {
+        if (m_old.isEmpty())
+            reorder(); // a turn of its own
+        else
+            m_old.resize(std::max<qsizetype>(0, m_old.size() - qsizetype(RunsPerTurn)));
+    } else if (m_stage == Stage::MakingNew) {
+        makeRuns(std::min(m_runs.size(), m_made + RunsPerTurn));
+        if (m_made == m_runs.size())
+            selectRuns();
+    }
+}
+
+void ListReorder::reorder()
+{
+    const Stage was = m_stage;
+    m_stage = Stage::Reordering;
+    {
+        // Nothing is selected now; the current row moves with its row.
+        const QSignalBlocker quiet(m_selection);
+        m_model.reorder(std::move(m_sort.rows));
+    }
+    const std::vector<int> &order = m_sort.order;
+    m_runs = runsOf(m_wasSelected.size(), [&](std::size_t row) {
+        return m_wasSelected[row < order.size() ? std::size_t(order[row]) : row];
+    });
+    m_sort = {};
+    m_wasSelected = {};
+    m_made = 0;
+    m_stage = was;
+    if (m_runs.size() > RunsPerTurn) {
+        setStage(Stage::MakingNew, true);
+        return;
+    }
+    makeRuns(m_runs.size());
+    selectRuns();
+}
+
+void ListReorder::makeRuns(std::size_t end)
+{
+    const int lastColumn = m_model.columnCount() - 1;
+    m_ranges.reserve(qsizetype(m_runs.size()));
+    for (; m_made < end; ++m_made) {
+        const auto [first, last] = m_runs[m_made];
+        m_ranges.append(QItemSelectionRange(m_model.index(first, 0), m_model.index(last, lastColumn)));
+    }
+}
+
+void ListReorder::selectRuns(bool applied)
+{
+    {
+        const QSignalBlocker quiet(m_selection);
+        m_selection.select(m_ranges, QItemSelectionModel::Select);
+    }
+    m_ranges = {};
+    m_runs = {};
+    setStage(Stage::Idle, applied);
+}
+
+void ListReorder::setStage(Stage stage, bool applied)
+{
+    const bool was = pending();
+    m_stage = stage;
+    if (!was && pending()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_turns.start();
+    } else if (was && !pending()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_turns.stop();
+        emit done(applied);
+    }
+}
+
+void ListReorder::settle(int first, int last, bool reset)
+{
+    if (m_stage == Stage::DroppingOld) {
+        // The order no longer fits the rows: they keep theirs, and their selection, but for the
+        // rows that go.
+        m_old = {};
+        m_sort = {};
+        if (!reset)
+            m_runs = runsOf(m_wasSelected.size(), [&](std::size_t row) { return bool(m_wasSelected[row]); }, first, last);
+        m_wasSelected = {};
+        m_made = 0;
+        makeRuns(m_runs.size());
+        selectRuns(false);
+    } else if (m_stage == Stage::MakingNew) {
+        if (reset || first <= last) {
+            // Ranges made with a corner in a row that goes would be lost: they are made anew.
+            std::vector<Run> kept;
+            for (const Run &run : reset ? std::vector<Run>{} : m_runs) {
+                if (run.first < first)
+                    kept.emplace_back(run.first, std::min(run.second, first - 1));
+                if (run.second > last)
+                    kept.emplace_back(std::max(run.first, last + 1), run.second);
+            }
+            m_runs = std::move(kept);
+            m_ranges = {};
+            m_made = 0;
+        }
+        makeRuns(m_runs.size());
+        selectRuns();
+    }
+}
+
+bool ListReorder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isInput(event->type()))
+        finish();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace brindle
