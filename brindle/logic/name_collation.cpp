@@ -4,7 +4,9 @@
 #include <unicode/uset.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -50,9 +52,22 @@ NameCollation::NameCollation(const QCollator &like)
     if (like.locale().language() == QLocale::C)
         return;
     m_locale = like.locale().bcp47Name().toLatin1().replace('-', '_');
+    // Finding the table takes ICU some milliseconds, and every sort asks again: it is found once
+    // for each locale and its settings.
+    static std::mutex lock;
+    static std::map<QByteArray, std::optional<PlainWeights>> found;
+    const QByteArray settings = m_locale + char('0' + m_caseSensitive) + char('0' + m_numeric)
+                                + char('0' + m_ignorePunctuation);
+    const std::lock_guard<std::mutex> locked(lock);
+    const auto known = found.find(settings);
+    if (known != found.end()) {
+        m_plain = known->second;
+        return;
+    }
     UCollator *collator = open();
     m_plain = plainWeights(collator);
     ucol_close(collator);
+    found.emplace(settings, m_plain);
 }
 
 UCollator *NameCollation::open() const

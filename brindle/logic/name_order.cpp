@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace brindle {
@@ -20,8 +21,8 @@ constexpr int PlacedShare = 16;
 constexpr qsizetype PlacedPerPart = 500;
 
 struct Key {
-    const uchar *bytes = nullptr;
-    std::size_t size = 0;
+    const uchar *bytes;
+    std::size_t size;
 };
 
 // A row in a sort: the 8 bytes of its key after the beginning all keys share, as a number that
@@ -31,6 +32,18 @@ struct Item {
     quint64 head;
     Key key;
     int row;
+};
+
+// Sorted items in memory that is not written before the items are put in, so that each thread
+// that puts them finds its own part of it (zeroing it first would be a pass of one thread).
+struct Run {
+    std::unique_ptr<Item[]> items;
+    std::size_t size = 0;
+
+    explicit Run(std::size_t count = 0) : items(std::make_unique_for_overwrite<Item[]>(count)), size(count) {}
+    Item *begin() const { return items.get(); }
+    Item *end() const { return items.get() + size; }
+    const Item &operator[](std::size_t at) const { return items[at]; }
 };
 
 QString captionText(const CaptionBytes &caption)
@@ -64,9 +77,9 @@ int compareFrom(const Key &a, const Key &b, std::size_t from)
 
 // How many of the first k items of the merge of a and b come from a; no two items are level.
 template <typename Less>
-std::size_t splitAt(const std::vector<Item> &a, const std::vector<Item> &b, std::size_t k, const Less &less)
+std::size_t splitAt(const Run &a, const Run &b, std::size_t k, const Less &less)
 {
-    std::size_t low = k > b.size() ? k - b.size() : 0, high = std::min(k, a.size());
+    std::size_t low = k > b.size ? k - b.size : 0, high = std::min(k, a.size);
     while (low < high) {
         const std::size_t mid = (low + high + 1) / 2;
         if (less(a[mid - 1], b[k - mid]))
@@ -80,22 +93,22 @@ std::size_t splitAt(const std::vector<Item> &a, const std::vector<Item> &b, std:
 // Merges sorted runs pairwise until one is left. Each round's merges are cut into pieces for
 // all threads, each piece's start in both runs found by a binary search.
 template <typename Less>
-std::vector<Item> mergeRuns(std::vector<std::vector<Item>> runs, const Less &less)
+Run mergeRuns(std::vector<Run> runs, const Less &less)
 {
     while (runs.size() > 1) {
         const std::size_t pairs = runs.size() / 2;
-        std::vector<std::vector<Item>> merged(pairs);
+        std::vector<Run> merged;
         qsizetype total = 0;
         for (std::size_t pair = 0; pair < pairs; ++pair) {
-            merged[pair].resize(runs[2 * pair].size() + runs[2 * pair + 1].size());
-            total += qsizetype(merged[pair].size());
+            merged.emplace_back(runs[2 * pair].size + runs[2 * pair + 1].size);
+            total += qsizetype(merged.back().size);
         }
         const int piecesPerPair = std::max(1, partCount(total, RowsPerPart) / int(pairs));
         runParts(int(pairs) * piecesPerPair, [&](int piece) {
             const std::size_t pair = std::size_t(piece / piecesPerPair);
-            const std::vector<Item> &a = runs[2 * pair], &b = runs[2 * pair + 1];
-            std::vector<Item> &out = merged[pair];
-            const auto [from, to] = partRange(qsizetype(out.size()), piece % piecesPerPair, piecesPerPair);
+            const Run &a = runs[2 * pair], &b = runs[2 * pair + 1];
+            const Run &out = merged[pair];
+            const auto [from, to] = partRange(qsizetype(out.size), piece % piecesPerPair, piecesPerPair);
             const std::size_t aFrom = splitAt(a, b, std::size_t(from), less), aTo = splitAt(a, b, std::size_t(to), less);
             std::merge(a.begin() + std::ptrdiff_t(aFrom), a.begin() + std::ptrdiff_t(aTo),
                        b.begin() + (from - std::ptrdiff_t(aFrom)), b.begin() + (to - std::ptrdiff_t(aTo)),
@@ -105,7 +118,7 @@ std::vector<Item> mergeRuns(std::vector<std::vector<Item>> runs, const Less &les
             merged.push_back(std::move(runs.back()));
         runs = std::move(merged);
     }
-    return runs.empty() ? std::vector<Item>{} : std::move(runs.front());
+    return runs.empty() ? Run() : std::move(runs.front());
 }
 
 // Sorts the rows of `parts` (a part a thread) by their keys, level keys by row.
@@ -131,17 +144,18 @@ std::vector<int> sortByKeys(const std::vector<std::vector<int>> &parts, const st
             return (c < 0) != descending;
         return a.row < b.row;
     };
-    std::vector<std::vector<Item>> runs(parts.size());
+    std::vector<Run> runs;
+    for (const std::vector<int> &rows : parts)
+        runs.emplace_back(rows.size());
     runParts(int(parts.size()), [&](int part) {
-        std::vector<Item> &run = runs[std::size_t(part)];
-        run.reserve(parts[std::size_t(part)].size());
+        Item *item = runs[std::size_t(part)].begin();
         for (const int row : parts[std::size_t(part)])
-            run.push_back({headOf(keyOf[std::size_t(row)], from), keyOf[std::size_t(row)], row});
-        std::sort(run.begin(), run.end(), less);
+            *item++ = {headOf(keyOf[std::size_t(row)], from), keyOf[std::size_t(row)], row};
+        std::sort(runs[std::size_t(part)].begin(), runs[std::size_t(part)].end(), less);
     });
-    const std::vector<Item> sorted = mergeRuns(std::move(runs), less);
+    const Run sorted = mergeRuns(std::move(runs), less);
     std::vector<int> order;
-    order.reserve(sorted.size());
+    order.reserve(sorted.size);
     for (const Item &item : sorted)
         order.push_back(item.row);
     return order;

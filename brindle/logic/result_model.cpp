@@ -567,20 +567,28 @@ void ResultModel::reorder(const std::vector<int> &order)
 ResultModel::Reordering ResultModel::reordering() const
 {
     Reordering prepared;
+    prepared.m_count = std::size_t(m_shown);
     prepared.m_capacity = m_rows.capacity();
     return prepared;
 }
 
+void ResultModel::Reordering::makeRoom()
+{
+    // The room is written here, so that the interface thread does not wait for the system to
+    // find the memory. What it holds beyond the rows ordered is for the rows that come meanwhile.
+    m_rows.reserve(std::max(m_capacity, m_count));
+    m_rows.resize(m_count);
+}
+
 void ResultModel::Reordering::arrange(const std::vector<int> &order)
 {
+    Q_ASSERT(order.size() == m_count);
     m_order = order;
     m_newRowOf.resize(order.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow)
         m_newRowOf[std::size_t(order[newRow])] = int(newRow);
-    // The room is written here, so that the interface thread does not wait for the system to
-    // find the memory. What it holds beyond the rows ordered is for the rows that come meanwhile.
-    m_rows.reserve(std::max(m_capacity, order.size()));
-    m_rows.resize(order.size());
+    if (m_rows.size() != m_count)
+        makeRoom();
 }
 
 void ResultModel::reorder(Reordering &&prepared)

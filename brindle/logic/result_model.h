@@ -189,6 +189,9 @@ public:
     // taken. Rows shown since then follow the others.
     class Reordering {
     public:
+        // Makes the room ready; arrange does it where this was not called first. Safe on a
+        // thread of its own beside the computing of the order.
+        void makeRoom();
         // `order` as reorder takes it, for the rows shown when this was taken.
         void arrange(const std::vector<int> &order);
 
@@ -197,7 +200,8 @@ public:
         std::vector<int> m_order;
         std::vector<int> m_newRowOf;
         std::vector<StoredRow> m_rows; // room for the rows in their new order, zeroed
-        std::size_t m_capacity = 0;    // what the model's rows had room for when this was taken
+        std::size_t m_count = 0;       // the rows shown when this was taken
+        std::size_t m_capacity = 0;    // what the model's rows had room for then
     };
     Reordering reordering() const;
     void reorder(Reordering &&prepared);

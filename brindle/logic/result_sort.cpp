@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <limits>
 
 namespace brindle {
@@ -170,9 +171,12 @@ std::vector<int> reversedOrder(const ResultModel &model)
 
 PreparedSort prepareSort(const SortInput &input, ResultModel::Reordering rows, const QCollator &collator)
 {
-    PreparedSort sort{sortedOrder(input, collator), std::move(rows)};
-    sort.rows.arrange(sort.order);
-    return sort;
+    // The room for the rows, a pass of the system over fresh memory, is made beside the sort.
+    auto room = std::async([&rows] { rows.makeRoom(); });
+    std::vector<int> order = sortedOrder(input, collator);
+    room.get();
+    rows.arrange(order);
+    return {std::move(order), std::move(rows)};
 }
 
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order)
