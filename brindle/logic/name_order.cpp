@@ -19,18 +19,21 @@ constexpr qsizetype RowsPerPart = 20'000;
 // than this share of the rows needs it, every row is keyed by ICU instead.
 constexpr int PlacedShare = 16;
 constexpr qsizetype PlacedPerPart = 500;
+// How many rows ahead the bytes of a caption are fetched while keys are made.
+constexpr int ReadAhead = 16;
 
 struct Key {
     const uchar *bytes;
     std::size_t size;
 };
 
-// A row in a sort: the 8 bytes of its key after the beginning all keys share, as a number that
-// orders as they do (missing bytes count as zeros, below any), and the key, for rows whose
-// numbers tie.
+// A row in a sort, in 32 bytes: the 16 bytes of its key after the beginning that all keys
+// share, as two numbers that order as they do (missing bytes count as zeros, below any), and the
+// key, for rows whose numbers tie.
 struct Item {
-    quint64 head;
-    Key key;
+    quint64 head[2];
+    const uchar *key;
+    quint32 size;
     int row;
 };
 
@@ -133,14 +136,18 @@ std::vector<int> sortByKeys(const std::vector<std::vector<int>> &parts, const st
     const Key &reference = keyOf[std::size_t(first->front())];
     std::vector<std::size_t> shared(parts.size(), reference.size);
     runParts(int(parts.size()), [&](int part) {
+        std::size_t length = reference.size; // kept apart from the other threads' until the end
         for (const int row : parts[std::size_t(part)])
-            shared[std::size_t(part)] = std::min(shared[std::size_t(part)], commonLength(keyOf[std::size_t(row)], reference));
+            length = std::min(length, commonLength(keyOf[std::size_t(row)], reference));
+        shared[std::size_t(part)] = length;
     });
     const std::size_t from = *std::min_element(shared.begin(), shared.end());
     const auto less = [&](const Item &a, const Item &b) {
-        if (a.head != b.head)
-            return (a.head < b.head) != descending;
-        if (const int c = compareFrom(a.key, b.key, from + 8); c != 0)
+        if (a.head[0] != b.head[0])
+            return (a.head[0] < b.head[0]) != descending;
+        if (a.head[1] != b.head[1])
+            return (a.head[1] < b.head[1]) != descending;
+        if (const int c = compareFrom({a.key, a.size}, {b.key, b.size}, from + 16); c != 0)
             return (c < 0) != descending;
         return a.row < b.row;
     };
@@ -149,8 +156,10 @@ std::vector<int> sortByKeys(const std::vector<std::vector<int>> &parts, const st
         runs.emplace_back(rows.size());
     runParts(int(parts.size()), [&](int part) {
         Item *item = runs[std::size_t(part)].begin();
-        for (const int row : parts[std::size_t(part)])
-            *item++ = {headOf(keyOf[std::size_t(row)], from), keyOf[std::size_t(row)], row};
+        for (const int row : parts[std::size_t(part)]) {
+            const Key &key = keyOf[std::size_t(row)];
+            *item++ = {{headOf(key, from), headOf(key, from + 8)}, key.bytes, quint32(key.size), row};
+        }
         std::sort(runs[std::size_t(part)].begin(), runs[std::size_t(part)].end(), less);
     });
     const Run sorted = mergeRuns(std::move(runs), less);
@@ -214,20 +223,27 @@ std::vector<int> orderByCaptions(int count, bool descending, const QCollator &co
             store.reserve(std::size_t(last - first) * 64); // a plain key of a 50-character path, say
             std::vector<std::size_t> starts;
             starts.reserve(std::size_t(last - first) + 1);
-            plain[std::size_t(part)].clear();
-            others[std::size_t(part)].clear();
+            // The rows of each kind are gathered apart from the other threads' until the end.
+            std::vector<int> plainRows, otherRows;
             std::string text;
             for (auto row = int(first); row < int(last); ++row) {
+                // The rows' bytes lie all over memory once the list is sorted by another column:
+                // those a few rows on are asked for early, so that several are on their way at once.
+                if (row + ReadAhead < int(last)) {
+                    const CaptionBytes ahead = captionOf(row + ReadAhead);
+                    __builtin_prefetch(ahead.folder.data());
+                    __builtin_prefetch(ahead.name.data());
+                }
                 const CaptionBytes caption = captionOf(row);
                 starts.push_back(store.size());
                 if (plainKeys && platform::displaysAsIs(caption.folder) && platform::displaysAsIs(caption.name)) {
                     text.assign(caption.folder.data(), std::size_t(caption.folder.size()));
                     text.append(caption.name.data(), std::size_t(caption.name.size()));
                     collation.appendPlainKey(text, store);
-                    plain[std::size_t(part)].push_back(row);
+                    plainRows.push_back(row);
                 } else {
                     session.appendKey(captionText(caption), store);
-                    others[std::size_t(part)].push_back(row);
+                    otherRows.push_back(row);
                 }
             }
             starts.push_back(store.size());
@@ -237,6 +253,8 @@ std::vector<int> orderByCaptions(int count, bool descending, const QCollator &co
                 keyOf[std::size_t(row)] = {store.data() + start, starts[std::size_t(row - first) + 1] - start};
             }
             stores[std::size_t(part)] = std::move(store);
+            plain[std::size_t(part)] = std::move(plainRows);
+            others[std::size_t(part)] = std::move(otherRows);
         });
     };
     makeKeys(collation.hasPlainKeys());
