@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace brindle {
 
@@ -57,6 +60,7 @@ ListReorder::ListReorder(ResultModel &model, QItemSelectionModel &selection, QOb
 {
     m_turns.setInterval(0);
     connect(&m_turns, &QTimer::timeout, this, &ListReorder::turn);
+    connect(&selection, &QItemSelectionModel::selectionChanged, this, [this] { m_settled = true; });
     connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex &, int first, int last) { settle(first, last, false); });
     connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { settle(1, 0, false); });
@@ -131,7 +135,9 @@ void ListReorder::reorder()
     m_runs = runsOf(m_wasSelected.size(), [&](std::size_t row) {
         return m_wasSelected[row < order.size() ? std::size_t(order[row]) : row];
     });
-    m_sort = {};
+    // Giving the old rows' memory back to the system takes it several milliseconds: a worker
+    // does it.
+    QThreadPool::globalInstance()->start([old = std::make_shared<PreparedSort>(std::exchange(m_sort, {}))] {});
     m_wasSelected = {};
     m_made = 0;
     m_stage = was;
@@ -159,6 +165,18 @@ void ListReorder::selectRuns(bool applied)
         const QSignalBlocker quiet(m_selection);
         m_selection.select(m_ranges, QItemSelectionModel::Select);
     }
+    // The selection model keeps the latest runs apart from its settled ones and merges them anew
+    // each time it is read, at a cost that grows with their number. Settled, they are shared by
+    // whoever reads them next, and the next sort lets go of them at no cost. That is done in a
+    // turn of its own, unless the selection changes first (a drag selecting rows would end).
+    m_settled = false;
+    QTimer::singleShot(0, this, [this] {
+        if (m_settled)
+            return;
+        m_settled = true;
+        const QSignalBlocker quiet(m_selection);
+        m_selection.select(QItemSelection(), QItemSelectionModel::Select);
+    });
     m_ranges = {};
     m_runs = {};
     setStage(Stage::Idle, applied);

@@ -71,6 +71,7 @@ private:
     std::size_t m_made = 0;                  // the runs before it are in m_ranges
     QItemSelection m_ranges;
     QTimer m_turns;
+    bool m_settled = true; // the selection needs no settling, or has changed since it was made
 };
 
 } // namespace brindle
