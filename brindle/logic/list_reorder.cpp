@@ -1,11 +1,14 @@
 #include "brindle/logic/list_reorder.h"
 
+#include "brindle/logic/parallel_parts.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -14,7 +17,9 @@ namespace brindle {
 namespace {
 
 // Runs made or dropped in one turn: a few milliseconds of work.
-constexpr std::size_t RunsPerTurn = 8192;
+constexpr std::size_t RunsPerTurn = 4096;
+// Below this many rows a thread looks for runs, starting one would cost more than it saves.
+constexpr qsizetype RowsPerPart = 100'000;
 
 bool isInput(QEvent::Type type)
 {
@@ -35,20 +40,31 @@ bool isInput(QEvent::Type type)
     }
 }
 
-// The runs of rows 0 .. count - 1 for which selected(row) holds, except rows `first` to `last`.
-template <typename Selected>
-std::vector<std::pair<int, int>> runsOf(std::size_t count, const Selected &selected, int first = 1, int last = 0)
+// The runs of rows 0 .. count - 1 for which selected(row) holds. In a new order the rows read
+// their flags from all over, so the rows are taken in parts on several threads.
+std::vector<std::pair<int, int>> runsOf(int count, const std::function<bool(int)> &selected)
 {
-    std::vector<std::pair<int, int>> runs;
-    for (std::size_t row = 0; row < count;) {
-        if (!selected(row) || (int(row) >= first && int(row) <= last)) {
-            ++row;
-            continue;
+    const int parts = partCount(count, RowsPerPart);
+    std::vector<std::vector<std::pair<int, int>>> found(static_cast<std::size_t>(parts));
+    runParts(parts, [&](int part) {
+        const auto [first, last] = partRange(count, part, parts);
+        std::vector<std::pair<int, int>> runs; // apart from the other threads' until the end
+        for (auto row = int(first); row < int(last); ++row) {
+            if (!selected(row))
+                continue;
+            if (!runs.empty() && runs.back().second == row - 1)
+                runs.back().second = row;
+            else
+                runs.emplace_back(row, row);
         }
-        const std::size_t start = row;
-        while (row < count && selected(row) && !(int(row) >= first && int(row) <= last))
-            ++row;
-        runs.emplace_back(int(start), int(row) - 1);
+        found[std::size_t(part)] = std::move(runs);
+    });
+    std::vector<std::pair<int, int>> runs;
+    for (const auto &part : found) {
+        auto next = part.begin();
+        if (next != part.end() && !runs.empty() && runs.back().second == next->first - 1)
+            runs.back().second = (next++)->second; // a run across the parts' border
+        runs.insert(runs.end(), next, part.end());
     }
     return runs;
 }
@@ -78,10 +94,10 @@ void ListReorder::apply(PreparedSort &&sort)
     finish();
     m_sort = std::move(sort);
     m_old = m_selection.selection();
-    m_wasSelected.assign(std::size_t(m_model.rowCount()), false);
+    m_wasSelected.assign(std::size_t(m_model.rowCount()), 0);
     for (const QItemSelectionRange &range : std::as_const(m_old)) {
         for (int row = range.top(); row <= range.bottom(); ++row)
-            m_wasSelected[std::size_t(row)] = true;
+            m_wasSelected[std::size_t(row)] = 1;
     }
     {
         // The runs stay alive in m_old: the selection model only lets go of them.
@@ -132,8 +148,8 @@ void ListReorder::reorder()
         m_model.reorder(std::move(m_sort.rows));
     }
     const std::vector<int> &order = m_sort.order;
-    m_runs = runsOf(m_wasSelected.size(), [&](std::size_t row) {
-        return m_wasSelected[row < order.size() ? std::size_t(order[row]) : row];
+    m_runs = runsOf(int(m_wasSelected.size()), [&](int row) {
+        return m_wasSelected[std::size_t(row) < order.size() ? std::size_t(order[std::size_t(row)]) : std::size_t(row)] != 0;
     });
     // Giving the old rows' memory back to the system takes it several milliseconds: a worker
     // does it.
@@ -204,7 +220,9 @@ void ListReorder::settle(int first, int last, bool reset)
         m_old = {};
         m_sort = {};
         if (!reset)
-            m_runs = runsOf(m_wasSelected.size(), [&](std::size_t row) { return bool(m_wasSelected[row]); }, first, last);
+            m_runs = runsOf(int(m_wasSelected.size()), [&](int row) {
+                return m_wasSelected[std::size_t(row)] != 0 && (row < first || row > last);
+            });
         m_wasSelected = {};
         m_made = 0;
         makeRuns(m_runs.size());

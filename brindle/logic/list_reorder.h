@@ -65,7 +65,7 @@ private:
     QItemSelectionModel &m_selection;
     Stage m_stage = Stage::Idle;
     PreparedSort m_sort;
-    std::vector<bool> m_wasSelected;
+    std::vector<char> m_wasSelected; // of each row before, whether it was selected
     QItemSelection m_old;                    // the runs selected before, being dropped
     std::vector<Run> m_runs;                 // to select
     std::size_t m_made = 0;                  // the runs before it are in m_ranges

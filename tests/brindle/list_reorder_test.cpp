@@ -155,3 +155,23 @@ TEST_F(ListReorderTest, ANewListEndsTheSort)
 }
 
 } // namespace
+
+TEST(ListReorder, ARunAcrossThePartsThatLookForRunsStaysOne)
+{
+    // Rows are looked through in parts of at least 100,000, one a thread.
+    constexpr int Rows = 300'000;
+    ResultModel model;
+    for (int row = 0; row < Rows; ++row)
+        model.append("/d/" + QByteArray::number(row), {0, 0, 0});
+    model.flush();
+    QItemSelectionModel selection(&model);
+    selection.select(QItemSelection(model.index(0, 0), model.index(Rows * 2 / 3 - 1, model.columnCount() - 1)),
+                     QItemSelectionModel::Select);
+    std::vector<int> order(Rows);
+    std::iota(order.rbegin(), order.rend(), 0);
+    brindle::applyOrder(model, selection, order);
+    const QItemSelection runs = selection.selection();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].top(), Rows / 3);
+    EXPECT_EQ(runs[0].bottom(), Rows - 1);
+}
