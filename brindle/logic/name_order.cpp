@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace brindle {
 
@@ -21,6 +22,8 @@ constexpr int PlacedShare = 16;
 constexpr qsizetype PlacedPerPart = 500;
 // How many rows ahead the bytes of a caption are fetched while keys are made.
 constexpr int ReadAhead = 16;
+// Items sampled for each bucket of the sort: the more, the more even the buckets.
+constexpr std::size_t SamplesPerBucket = 256;
 
 struct Key {
     const uchar *bytes;
@@ -37,8 +40,8 @@ struct Item {
     int row;
 };
 
-// Sorted items in memory that is not written before the items are put in, so that each thread
-// that puts them finds its own part of it (zeroing it first would be a pass of one thread).
+// Items in memory that is not written before the items are put in, so that each thread that
+// puts them finds its own part of it (zeroing it first would be a pass of one thread).
 struct Run {
     std::unique_ptr<Item[]> items;
     std::size_t size = 0;
@@ -78,50 +81,71 @@ int compareFrom(const Key &a, const Key &b, std::size_t from)
     return (sizeA > sizeB) - (sizeA < sizeB);
 }
 
-// How many of the first k items of the merge of a and b come from a; no two items are level.
+// Sorts the items of `parts` (a part a thread) into one run, as a sample sort: items picked
+// evenly from all parts and sorted give a bound between each two of as many buckets as there are
+// parts; each part's items go to their buckets, each bucket's place in the run known from the
+// counts; then each bucket is sorted by a thread of its own. The items cross memory once, where
+// merging the sorted parts pairwise would take them across once a round.
 template <typename Less>
-std::size_t splitAt(const Run &a, const Run &b, std::size_t k, const Less &less)
+Run sortParts(const std::vector<Run> &parts, const Less &less)
 {
-    std::size_t low = k > b.size ? k - b.size : 0, high = std::min(k, a.size);
-    while (low < high) {
-        const std::size_t mid = (low + high + 1) / 2;
-        if (less(a[mid - 1], b[k - mid]))
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return low;
-}
-
-// Merges sorted runs pairwise until one is left. Each round's merges are cut into pieces for
-// all threads, each piece's start in both runs found by a binary search.
-template <typename Less>
-Run mergeRuns(std::vector<Run> runs, const Less &less)
-{
-    while (runs.size() > 1) {
-        const std::size_t pairs = runs.size() / 2;
-        std::vector<Run> merged;
-        qsizetype total = 0;
-        for (std::size_t pair = 0; pair < pairs; ++pair) {
-            merged.emplace_back(runs[2 * pair].size + runs[2 * pair + 1].size);
-            total += qsizetype(merged.back().size);
+    const std::size_t buckets = parts.size();
+    std::size_t total = 0;
+    for (const Run &part : parts)
+        total += part.size;
+    Run sorted(total);
+    if (total == 0)
+        return sorted;
+    std::vector<Item> bounds;
+    if (buckets > 1) {
+        std::vector<Item> sample;
+        const std::size_t step = std::max<std::size_t>(1, total / (buckets * SamplesPerBucket));
+        std::size_t skip = 0;
+        for (const Run &part : parts) {
+            for (; skip < part.size; skip += step)
+                sample.push_back(part[skip]);
+            skip -= part.size;
         }
-        const int piecesPerPair = std::max(1, partCount(total, RowsPerPart) / int(pairs));
-        runParts(int(pairs) * piecesPerPair, [&](int piece) {
-            const std::size_t pair = std::size_t(piece / piecesPerPair);
-            const Run &a = runs[2 * pair], &b = runs[2 * pair + 1];
-            const Run &out = merged[pair];
-            const auto [from, to] = partRange(qsizetype(out.size), piece % piecesPerPair, piecesPerPair);
-            const std::size_t aFrom = splitAt(a, b, std::size_t(from), less), aTo = splitAt(a, b, std::size_t(to), less);
-            std::merge(a.begin() + std::ptrdiff_t(aFrom), a.begin() + std::ptrdiff_t(aTo),
-                       b.begin() + (from - std::ptrdiff_t(aFrom)), b.begin() + (to - std::ptrdiff_t(aTo)),
-                       out.begin() + from, less);
-        });
-        if (runs.size() % 2)
-            merged.push_back(std::move(runs.back()));
-        runs = std::move(merged);
+        std::sort(sample.begin(), sample.end(), less);
+        for (std::size_t bucket = 1; bucket < buckets; ++bucket)
+            bounds.push_back(sample[sample.size() * bucket / buckets]);
     }
-    return runs.empty() ? Run() : std::move(runs.front());
+    const auto bucketOf = [&](const Item &item) {
+        return std::size_t(std::upper_bound(bounds.begin(), bounds.end(), item, less) - bounds.begin());
+    };
+    // counts[part][bucket], then where that part's items of that bucket start in `sorted`.
+    std::vector<std::vector<std::size_t>> counts(parts.size(), std::vector<std::size_t>(buckets));
+    std::vector<std::vector<quint16>> bucketsOf(parts.size());
+    runParts(int(parts.size()), [&](int part) {
+        std::vector<quint16> &of = bucketsOf[std::size_t(part)];
+        std::vector<std::size_t> count(buckets); // apart from the other threads' until the end
+        of.reserve(parts[std::size_t(part)].size);
+        for (const Item &item : parts[std::size_t(part)]) {
+            of.push_back(quint16(bucketOf(item)));
+            ++count[of.back()];
+        }
+        counts[std::size_t(part)] = std::move(count);
+    });
+    std::vector<std::size_t> bucketStarts(buckets + 1);
+    std::size_t at = 0;
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        bucketStarts[bucket] = at;
+        for (std::vector<std::size_t> &count : counts)
+            at += std::exchange(count[bucket], at);
+    }
+    bucketStarts[buckets] = at;
+    runParts(int(parts.size()), [&](int part) {
+        std::vector<std::size_t> next = counts[std::size_t(part)];
+        const std::vector<quint16> &of = bucketsOf[std::size_t(part)];
+        std::size_t index = 0;
+        for (const Item &item : parts[std::size_t(part)])
+            sorted.begin()[next[of[index++]]++] = item;
+    });
+    runParts(int(buckets), [&](int bucket) {
+        std::sort(sorted.begin() + bucketStarts[std::size_t(bucket)], sorted.begin() + bucketStarts[std::size_t(bucket) + 1],
+                  less);
+    });
+    return sorted;
 }
 
 // Sorts the rows of `parts` (a part a thread) by their keys, level keys by row.
@@ -160,9 +184,8 @@ std::vector<int> sortByKeys(const std::vector<std::vector<int>> &parts, const st
             const Key &key = keyOf[std::size_t(row)];
             *item++ = {{headOf(key, from), headOf(key, from + 8)}, key.bytes, quint32(key.size), row};
         }
-        std::sort(runs[std::size_t(part)].begin(), runs[std::size_t(part)].end(), less);
     });
-    const Run sorted = mergeRuns(std::move(runs), less);
+    const Run sorted = sortParts(runs, less);
     std::vector<int> order;
     order.reserve(sorted.size);
     for (const Item &item : sorted)
