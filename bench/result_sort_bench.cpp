@@ -13,6 +13,7 @@
 #include "brindle/logic/result_sort.h"
 #include "brindle/forms/main_form.h"
 #include "platform/fs/paths.h"
+#include "platform/widgets/report_view.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QTimer>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
