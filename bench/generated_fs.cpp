@@ -123,6 +123,7 @@ bool attributesOf(fuse_ino_t inode, struct stat *st)
     if (inode < fileInode(0)) {
         st->st_mode = S_IFDIR | 0755;
         st->st_nlink = 2;
+        st->st_mtim = st->st_ctim = st->st_atim = {1072915200, 0};
         return true;
     }
     const quint64 serial = inode - fileInode(0), noise = mixed(serial);
