@@ -236,20 +236,21 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
         // The shown rows of the run lie apart among hidden ones; those after them move up by
         // the run's length, and so do the places of the shown rows below it.
         const auto first = m_visible.begin() + row, last = first + count;
+        StoredRow *rows = m_rows.data();
         std::size_t write = *first;
         auto next = first;
-        for (std::size_t read = *first; read < m_rows.size(); ++read) {
+        for (std::size_t read = *first; read < std::size_t(m_rows.size()); ++read) {
             if (next != last && read == *next)
                 ++next;
             else
-                m_rows[write++] = m_rows[read];
+                rows[write++] = rows[read];
         }
-        m_rows.resize(write);
+        m_rows.resize(qsizetype(write));
         for (auto it = last; it != m_visible.end(); ++it)
             *it -= std::size_t(count);
         m_visible.erase(first, last);
     } else {
-        m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+        m_rows.remove(row, count);
     }
     m_shown -= count;
     m_flushed -= count;
@@ -432,7 +433,7 @@ void ResultModel::flush()
 
 bool ResultModel::keeps(std::size_t slot)
 {
-    const StoredRow &row = m_rows[slot];
+    const StoredRow &row = std::as_const(m_rows)[qsizetype(slot)];
     if (row.folder >= m_folderVerdicts.size())
         m_folderVerdicts.resize(std::size_t(m_folders.size())); // a folder that came after the filter
     // Rows come folder by folder, unless sorted by a date or the size.
@@ -568,12 +569,12 @@ int ResultModel::rowOfId(quint64 id, int hint) const
     if ((id & ~quint64(std::numeric_limits<quint32>::max())) != m_listId)
         return -1; // a row of another list
     if (m_inFoundOrder) {
-        const auto end = m_rows.begin() + m_flushed;
-        const auto it = std::lower_bound(m_rows.begin(), end, quint32(id),
+        const auto end = m_rows.cbegin() + m_flushed;
+        const auto it = std::lower_bound(m_rows.cbegin(), end, quint32(id),
                                          [](const StoredRow &row, quint32 name) { return row.name < name; });
         if (it == end || it->name != quint32(id))
             return -1;
-        const std::size_t slot = std::size_t(it - m_rows.begin());
+        const std::size_t slot = std::size_t(it - m_rows.cbegin());
         if (!m_filter)
             return int(slot);
         const auto shown = std::lower_bound(m_visible.begin(), m_visible.end(), slot);
@@ -617,7 +618,7 @@ void ResultModel::storePath(StoredRow &kept, const QByteArray &path, const platf
 
 void ResultModel::setPath(int row, const QByteArray &path, const platform::FileIdentity &identity)
 {
-    storePath(m_rows[slotOf(row)], path, identity);
+    storePath(m_rows[qsizetype(slotOf(row))], path, identity);
     const QModelIndex caption = index(row, int(ResultColumn::Name));
     emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -633,7 +634,7 @@ bool ResultModel::replacePath(const QByteArray &from, const QByteArray &to, cons
     if (!found)
         return false;
     for (std::size_t slot = 0; slot < std::size_t(m_flushed); ++slot) {
-        StoredRow &kept = m_rows[slot];
+        StoredRow &kept = m_rows[qsizetype(slot)];
         if (kept.folder == *found && nameOf(kept) == name) {
             storePath(kept, to, identity); // a hidden row: no view knows it, so none is told
             return true;
@@ -652,38 +653,41 @@ void ResultModel::reorder(const std::vector<int> &order)
 ResultModel::Reordering ResultModel::copyRows() const
 {
     Reordering copy;
-    copy.m_rows.reserve(std::size_t(m_shown));
-    for (int row = 0; row < m_shown; ++row)
-        copy.m_rows.push_back(stored(row));
+    copy.m_rows = m_rows; // the buffered rows too, which the order leaves out
+    if (m_filter)
+        copy.m_visible = m_visible;
     return copy;
 }
 
 void ResultModel::Reordering::arrange(const std::vector<int> &order)
 {
-    Q_ASSERT(order.size() == m_rows.size());
-    std::vector<StoredRow> sorted;
-    sorted.reserve(m_rows.size());
+    Q_ASSERT(m_visible.empty() ? order.size() <= std::size_t(m_rows.size()) : order.size() == m_visible.size());
+    QList<StoredRow> sorted;
+    sorted.reserve(qsizetype(order.size()));
     m_newRowOf.resize(order.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-        m_newRowOf[std::size_t(order[newRow])] = int(newRow);
-        sorted.push_back(m_rows[std::size_t(order[newRow])]);
+        const auto row = std::size_t(order[newRow]);
+        m_newRowOf[row] = int(newRow);
+        sorted.push_back(std::as_const(m_rows)[qsizetype(m_visible.empty() ? row : m_visible[row])]);
     }
     m_rows = std::move(sorted);
+    m_visible = {};
 }
 
 void ResultModel::reorder(Reordering &&prepared)
 {
-    const std::size_t arranged = prepared.m_rows.size();
+    const auto arranged = std::size_t(prepared.m_rows.size());
     Q_ASSERT(arranged <= std::size_t(m_shown));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     if (m_filter) {
         // The shown rows change places among the slots they hold; hidden rows stay where they
         // are, and so do the rows shown since the copy.
+        StoredRow *rows = m_rows.data();
         for (std::size_t row = 0; row < arranged; ++row)
-            m_rows[m_visible[row]] = prepared.m_rows[row];
+            rows[m_visible[row]] = std::as_const(prepared.m_rows)[qsizetype(row)];
     } else {
         // The rows shown since the copy and the buffered ones follow, as they were.
-        prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
+        prepared.m_rows.append(m_rows.sliced(qsizetype(arranged)));
         m_rows = std::move(prepared.m_rows);
     }
     m_inFoundOrder = false;

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QList>
 #include <QTimer>
 
 #include <functional>
@@ -186,6 +187,8 @@ public:
     // The same reorder prepared on another thread, so that here it is one swap: a copy of the
     // shown rows (copyRows), put in the new order there (arrange), then applied (reorder) while
     // layoutVersion() is what it was at the copy. Rows shown since the copy follow the others.
+    // The copy shares the model's rows until either side changes them, so making it costs next
+    // to nothing while the list stands still.
     class Reordering {
     public:
         // `order` as reorder takes it, for the rows copied.
@@ -193,7 +196,8 @@ public:
 
     private:
         friend class ResultModel;
-        std::vector<StoredRow> m_rows;
+        QList<StoredRow> m_rows;            // all the model's rows; once arranged, the shown ones in order
+        std::vector<std::size_t> m_visible; // with a filter, the slots of the rows shown
         std::vector<int> m_newRowOf;
     };
     Reordering copyRows() const;
@@ -238,7 +242,7 @@ public:
 private:
     // The place in m_rows of the shown row `row`.
     std::size_t slotOf(int row) const { return m_filter ? m_visible[std::size_t(row)] : std::size_t(row); }
-    const StoredRow &stored(int row) const { return m_rows[slotOf(row)]; }
+    const StoredRow &stored(int row) const { return m_rows[qsizetype(slotOf(row))]; }
     // Whether the filter keeps the row in slot `slot`; computes its folder's verdict once.
     bool keeps(std::size_t slot);
     quint64 idOf(const StoredRow &row) const { return m_listId | row.name; }
@@ -260,7 +264,8 @@ private:
     // Forgets what is kept beside a row that goes: its match, its wide values, its new name.
     void forget(const StoredRow &row);
 
-    std::vector<StoredRow> m_rows; // shown rows first, then the buffered ones
+    // Shown rows first, then the buffered ones; shared with a Reordering copy until changed.
+    QList<StoredRow> m_rows;
     FolderTable m_folders;
     QByteArray m_names; // the names of all rows, one after the other, each ending in a NUL byte
     // The devices of the rows' files with the high halves of their inodes, and the index of each.
