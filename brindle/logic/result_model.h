@@ -73,7 +73,7 @@ public:
     explicit ResultModel(QObject *parent = nullptr, DateFormatter formatter = {});
 
     // Without the generic bounds check through rowCount and columnCount: the view asks for the
-    // index of every row each time it lays out, so this is on the path of every batch.
+    // index of every cell it paints, and a selection for that of each row it holds.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
