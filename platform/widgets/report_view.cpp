@@ -371,7 +371,14 @@ void ReportView::updateGeometries()
     const int width = viewport()->width();
     horizontalScrollBar()->setRange(0, std::max(0, m_header->length() - width));
     horizontalScrollBar()->setPageStep(width);
-    horizontalScrollBar()->setSingleStep(std::max(width / (m_header->count() + 1), 2));
+    // A step across is a share of the view by the columns that fit in it, counted from the last.
+    int fitting = 0;
+    for (int visual = m_header->count() - 1, used = 0; visual >= 0; --visual, ++fitting) {
+        used += m_header->sectionSize(m_header->logicalIndex(visual));
+        if (used > width)
+            break;
+    }
+    horizontalScrollBar()->setSingleStep(std::max(width / (fitting + 1), 2));
     m_updatingGeometries = false;
     QAbstractItemView::updateGeometries();
     if (viewport()->size() != before && !m_regeometry) {
