@@ -1,6 +1,9 @@
 #include "platform/widgets/report_view.h"
 
+#include "platform/widgets/report_view_accessible.h"
+
 #include <QAbstractItemDelegate>
+#include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -24,6 +27,8 @@ int clampedInt(qint64 value)
 
 ReportView::ReportView(QWidget *parent) : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this))
 {
+    static const bool readable = (QAccessible::installFactory(ReportViewAccessible::create), true);
+    Q_UNUSED(readable);
     m_header->setSectionsMovable(true);
     m_header->setFirstSectionMovable(false);
     m_header->setStretchLastSection(true);

@@ -5,7 +5,8 @@
 // focus shown around the current row, no grid and no row header. It keeps nothing per row: the
 // place of a row is its index times the row height, so ten million rows cost it no more than ten,
 // and rows shown at the end cost it no layout of those before them. Vertical scrolling goes a row
-// at a time, horizontal scrolling a pixel at a time. Left and Right scroll the columns.
+// at a time, horizontal scrolling a pixel at a time. Left and Right scroll the columns. Assistive
+// technology reads it as a table (report_view_accessible.h).
 //
 //     auto *list = new platform::ReportView(parent);
 //     list->setModel(rows);

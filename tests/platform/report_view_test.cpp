@@ -1,6 +1,7 @@
 #include "platform/widgets/report_view.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -210,6 +211,30 @@ TEST_F(ReportViewTest, ADoubleClickOnAColumnsEdgeFitsItToTheRowsInView)
     const int wanted = view->fontMetrics().horizontalAdvance("999:0");
     EXPECT_GE(view->columnWidth(0), wanted);
     EXPECT_LT(view->columnWidth(0), wanted + 40);
+}
+
+TEST_F(ReportViewTest, AssistiveTechnologyReadsItAsATable)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(list, nullptr);
+    QAccessibleTableInterface *table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 1000);
+    EXPECT_EQ(table->columnCount(), 4);
+    EXPECT_EQ(table->columnDescription(0), "1");
+    QAccessibleInterface *cell = table->cellAt(2, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "2:1");
+    EXPECT_EQ(cell->rect().topLeft(), view->viewport()->mapToGlobal(view->visualRect(at(2, 1)).topLeft()));
+    EXPECT_EQ(list->indexOfChild(cell), 2 * 4 + 1);
+
+    view->setColumnHidden(0, true);
+    EXPECT_EQ(table->columnCount(), 3) << "the columns shown";
+    EXPECT_EQ(table->cellAt(2, 0)->text(QAccessible::Name), "2:1");
+    ASSERT_TRUE(table->selectRow(5));
+    EXPECT_EQ(table->selectedRows(), QList<int>{5});
+    EXPECT_TRUE(table->cellAt(5, 2)->tableCellInterface()->isSelected());
+    EXPECT_TRUE(table->cellAt(5, 2)->state().selected);
 }
 
 } // namespace
