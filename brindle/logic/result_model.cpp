@@ -269,9 +269,8 @@ quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, co
                             const platform::FileIdentity &identity, quint64 size)
 {
     // A walk hands all the files of one folder in a row.
-    if (folder != m_lastFolder.second || m_lastFolder.second.isNull()) {
+    if (folder != m_lastFolder.second || m_lastFolder.second.isNull())
         m_lastFolder = {m_folders.add(folder, identity.rootLength), folder};
-    }
     return store(m_lastFolder.first, name, dates, identity, size);
 }
 
@@ -289,7 +288,7 @@ quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dat
     StoredRow row{};
     row.name = storeName(name);
     row.folder = folder;
-    WideRow values{{}, size, identity.known() ? identity.device : 0, identity.inode};
+    RowValues values{{}, size, identity.known() ? identity.device : 0, identity.inode};
     for (std::size_t i = 0; i < dates.size(); ++i)
         values.times[i] = packTime(dates[i]);
     setValues(row, values, identity.known() && identity.regular);
@@ -325,7 +324,7 @@ std::optional<quint16> ResultModel::deviceIndex(quint64 device, quint32 inodeHig
     return m_lastDevice = quint16(m_devices.size());
 }
 
-void ResultModel::setValues(StoredRow &row, const WideRow &values, bool regular)
+void ResultModel::setValues(StoredRow &row, const RowValues &values, bool regular)
 {
     const quint16 kept = row.device & RenamedBit;
     std::array<quint32, DateColumnCount> times{};
@@ -355,11 +354,11 @@ void ResultModel::setValues(StoredRow &row, const WideRow &values, bool regular)
     row.times = times;
 }
 
-ResultModel::WideRow ResultModel::valuesOf(const StoredRow &row) const
+ResultModel::RowValues ResultModel::valuesOf(const StoredRow &row) const
 {
     if (row.device & WideBit)
         return m_wide.value(row.name);
-    WideRow values{{}, sizeOf(row), 0, 0};
+    RowValues values{{}, sizeOf(row), 0, 0};
     for (std::size_t i = 0; i < row.times.size(); ++i)
         values.times[i] = expandTime(row.times[i]);
     if (const quint16 index = row.device & DeviceMask) {
@@ -381,7 +380,7 @@ platform::FileIdentity ResultModel::identityAt(int row) const
 {
     const StoredRow &kept = stored(row);
     const quint32 root = m_folders.rootLength(kept.folder);
-    const WideRow values = valuesOf(kept);
+    const RowValues values = valuesOf(kept);
     if (values.inode == 0)
         return {0, 0, false, root};
     return {values.device, values.inode, (kept.device & RegularBit) != 0, root};
@@ -608,7 +607,7 @@ void ResultModel::storePath(StoredRow &kept, const QByteArray &path, const platf
     const quint32 at = storeName(name);
     m_renamed.insert(kept.name, at);
     kept.device |= RenamedBit;
-    WideRow values = valuesOf(kept);
+    RowValues values = valuesOf(kept);
     values.device = identity.known() ? identity.device : 0;
     values.inode = identity.inode;
     setValues(kept, values, identity.known() && identity.regular);

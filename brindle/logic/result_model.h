@@ -54,8 +54,8 @@ private:
         quint32 sizeLow;
         std::array<quint32, DateColumnCount> times; // see compactTime in the .cpp
     };
-    // A row's values where they do not fit its fields.
-    struct WideRow {
+    // A row's values in full, kept beside the row where they do not fit its fields.
+    struct RowValues {
         std::array<quint64, DateColumnCount> times; // to the second: see packTime in the .cpp
         quint64 size;
         quint64 device;
@@ -256,8 +256,8 @@ private:
     // none when the table is full.
     std::optional<quint16> deviceIndex(quint64 device, quint32 inodeHigh);
     // Puts `values` in the fields of `row`, or beside it where they do not fit.
-    void setValues(StoredRow &row, const WideRow &values, bool regular);
-    WideRow valuesOf(const StoredRow &row) const;
+    void setValues(StoredRow &row, const RowValues &values, bool regular);
+    RowValues valuesOf(const StoredRow &row) const;
     void storePath(StoredRow &row, const QByteArray &path, const platform::FileIdentity &identity);
     platform::DateTime timeOf(int row, int dateIndex) const;
     QString dayText(platform::DateTime value) const;
@@ -274,9 +274,9 @@ private:
     quint16 m_lastDevice = 0;
     // The folder rows came from last, with its path.
     std::pair<quint32, QByteArray> m_lastFolder;
-    QHash<quint32, WideRow> m_wide;     // by the rows' ids in the list
-    QHash<quint32, quint32> m_renamed;  // where the name of a renamed row starts now, by its id
-    quint64 m_listId;                   // the number of this list in the upper half
+    QHash<quint32, RowValues> m_wide;  // of the rows whose values do not fit, by their ids in the list
+    QHash<quint32, quint32> m_renamed; // where the name of a renamed row starts now, by its id
+    quint64 m_listId;                  // the number of this list, in the upper half
     int m_shown = 0;   // rows in the view
     int m_flushed = 0; // rows of m_rows past the buffer, shown or hidden by the filter
     quint64 m_shownSize = 0;
