@@ -10,12 +10,9 @@
 
 namespace brindle {
 
-FolderTable::FolderTable()
-    : m_folders{{0, 0, 0}}, m_index(0, ChildHash{this}, ChildEqual{this})
-{
-}
+FolderTable::FolderTable() : m_folders{{0, 0, 0}}, m_index(16, 0) {}
 
-std::size_t FolderTable::ChildHash::operator()(const Child &child) const
+std::size_t FolderTable::hashOf(const Child &child)
 {
     return qHashMulti(0, child.parent, child.segment);
 }
@@ -38,6 +35,27 @@ qsizetype segmentEnd(QByteArrayView path, qsizetype start)
 
 } // namespace
 
+std::size_t FolderTable::slotOf(const Child &child) const
+{
+    const std::size_t mask = m_index.size() - 1;
+    std::size_t slot = hashOf(child) & mask;
+    while (m_index[slot] != 0 && !(childOf(m_index[slot]) == child))
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void FolderTable::index(quint32 folder)
+{
+    if (2 * (m_folders.size() - 1) > m_index.size()) {
+        std::vector<quint32> kept(2 * m_index.size(), 0);
+        std::swap(kept, m_index);
+        for (const quint32 old : kept)
+            if (old != 0)
+                m_index[slotOf(childOf(old))] = old;
+    }
+    m_index[slotOf(childOf(folder))] = folder;
+}
+
 quint32 FolderTable::add(QByteArrayView path, quint32 rootLength)
 {
     quint32 folder = 0;
@@ -45,8 +63,8 @@ quint32 FolderTable::add(QByteArrayView path, quint32 rootLength)
         if ((end = segmentEnd(path, start)) == 0)
             throw std::invalid_argument("a folder's path ends in '/'");
         const QByteArrayView segment = path.sliced(start, end - start);
-        if (const auto it = m_index.find(Child{folder, segment}); it != m_index.end()) {
-            folder = *it;
+        if (const quint32 known = m_index[slotOf({folder, segment})]) {
+            folder = known;
             continue;
         }
         if (quint64(m_segments.size()) + quint64(segment.size()) > std::numeric_limits<quint32>::max())
@@ -54,7 +72,7 @@ quint32 FolderTable::add(QByteArrayView path, quint32 rootLength)
         m_folders.push_back({folder, quint32(m_segments.size()), NoRoot});
         m_segments.append(segment);
         folder = quint32(m_folders.size() - 1);
-        m_index.insert(folder);
+        index(folder);
     }
     if (quint32 &root = m_folders[folder].root; root == NoRoot)
         root = std::min(rootLength, quint32(path.size()));
@@ -67,10 +85,9 @@ std::optional<quint32> FolderTable::find(QByteArrayView path) const
     for (qsizetype start = 0, end; start < path.size(); start = end) {
         if ((end = segmentEnd(path, start)) == 0)
             return std::nullopt;
-        const auto it = m_index.find(Child{folder, path.sliced(start, end - start)});
-        if (it == m_index.end())
+        folder = m_index[slotOf({folder, path.sliced(start, end - start)})];
+        if (folder == 0)
             return std::nullopt;
-        folder = *it;
     }
     return folder;
 }
@@ -103,7 +120,7 @@ std::vector<QByteArray> FolderTable::paths() const
 void FolderTable::clear()
 {
     // Gives the memory back, not only the contents.
-    m_index = decltype(m_index)(0, ChildHash{this}, ChildEqual{this});
+    m_index = std::vector<quint32>(16, 0);
     m_folders = {{0, 0, 0}};
     m_segments = {};
 }

@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace brindle {
@@ -44,31 +43,25 @@ private:
     };
     static constexpr quint32 NoRoot = ~quint32(0);
 
-    // A child looked for by its parent and last segment.
+    // A folder as its parent and its last segment.
     struct Child {
         quint32 parent;
         QByteArrayView segment;
+        bool operator==(const Child &) const = default;
     };
-    struct ChildHash {
-        using is_transparent = void;
-        const FolderTable *table;
-        std::size_t operator()(quint32 folder) const { return (*this)(table->childOf(folder)); }
-        std::size_t operator()(const Child &child) const;
-    };
-    struct ChildEqual {
-        using is_transparent = void;
-        const FolderTable *table;
-        bool operator()(quint32 a, quint32 b) const { return a == b; }
-        bool operator()(const Child &a, quint32 b) const { return same(a, table->childOf(b)); }
-        bool operator()(quint32 a, const Child &b) const { return same(table->childOf(a), b); }
-        static bool same(const Child &a, const Child &b) { return a.parent == b.parent && a.segment == b.segment; }
-    };
-
     Child childOf(quint32 folder) const;
+    static std::size_t hashOf(const Child &child);
+    // The slot of m_index that holds `child`, or the empty one where it would go.
+    std::size_t slotOf(const Child &child) const;
+    // Puts the folder added last in m_index.
+    void index(quint32 folder);
 
     std::vector<Folder> m_folders;
     QByteArray m_segments; // the last segments of all folders but 0, one after the other
-    std::unordered_set<quint32, ChildHash, ChildEqual> m_index; // every folder but 0
+    // Every folder but 0, by the hash of its parent and segment: open addressing over a power of
+    // two of slots, at most half of them taken, 0 for an empty one. Four bytes a slot, where a
+    // node-based set would allocate some forty a folder.
+    std::vector<quint32> m_index;
 };
 
 } // namespace brindle

@@ -50,3 +50,21 @@ TEST(FolderTable, AFolderKeepsTheRootItCameWithFirst)
     EXPECT_FALSE(folders.find("/a/").has_value());
     EXPECT_EQ(folders.path(folders.add("/x/", 1)), "/x/");
 }
+
+TEST(FolderTable, FindsEachOfManyFoldersAgain)
+{
+    // Enough to grow the index many times over, in a tree of siblings with the same names.
+    FolderTable folders;
+    std::vector<std::pair<QByteArray, quint32>> added;
+    for (int top = 0; top < 100; ++top)
+        for (int sub = 0; sub < 100; ++sub) {
+            const QByteArray path = "/data/d" + QByteArray::number(top) + "/s" + QByteArray::number(sub) + '/';
+            added.emplace_back(path, folders.add(path, 6));
+        }
+    EXPECT_EQ(folders.size(), 1 + 2 + 100 + 100 * 100);
+    for (const auto &[path, folder] : added) {
+        EXPECT_EQ(folders.find(path), folder);
+        EXPECT_EQ(folders.path(folder), path);
+    }
+    EXPECT_FALSE(folders.find("/data/d1/s100/").has_value());
+}
