@@ -20,7 +20,6 @@
 #include "real_tree.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,8 +28,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
