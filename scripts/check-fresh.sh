@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Proves that the test command passes on a brand-new minimal Debian 12: makes one with mmdebstrap
 # from this machine's Debian mirror, clones the current main (or the branch the first argument
-# names) into it, runs `bash .ci/run` inside with JOBS passed on when set,
-# prints the time it took and, for each test run, the counts of passed, failed and skipped tests
-# with the names of those skipped or failed, and removes it all however it ends, keeping the
-# whole log as build-fresh/ci.log.
+# names) into it, runs `bash .ci/run` inside with JOBS passed on when set, prints the time it took
+# on the clock and of the processor and, for each test run, the counts of passed, failed and
+# skipped tests with the names of those skipped or failed, and removes it all however it ends,
+# keeping the whole log as build-fresh/ci.log.
 # Needs root (or sudo); not part of .ci/run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,12 +54,14 @@ $sudo_ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
 jobs=()
 [ -z "${JOBS:-}" ] || jobs=("JOBS=$JOBS")
-start=$(date +%s)
 status=0
-$sudo_ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true "${jobs[@]}" \
+# The time on the clock and the processor time of everything it ran, to judge it against a
+# smaller machine's.
+TIMEFORMAT="check-fresh: .ci/run took %0R s, using %0U s of user and %0S s of system processor time"
+time $sudo_ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true "${jobs[@]}" \
   bash -c 'cd /src && bash .ci/run' >"$work/ci.log" 2>&1 || status=$?
 mkdir -p build-fresh && cp "$work/ci.log" build-fresh/ci.log
-echo "check-fresh: .ci/run took $(($(date +%s) - start)) s and exited $status"
+echo "check-fresh: .ci/run exited $status"
 # ctest's own summary of each run: "N% tests passed, F tests failed out of T", then the lists of
 # tests that did not run and that failed.
 awk '
