@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,16 @@ TEST_F(Form1Test, HasTheGivenLayout)
     EXPECT_EQ(form.Command1->text(), "&Show Message");
     EXPECT_TRUE(form.Command1->isDefault());
     EXPECT_EQ(form.Text1->text(), "");
+}
+
+TEST_F(Form1Test, TheCaptionFitsInsideTheButtonsFrame)
+{
+    QStyleOptionButton option;
+    option.initFrom(form.Command1);
+    option.text = form.Command1->text();
+    const QRect inside = form.Command1->style()->subElementRect(QStyle::SE_PushButtonContents, &option, form.Command1);
+    EXPECT_LE(form.Command1->fontMetrics().horizontalAdvance(QStringLiteral("Show Message")), inside.width());
+    EXPECT_LE(form.Command1->fontMetrics().height(), inside.height());
 }
 
 TEST_F(Form1Test, EveryWayOfPressingTheButtonSendsTheTextToANewInstance)
