@@ -2,11 +2,10 @@
 
 #include "platform/widgets/message_box.h"
 #include "quillet/form1.h"
+#include "support/captions.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,14 +41,10 @@ TEST_F(Form1Test, HasTheGivenLayout)
     EXPECT_EQ(form.Text1->text(), "");
 }
 
-TEST_F(Form1Test, TheCaptionFitsInsideTheButtonsFrame)
+TEST_F(Form1Test, ShowsTheButtonsCaptionWhole)
 {
-    QStyleOptionButton option;
-    option.initFrom(form.Command1);
-    option.text = form.Command1->text();
-    const QRect inside = form.Command1->style()->subElementRect(QStyle::SE_PushButtonContents, &option, form.Command1);
-    EXPECT_LE(form.Command1->fontMetrics().horizontalAdvance(QStringLiteral("Show Message")), inside.width());
-    EXPECT_LE(form.Command1->fontMetrics().height(), inside.height());
+    form.show();
+    EXPECT_EQ(tests::captionsCutOff(form), "");
 }
 
 TEST_F(Form1Test, EveryWayOfPressingTheButtonSendsTheTextToANewInstance)
