@@ -81,7 +81,8 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
     }
 
     ExclusionsLabel = brindle::placedLabel(
-        this, QStringLiteral("&Do not enter these folders (one a line: a name such as .git or *.bak, or a path):"), Margin, 156);
+        this, QStringLiteral("&Do not enter these folders (one a line: a name such as .git or *.bak, or a path):"),
+        Margin, 156);
     ExclusionsMemo = new QPlainTextEdit(this);
     ExclusionsMemo->setGeometry(Margin, 174, InnerWidth, 72);
     ExclusionsMemo->setTabChangesFocus(true);
@@ -94,7 +95,8 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
     OneFileSystemCheckBox->setGeometry(ToLeft, 254, 260, 17);
 
     ContainingLabel = brindle::placedLabel(this, QStringLiteral("Containing &text:"), Margin, 284);
-    ContainingEdit = placedEdit(this, FromLeft, 280, DialogWidth - Margin - FromLeft, QStringLiteral("Containing text"));
+    ContainingEdit =
+        placedEdit(this, FromLeft, 280, DialogWidth - Margin - FromLeft, QStringLiteral("Containing text"));
     ContainingEdit->setPlaceholderText(QStringLiteral("a line of the file holds this text"));
     ContainingLabel->setBuddy(ContainingEdit);
     RegexCheckBox = new QCheckBox(QStringLiteral("Regular e&xpression"), this);
