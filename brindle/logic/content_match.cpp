@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -101,8 +100,8 @@ private:
     QStringDecoder m_utf16;
 };
 
-// The line breaks in `data`, eight bytes at a time: on every file searched, this pass is as long
-// as the search itself.
+// The line breaks in `data`, eight bytes at a time: in a file larger than a slice, this pass is
+// as long as the search itself.
 qint64 countLineBreaks(const char *data, qsizetype length)
 {
     constexpr quint64 Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull, Breaks = Ones * '\n';
@@ -111,9 +110,12 @@ qint64 countLineBreaks(const char *data, qsizetype length)
     for (; i + 8 <= length; i += 8) {
         quint64 word;
         std::memcpy(&word, data + i, 8);
-        // A byte of `word ^ Breaks` is zero where a line break was; this sets its high bit.
+        // A byte of `word ^ Breaks` is zero where a line break was; this sets its high bit. The
+        // product adds the eight bits up in its top byte: std::popcount is a library call on a
+        // processor that may lack the instruction.
         const quint64 x = word ^ Breaks;
-        count += std::popcount(~(((x & ~Highs) + ~Highs) | x | ~Highs) & Highs);
+        const quint64 found = (~(((x & ~Highs) + ~Highs) | x | ~Highs) & Highs) >> 7;
+        count += qint64((found * Ones) >> 56);
     }
     for (; i < length; ++i)
         count += data[i] == '\n';
@@ -209,7 +211,7 @@ ContentMatcher::Compiled ContentMatcher::compile(const ContentCriterion &criteri
     if (criterion.text.contains(u'\n') || criterion.text.contains(u'\r'))
         return {nullptr, QStringLiteral("The text to look for is one line: it cannot hold a line break")};
     std::unique_ptr<Pattern> pattern;
-    // A literal text that keeps its case is found with memmem; every other search goes through
+    // A plain text that keeps its case is found by LiteralSearch; every other search goes through
     // PCRE2, whose UTF mode folds case by Unicode's rules and which tolerates bytes that are not
     // UTF-8 in the files.
     if (criterion.regex || !criterion.caseSensitive) {
@@ -258,11 +260,10 @@ std::optional<ContentMatcher::Hit> ContentMatcher::find(const char *text, qsizet
         return nl ? static_cast<const char *>(nl) - text : length;
     };
     if (!m_pattern) {
-        const void *at = ::memmem(text, std::size_t(length), m_literal.constData(), std::size_t(m_literal.size()));
-        if (!at)
+        const qsizetype start = m_literal.find(text, length);
+        if (start < 0)
             return std::nullopt;
-        const qsizetype start = static_cast<const char *>(at) - text;
-        return Hit{lineStartOf(start), start, start + m_literal.size()};
+        return Hit{lineStartOf(start), start, start + m_literal.needle().size()};
     }
     struct MatchData {
         pcre2_match_data *data;
@@ -392,18 +393,9 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                                             hit->matchStart - hit->lineStart, cutBefore, piece && lineEnd == searched);
                     return result;
                 }
-                if (atEnd)
-                    break;
-                lineNumber += countLineBreaks(text.data(), searched);
-                // A piece keeps its last bytes, so a match across its end is found in the next.
-                const qsizetype keep = piece ? PieceOverlap : size - searched;
-                std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));
-                text.resize(std::size_t(keep));
-                startsLine = !piece;
             }
             if (atEnd)
                 break;
-            carried = qsizetype(text.size());
             if (stop && stop()) {
                 result.status = ContentResult::Cancelled;
                 return result;
@@ -413,6 +405,18 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                 result.status = ContentResult::Unreadable;
                 return result;
             }
+            // Most files end with the lines just searched: their breaks are never counted.
+            if (length == 0 && searched == size)
+                break;
+            if (searched > 0) {
+                lineNumber += countLineBreaks(text.data(), searched);
+                // A piece keeps its last bytes, so a match across its end is found in the next.
+                const qsizetype keep = piece ? PieceOverlap : size - searched;
+                std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));
+                text.resize(std::size_t(keep));
+                startsLine = !piece;
+            }
+            carried = qsizetype(text.size());
             decoder.append(text, carried, raw.data(), length);
         }
     } catch (const MatchFailure &) {

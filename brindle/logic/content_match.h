@@ -4,6 +4,8 @@
 // matches the regular expression). Files are read in slices of bounded size, never whole, and a
 // search in progress stops between two slices once asked to.
 
+#include "brindle/logic/literal_search.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -85,7 +87,7 @@ private:
 
     const ContentCriterion m_criterion;
     const std::unique_ptr<Pattern> m_pattern;
-    QByteArray m_literal; // the text as UTF-8, for the case-sensitive literal search
+    const LiteralSearch m_literal; // the text as UTF-8, for a plain text that keeps its case
 };
 
 // Why the criterion cannot be searched (an expression that does not compile, a line break in
