@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace brindle {
 
@@ -64,31 +64,33 @@ public:
     {
     }
 
-    void append(std::vector<char> &out, qsizetype at, const char *data, qsizetype length)
+    void append(QByteArray &out, qsizetype at, const char *data, qsizetype length)
     {
         switch (m_encoding) {
         case Encoding::Utf8:
-            out.resize(std::size_t(at + length));
+            out.resize(at + length);
             std::memcpy(out.data() + at, data, std::size_t(length));
             return;
-        case Encoding::Latin1:
-            out.resize(std::size_t(at + 2 * length));
+        case Encoding::Latin1: {
+            out.resize(at + 2 * length);
+            char *to = out.data() + at;
             for (const char *end = data + length; data != end; ++data) {
                 const auto byte = static_cast<unsigned char>(*data);
                 if (byte < 0x80) {
-                    out[std::size_t(at++)] = char(byte);
+                    *to++ = char(byte);
                 } else {
-                    out[std::size_t(at++)] = char(0xC0 | (byte >> 6));
-                    out[std::size_t(at++)] = char(0x80 | (byte & 0x3F));
+                    *to++ = char(0xC0 | (byte >> 6));
+                    *to++ = char(0x80 | (byte & 0x3F));
                 }
             }
-            out.resize(std::size_t(at));
+            out.resize(to - out.constData());
             return;
+        }
         case Encoding::Utf16LE:
         case Encoding::Utf16BE: {
             // The decoder keeps an odd byte or half a surrogate pair for the next slice.
             const QByteArray utf8 = QString(m_utf16.decode(QByteArrayView(data, length))).toUtf8();
-            out.resize(std::size_t(at + utf8.size()));
+            out.resize(at + utf8.size());
             std::memcpy(out.data() + at, utf8.constData(), std::size_t(utf8.size()));
             return;
         }
@@ -329,13 +331,15 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
 {
     ContentResult result;
     // Reused by every search on the thread: a search of many small files then allocates nothing.
-    thread_local std::vector<char> raw, text;
-    raw.resize(std::size_t(SliceBytes));
+    // Neither is filled beforehand (QByteArray::resize leaves the bytes it adds as they are): a
+    // search of a few small files on a new thread touches only the pages it reads into.
+    thread_local const std::unique_ptr<char[]> raw(new char[std::size_t(SliceBytes)]);
+    thread_local QByteArray text;
     // Reads the next slice into `raw`; its length, 0 at the end, -1 on an error.
     const auto readSlice = [&](qsizetype want) -> qsizetype {
         qsizetype got = 0;
         while (got < want) {
-            const ssize_t n = ::read(fd, raw.data() + got, std::size_t(want - got));
+            const ssize_t n = ::read(fd, raw.get() + got, std::size_t(want - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -359,7 +363,7 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
         return result;
     }
     qsizetype skip = 0;
-    const std::optional<Encoding> encoding = encodingOf(raw.data(), length, length < BinaryProbeBytes, m_criterion, skip);
+    const std::optional<Encoding> encoding = encodingOf(raw.get(), length, length < BinaryProbeBytes, m_criterion, skip);
     if (!encoding) {
         result.status = ContentResult::Skipped;
         return result;
@@ -368,11 +372,11 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
     qsizetype carried = 0;     // bytes of `text` left from the slices before: part of one line
     qint64 lineNumber = 1;     // of text[0]
     bool startsLine = true;    // text[0] begins a line (not the middle of a long one)
-    decoder.append(text, 0, raw.data() + skip, length - skip);
+    decoder.append(text, 0, raw.get() + skip, length - skip);
     try {
         for (;;) {
             const bool atEnd = length == 0;
-            const qsizetype size = qsizetype(text.size());
+            const qsizetype size = text.size();
             const void *lastBreak = atEnd ? nullptr : ::memrchr(text.data() + carried, '\n', std::size_t(size - carried));
             // What to search now: the complete lines, everything at the end of the file, or a
             // piece of a line grown too long to wait for its end.
@@ -413,11 +417,11 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                 // A piece keeps its last bytes, so a match across its end is found in the next.
                 const qsizetype keep = piece ? PieceOverlap : size - searched;
                 std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));
-                text.resize(std::size_t(keep));
+                text.resize(keep);
                 startsLine = !piece;
             }
-            carried = qsizetype(text.size());
-            decoder.append(text, carried, raw.data(), length);
+            carried = text.size();
+            decoder.append(text, carried, raw.get(), length);
         }
     } catch (const MatchFailure &) {
         // The expression gave up on this file (its backtracking limit): it was not searched.
