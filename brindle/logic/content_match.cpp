@@ -324,10 +324,10 @@ ContentResult ContentMatcher::searchFile(const QByteArray &path, const std::func
     }
     if (st.st_size > SliceBytes)
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return searchFd(fd.get(), stop);
+    return searchFd(fd.get(), st.st_size, stop);
 }
 
-ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop) const
+ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::function<bool()> &stop) const
 {
     ContentResult result;
     // Reused by every search on the thread: a search of many small files then allocates nothing.
@@ -335,10 +335,12 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
     // search of a few small files on a new thread touches only the pages it reads into.
     thread_local const std::unique_ptr<char[]> raw(new char[std::size_t(SliceBytes)]);
     thread_local QByteArray text;
-    // Reads the next slice into `raw`; its length, 0 at the end, -1 on an error.
+    // Reads the next slice into `raw`; its length, 0 at the end, -1 on an error. A file read up
+    // to the size it had when opened takes no further read to find its end: most files are
+    // searched in one read. (A size of 0 says nothing: files of /proc have it.)
     const auto readSlice = [&](qsizetype want) -> qsizetype {
         qsizetype got = 0;
-        while (got < want) {
+        while (got < want && !(fileSize > 0 && result.bytesRead + got >= fileSize)) {
             const ssize_t n = ::read(fd, raw.get() + got, std::size_t(want - got));
             if (n < 0 && errno == EINTR)
                 continue;

@@ -68,12 +68,14 @@ public:
     ContentMatcher &operator=(const ContentMatcher &) = delete;
 
     // Searches the file at `path` (following a final link; anything but a regular file is
-    // skipped, and a FIFO is never waited on). `stop` is asked before each slice after the first.
+    // skipped, and a FIFO is never waited on) up to its end, or up to its size when it was
+    // opened if it had one. `stop` is asked before each slice after the first.
     ContentResult searchFile(const QByteArray &path, const std::function<bool()> &stop = {}) const;
-    // The same over an open descriptor, read from its current offset.
-    ContentResult searchFd(int fd, const std::function<bool()> &stop = {}) const;
 
 private:
+    // The same over an open descriptor, read from its current offset, of a file of `fileSize`.
+    ContentResult searchFd(int fd, qint64 fileSize, const std::function<bool()> &stop) const;
+
     struct Pattern;
     ContentMatcher(const ContentCriterion &criterion, std::unique_ptr<Pattern> pattern);
 

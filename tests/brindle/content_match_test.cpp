@@ -177,6 +177,14 @@ TEST_F(ContentMatchTest, ALongLineIsSearchedInPiecesAndCutForDisplay)
     EXPECT_LE(result.line.size(), ContentMatcher::ShownLineChars + 2);
 }
 
+// A file of /proc tells a size of 0 and holds text all the same: it is read to its end.
+TEST_F(ContentMatchTest, AFileWithoutASizeIsReadToItsEnd)
+{
+    const ContentResult result = ContentMatcher::compile(withCase("VmRSS:")).matcher->searchFile("/proc/self/status");
+    EXPECT_EQ(result.status, ContentResult::Matched);
+    EXPECT_TRUE(result.line.startsWith(QStringLiteral("VmRSS:"))) << result.line.toStdString();
+}
+
 TEST_F(ContentMatchTest, AFifoIsSkippedNotWaitedOn)
 {
     tree.fifo("pipe");
