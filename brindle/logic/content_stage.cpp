@@ -24,18 +24,19 @@ ContentStage::~ContentStage()
 
 void ContentStage::start(Batch &batch)
 {
-    std::vector<QByteArray> paths;
-    paths.reserve(batch.files.size());
-    for (const File &file : batch.files)
-        paths.push_back(file.directory + file.entry.name);
-    const QByteArray subject = paths.front();
-    batch.call.emplace(m_calls, subject, [matcher = m_matcher, cancelled = m_cancelled, paths = std::move(paths)] {
+    const File &first = batch.files->front();
+    batch.call.emplace(m_calls, first.directory + first.entry.name,
+                       [matcher = m_matcher, cancelled = m_cancelled, files = std::shared_ptr<const std::vector<File>>(batch.files)] {
         const std::function<bool()> stop = [&cancelled] { return cancelled->load(std::memory_order_relaxed); };
+        // The paths are made here, off the interface thread, in one buffer.
+        thread_local QByteArray path;
         std::vector<ContentResult> results;
-        results.reserve(paths.size());
-        for (const QByteArray &path : paths) {
+        results.reserve(files->size());
+        for (const File &file : *files) {
             if (stop())
                 break;
+            path.resize(0);
+            path.append(file.directory).append(file.entry.name);
             results.push_back(matcher->searchFile(path, stop));
         }
         return results;
@@ -58,14 +59,14 @@ bool ContentStage::add(File file)
     if (m_queue.empty() || m_queue.back().call)
         m_queue.emplace_back();
     m_queue.back().bytes += file.entry.size;
-    m_queue.back().files.push_back(std::move(file));
+    m_queue.back().files->push_back(std::move(file));
     if (!handBack(false))
         return false;
     // A batch starts once it is full, or at once while no worker has anything to do: a walk
     // that finds files slowly has each searched as it comes, a fast one hands them over in
     // batches, a hand-over costing about as much as searching a small file.
     Batch &filling = m_queue.back();
-    const bool full = filling.files.size() >= MaxBatchFiles || filling.bytes >= MaxBatchBytes;
+    const bool full = filling.files->size() >= MaxBatchFiles || filling.bytes >= MaxBatchBytes;
     if (!full && m_running > 0)
         return true;
     if (m_running >= m_maxRunning && !handBack(true))
@@ -109,9 +110,9 @@ bool ContentStage::handBack(bool wait)
             ContentResult &result = (*results)[i];
             if (result.status == ContentResult::Unreadable) {
                 ++m_notRead;
-                m_receiver.notRead(batch.files[i], result.error);
+                m_receiver.notRead((*batch.files)[i], result.error);
             } else if (result.status == ContentResult::Matched
-                       && !m_receiver.matched(std::move(batch.files[i]), std::move(result))) {
+                       && !m_receiver.matched(std::move((*batch.files)[i]), std::move(result))) {
                 return stop();
             }
         }

@@ -43,8 +43,10 @@ public:
     };
 
     // Files searched one after another on a worker in one hand-over, at most, and the bytes
-    // after which a batch is full.
-    static constexpr std::size_t MaxBatchFiles = 64;
+    // after which a batch is full. A hand-over wakes a worker, which costs the interface thread
+    // about as much as the search of a small file costs the worker: a walk that finds small
+    // files fast hands them over a few hundred at a time.
+    static constexpr std::size_t MaxBatchFiles = 256;
     static constexpr qint64 MaxBatchBytes = 4 * 1024 * 1024;
 
     ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver);
@@ -64,7 +66,8 @@ public:
 
 private:
     struct Batch {
-        std::vector<File> files;
+        // Shared with the worker that searches them, which reads their paths.
+        std::shared_ptr<std::vector<File>> files = std::make_shared<std::vector<File>>();
         qint64 bytes = 0;
         std::optional<platform::BlockingCall<std::vector<ContentResult>>> call;
     };
