@@ -3,11 +3,65 @@
 #include <QThread>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 namespace brindle {
 
+namespace {
+
+// Runs the batches on at most `runs` workers of `under` at once, each worker taking one batch
+// after another while any is in line: a batch handed over while they are all busy wakes none.
+// Waking a worker costs the interface thread as much as searching a few files costs a worker.
+class BatchRuns final : public platform::CallExecutor, public std::enable_shared_from_this<BatchRuns> {
+public:
+    BatchRuns(platform::Executor under, std::size_t runs) : m_under(std::move(under)), m_runs(runs) {}
+
+    void start(std::vector<std::shared_ptr<platform::detail::CallState>> states) const override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            for (std::shared_ptr<platform::detail::CallState> &state : states)
+                m_line.push_back(std::move(state));
+            if (m_active >= m_runs)
+                return;
+            ++m_active;
+        }
+        platform::startBlockingRun(m_under, {}, [self = shared_from_this()] { self->run(); });
+    }
+    // Each batch is looked at by the executor underneath, as a call of its own would be.
+    void entering(const QByteArray &subject) const override { m_under->entering(subject); }
+
+private:
+    // On a worker: the batches in line, one after another, until none is left.
+    void run() const
+    {
+        for (;;) {
+            std::shared_ptr<platform::detail::CallState> state;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_line.empty()) {
+                    --m_active;
+                    return;
+                }
+                state = std::move(m_line.front());
+                m_line.pop_front();
+            }
+            state->execute();
+        }
+    }
+
+    const platform::Executor m_under;
+    const std::size_t m_runs;
+    mutable std::mutex m_mutex;
+    mutable std::deque<std::shared_ptr<platform::detail::CallState>> m_line;
+    mutable std::size_t m_active = 0;
+};
+
+} // namespace
+
 ContentStage::ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver)
-    : m_calls(std::move(calls)),
+    : m_calls(std::make_shared<BatchRuns>(std::move(calls), std::size_t(std::max(1, QThread::idealThreadCount())))),
       m_matcher(std::move(matcher)),
       m_receiver(std::move(receiver)),
       // One batch a core keeps the processors busy; a second set keeps them busy while the
