@@ -1,21 +1,21 @@
 #include "brindle/logic/folder_reads.h"
 
 #include "brindle/logic/search_criteria.h"
+#include "platform/blocking_call.h"
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 
 #include <QAbstractEventDispatcher>
-#include <QHash>
 #include <QScopeGuard>
 
 #include <cerrno>
 
 #include <condition_variable>
-#include <map>
-#include <new>
 #include <mutex>
+#include <new>
+#include <queue>
 #include <utility>
 
 namespace brindle {
@@ -45,234 +45,317 @@ bool entersSubdir(DirReader &reader, const QByteArray &path, const CriteriaMatch
            || (::fstatat(reader.fd(), reader.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device);
 }
 
-// One pass over a folder, on a worker: gathers the files matching the request's pattern and the
-// names of the subfolders to enter. Details are read only for names that match.
-FolderRead readFolder(const FolderRequest &request, const FolderReads::Shared &shared, bool keepAlways)
+QByteArray childOrder(const QByteArray &order, std::size_t index)
 {
-    using namespace platform;
-    std::optional<DirReader> reader;
-    errno = 0;
-    if (request.parent)
-        reader.emplace(request.parent->get(), request.name.constData());
-    else
-        reader.emplace(request.path);
-    FolderRead read;
-    // One that vanished since it was listed is no failure to tell of.
-    if (!reader->isOpen() && errno != ENOENT && errno != ENOTDIR)
-        read.error = errno;
-    std::optional<NamePatterns> pattern;
-    if (request.pattern)
-        pattern.emplace(*request.pattern);
-    const CriteriaMatch *criteria = shared.criteria.get();
-    // Asked once a folder, and only when a subfolder's device is to be compared with it.
-    struct stat own {};
-    const bool wantSubdirs = request.wantSubdirs
-                             && !(criteria && criteria->staysOnFileSystem() && ::fstat(reader->fd(), &own) != 0);
-    while (reader->next()) {
-        if (pattern && pattern->matches(reader->name(), reader->nameLength())) {
-            DirEntry entry;
-            // The entry may have vanished since it was listed; then it has no row.
-            if (!(reader->quickAttributes() & DirectoryAttribute) && reader->readDetails(entry)
-                && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
-                read.files.push_back(std::move(entry));
-        }
-        if (wantSubdirs && entersSubdir(*reader, request.path, criteria, own.st_dev))
-            read.subdirs.push_back(reader->nameBytes());
-    }
-    // Without a descriptor of its own the folder is opened again by name when the walk needs it.
-    if (!read.subdirs.empty())
-        read.fd = shared.kept.keep(duplicate(reader->fd()), keepAlways);
-    return read;
+    QByteArray child;
+    child.reserve(order.size() + 4);
+    child.append(order);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        child.append(char((index >> shift) & 0xff));
+    return child;
 }
 
-// One folder of the walk, in line, being read, or read.
-struct AheadFolder {
-    FolderRequest request;
-    bool reading = false;
-    bool forWalk = false; // the walk waited for it when its read began: its descriptor is kept
-    bool done = false;
-    FolderRead read;
-    // Read ahead, a folder lets its descriptor go once its subfolders are read: they hold it
-    // while in line, and the walk finds them read.
-    std::weak_ptr<const platform::UniqueFd> fd;
+// The first in the walk's order on top of the line.
+struct LaterInWalk {
+    bool operator()(const std::shared_ptr<WalkFolder> &a, const std::shared_ptr<WalkFolder> &b) const
+    {
+        return a->order > b->order;
+    }
+};
+
+// What a walk's reads share, fixed once the walk has started.
+struct ReadRules {
+    std::shared_ptr<const CriteriaMatch> criteria;
+    bool details = true; // the files' details are read (SearchWalkSink::wantsDetails)
+};
+
+// The folder's descriptor: the starting folder by its path (`below` none), the others by their
+// path below it. The error of one that could not be opened, except when it vanished since it was
+// listed (or became a link), which is no failure to tell of.
+UniqueFd openFolder(const WalkFolder &folder, int below, qsizetype belowLength, int &error)
+{
+    UniqueFd fd = below < 0 ? UniqueFd(::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                            : platform::openDirectoryBelow(below, QByteArrayView(folder.path).sliced(belowLength));
+    error = 0;
+    if (!fd.isOpen() && errno != ENOENT && errno != ENOTDIR && (below < 0 || errno != ELOOP))
+        error = errno;
+    return fd;
+}
+
+// Reads folders on one worker, one after another, keeping the pattern compiled last.
+class FolderReader {
+public:
+    explicit FolderReader(const ReadRules &rules) : m_rules(rules) {}
+
+    // One pass over `folder` (see openFolder for `below`): the files matching `pattern`, with
+    // their details only for names that match, and the subfolders to enter. With `keep`, a
+    // second descriptor of the folder is left there.
+    void read(WalkFolder &folder, const QByteArray &pattern, int below, qsizetype belowLength, UniqueFd *keep = nullptr)
+    {
+        try {
+            readFolder(folder, pattern, below, belowLength, keep);
+        } catch (const std::bad_alloc &) {
+            folder.files = {};
+            folder.subfolders = {};
+            folder.error = ENOMEM; // told of as a folder not read; the walk goes on
+        }
+    }
+
+private:
+    void readFolder(WalkFolder &folder, const QByteArray &pattern, int below, qsizetype belowLength, UniqueFd *keep)
+    {
+        using namespace platform;
+        UniqueFd fd = openFolder(folder, below, belowLength, folder.error);
+        const bool opened = fd.isOpen();
+        if (keep && opened)
+            *keep = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        DirReader reader(std::move(fd));
+        if (opened && !reader.isOpen())
+            folder.error = errno;
+        folder.pattern = pattern;
+        if (folder.wantFiles && (!m_pattern || m_patternText != pattern)) {
+            m_pattern.emplace(pattern);
+            m_patternText = pattern;
+        }
+        const CriteriaMatch *criteria = m_rules.criteria.get();
+        // Asked once a folder, and only when a subfolder's device is to be compared with it.
+        struct stat own {};
+        const bool wantSubfolders = folder.wantSubfolders && reader.isOpen()
+                                    && !(criteria && criteria->staysOnFileSystem() && ::fstat(reader.fd(), &own) != 0);
+        std::vector<QByteArray> names;
+        while (reader.next()) {
+            if (folder.wantFiles && m_pattern->matches(reader.name(), reader.nameLength())
+                && !(reader.quickAttributes() & DirectoryAttribute)) {
+                DirEntry entry;
+                // The entry may have vanished since it was listed; then it has no row.
+                if (!m_rules.details)
+                    folder.files.push_back(reader.briefEntry());
+                else if (reader.readDetails(entry) && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
+                    folder.files.push_back(std::move(entry));
+            }
+            if (wantSubfolders && entersSubdir(reader, folder.path, criteria, own.st_dev))
+                names.push_back(reader.nameBytes());
+        }
+        folder.subfolders.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto sub = std::make_shared<WalkFolder>();
+            sub->path.reserve(folder.path.size() + names[i].size() + 1);
+            sub->path.append(folder.path).append(names[i]).append('/');
+            sub->order = childOrder(folder.order, i);
+            folder.subfolders.push_back(std::move(sub));
+        }
+    }
+
+    const ReadRules &m_rules;
+    QByteArray m_patternText;
+    std::optional<NamePatterns> m_pattern;
 };
 
 } // namespace
 
-// The folders of a walk read ahead, shared by the walk and the workers reading them. The walk
-// takes each folder once it is done; a worker that finds nothing to read in bounds ends its run,
-// and the walk starts runs again as it takes folders.
+// The folders of a walk in line to be read, shared by the walk and the workers reading them.
+// Workers take the first in line while fewer than MaxFoldersAhead wait for the walk, and wait
+// for more when there is none; the walk takes each folder once its read is done, without a lock.
 class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
 public:
-    ReadAhead(std::shared_ptr<const CriteriaMatch> criteria, platform::Executor calls)
-        : m_shared{{}, std::move(criteria), std::move(calls)}
+    ReadAhead(ReadRules rules, platform::Executor calls) : m_rules(std::move(rules)), m_calls(std::move(calls)) {}
+
+    const platform::Executor &calls() const { return m_calls; }
+
+    // Reads `folder`, the walk's first, for `pattern`, and what is below it from then on.
+    void start(const std::shared_ptr<WalkFolder> &folder, const QByteArray &pattern)
     {
+        std::unique_lock lock(m_mutex);
+        m_pattern = pattern;
+        folder->inLine = true;
+        startRun(folder, lock);
     }
 
-    FolderReads::Shared &shared() { return m_shared; }
+    // The pattern the folders are read ahead for from now on.
+    void setPattern(const QByteArray &pattern)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pattern = pattern;
+    }
 
-    // No folder is read after this; those in line go, with the descriptors they hold.
+    // No folder is read after this; the idle workers end their runs. The starting folder's
+    // descriptor stays open until the last read under way has let the walk go.
     void close()
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
-        m_inLine.clear();
-        m_folders.clear();
+        m_inLine = {};
+        m_work.notify_all();
     }
 
-    // Whether the folder of `request` is in line, being read or read, for its pattern.
-    bool has(const FolderRequest &request)
+    // Waits for `folder` to be read, running this thread's events after a first short wait and
+    // testing `stop` after each wake-up; false once `stop` said so.
+    bool waitFor(const std::shared_ptr<WalkFolder> &waited, const std::function<bool()> &stop)
     {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_folders.constFind(request.path);
-        return found != m_folders.cend() && (*found)->request.pattern == request.pattern;
-    }
-
-    // Waits for the folder of `request`, putting it first in line when it is not read yet.
-    std::optional<FolderRead> take(const FolderRequest &request, const std::function<bool()> &stop)
-    {
-        std::shared_ptr<AheadFolder> folder;
-        bool done = false;
+        const WalkFolder &folder = *waited;
         {
             std::unique_lock lock(m_mutex);
-            const auto found = m_folders.constFind(request.path);
-            if (found != m_folders.cend() && (*found)->request.pattern == request.pattern)
-                folder = *found;
-            else
-                folder = putInLine(request, lock);
-            m_waitedFor = folder;
-            startRuns(lock);
+            m_waitedFor = &folder;
+            if (!std::exchange(waited->inLine, true))
+                m_inLine.push(waited);
+            // At the bound of the reads ahead, the idle workers read the folder waited for alone.
+            if (m_idle > 0)
+                m_work.notify_all();
+            else if (!m_inLine.empty() && m_running < FolderReads::ReadsAtOnce)
+                startRun(takeNext(lock), lock);
             // A folder that answers at once costs no pump.
-            done = m_doneChanged.wait_for(lock, platform::FirstPollAfter, [&] { return folder->done; });
+            m_doneChanged.wait_for(lock, platform::FirstPollAfter, [&] { return isDone(folder); });
         }
-        if (!done && !waitRunningEvents(*folder, stop))
-            return std::nullopt;
+        const bool done = isDone(folder) || waitRunningEvents(folder, stop);
+        std::lock_guard lock(m_mutex);
+        m_waitedFor = nullptr;
+        return done;
+    }
+
+    // The walk has handed over the files of a folder read ahead: at half the bound, the workers
+    // idle at it go on.
+    void handedOver()
+    {
+        if (m_ahead.fetch_sub(1, std::memory_order_relaxed) != FolderReads::MaxFoldersAhead / 2 + 1)
+            return;
         std::unique_lock lock(m_mutex);
-        m_waitedFor.reset();
-        m_folders.remove(request.path);
-        --m_ahead;
-        FolderRead read = std::move(folder->read);
-        if (!read.fd)
-            read.fd = folder->fd.lock();
-        // Keeps the reads going as the walk takes folders, without a hand-over for each one.
-        if (m_ahead < FolderReads::MaxFoldersAhead / 2)
-            startRuns(lock);
-        return read;
+        wakeWorkers(m_inLine.size(), lock);
+    }
+
+    // Reads the files of `folder` again, for `pattern`, off this thread; nothing when `stop`
+    // said so first.
+    std::optional<std::pair<std::vector<platform::DirEntry>, int>> reread(const WalkFolder &folder,
+                                                                           const QByteArray &pattern,
+                                                                           const std::function<bool()> &stop)
+    {
+        auto again = std::make_shared<WalkFolder>();
+        again->path = folder.path;
+        again->order = folder.order;
+        again->wantSubfolders = false;
+        auto self = shared_from_this();
+        const bool starting = folder.order.isEmpty();
+        return platform::BlockingCall(m_calls, folder.path, [self, again, pattern, starting] {
+                   FolderReader reader(self->m_rules);
+                   reader.read(*again, pattern, starting ? -1 : self->m_anchor.get(), self->m_anchorLength);
+                   return std::pair(std::move(again->files), again->error);
+               })
+            .await(stop);
     }
 
 private:
-    // Puts a folder in line, in the walk's order, replacing one read for another pattern.
-    std::shared_ptr<AheadFolder> putInLine(const FolderRequest &request, std::unique_lock<std::mutex> &)
-    {
-        if (const auto old = m_folders.take(request.path)) {
-            if (!old->reading && !old->done)
-                m_inLine.erase(old->request.order);
-            else
-                --m_ahead;
-        }
-        auto folder = std::make_shared<AheadFolder>();
-        folder->request = request;
-        m_folders.insert(request.path, folder);
-        m_inLine.emplace(request.order, folder);
-        return folder;
-    }
+    static bool isDone(const WalkFolder &folder) { return folder.done.load(std::memory_order_acquire); }
 
     // The first folder in line; at the bound of the reads ahead, only the one the walk waits for.
-    std::shared_ptr<AheadFolder> next(std::unique_lock<std::mutex> &)
+    std::shared_ptr<WalkFolder> takeNext(std::unique_lock<std::mutex> &)
     {
         if (m_closed || m_inLine.empty())
             return nullptr;
-        auto pick = m_inLine.begin();
-        const std::shared_ptr<AheadFolder> waited = m_waitedFor.lock();
-        if (m_ahead >= FolderReads::MaxFoldersAhead) {
-            if (!waited)
-                return nullptr;
-            pick = m_inLine.find(waited->request.order);
-            if (pick == m_inLine.end() || pick->second != waited)
-                return nullptr;
-        }
-        std::shared_ptr<AheadFolder> folder = std::move(pick->second);
-        m_inLine.erase(pick);
-        folder->reading = true;
-        folder->forWalk = folder == waited;
-        ++m_ahead;
+        if (m_ahead.load(std::memory_order_relaxed) >= FolderReads::MaxFoldersAhead && m_inLine.top().get() != m_waitedFor)
+            return nullptr;
+        std::shared_ptr<WalkFolder> folder = m_inLine.top();
+        m_inLine.pop();
+        m_ahead.fetch_add(1, std::memory_order_relaxed);
         return folder;
     }
 
-    // Starts runs on workers up to ReadsAtOnce, while folders are in line.
-    void startRuns(std::unique_lock<std::mutex> &lock)
+    // Wakes idle workers, or starts runs up to ReadsAtOnce, for `count` folders in line.
+    void wakeWorkers(std::size_t count, std::unique_lock<std::mutex> &lock)
     {
-        while (m_running < FolderReads::ReadsAtOnce) {
-            std::shared_ptr<AheadFolder> folder = next(lock);
+        const std::size_t woken = std::min(count, m_idle);
+        for (std::size_t i = 0; i < woken; ++i)
+            m_work.notify_one();
+        for (std::size_t i = woken; i < count && m_running < FolderReads::ReadsAtOnce; ++i) {
+            std::shared_ptr<WalkFolder> folder = takeNext(lock);
             if (!folder)
                 return;
-            ++m_running;
-            auto run = [self = shared_from_this(), folder]() mutable { self->readFrom(std::move(folder)); };
-            platform::startBlockingRun(m_shared.calls, folder->request.path, std::move(run));
+            startRun(std::move(folder), lock);
         }
     }
 
-    // On a worker: reads folders one after another, beginning with `folder`, until none is left
-    // in line in bounds.
-    void readFrom(std::shared_ptr<AheadFolder> folder)
+    void startRun(std::shared_ptr<WalkFolder> folder, std::unique_lock<std::mutex> &)
     {
+        if (!folder)
+            return;
+        ++m_running;
+        QByteArray subject = folder->path;
+        platform::startBlockingRun(m_calls, std::move(subject),
+                                   [self = shared_from_this(), folder = std::move(folder)]() mutable {
+                                       self->readFrom(std::move(folder));
+                                   });
+    }
+
+    // On a worker: reads folders one after another, beginning with `folder`, waiting for more
+    // while the walk goes on.
+    void readFrom(std::shared_ptr<WalkFolder> folder)
+    {
+        FolderReader reader(m_rules);
         for (;;) {
-            FolderRead read;
-            try {
-                read = readFolder(folder->request, m_shared, folder->forWalk);
-            } catch (const std::bad_alloc &) {
-                read.error = ENOMEM; // told of as a folder not read; the walk goes on
+            QByteArray pattern;
+            int below = -1;
+            qsizetype belowLength = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                pattern = m_pattern;
+                below = m_anchor.get();
+                belowLength = m_anchorLength;
             }
+            const bool starting = folder->order.isEmpty();
+            UniqueFd anchor;
+            reader.read(*folder, pattern, starting ? -1 : below, belowLength,
+                        starting && folder->wantSubfolders ? &anchor : nullptr);
             std::unique_lock lock(m_mutex);
-            finish(*folder, std::move(read), lock);
-            folder = next(lock);
-            if (!folder) {
-                --m_running;
-                return;
+            if (starting) {
+                m_anchor = std::move(anchor);
+                m_anchorLength = folder->path.size();
+            }
+            finish(*folder, lock);
+            folder = takeNext(lock);
+            while (!folder) {
+                if (m_closed) {
+                    --m_running;
+                    return;
+                }
+                ++m_idle;
+                m_work.wait(lock);
+                --m_idle;
+                folder = takeNext(lock);
             }
             lock.unlock();
-            m_shared.calls->entering(folder->request.path);
+            m_calls->entering(folder->path);
         }
     }
 
-    // Keeps a folder's read for the walk and puts its subfolders in line.
-    void finish(AheadFolder &folder, FolderRead read, std::unique_lock<std::mutex> &lock)
+    // Puts the subfolders of a folder read in line and tells the walk when it waits for it.
+    void finish(WalkFolder &folder, std::unique_lock<std::mutex> &lock)
     {
-        folder.request.parent.reset();
-        const auto current = m_folders.constFind(folder.request.path);
-        if (m_closed || current == m_folders.cend() || current->get() != &folder)
-            return; // given up, or to be read again for another pattern
-        // The subfolders of the walk's starting folder are read in turn, as the walk enters them.
-        if (read.fd && folder.request.pattern) {
-            for (std::size_t i = 0; i < read.subdirs.size(); ++i) {
-                const QByteArray &name = read.subdirs[i];
-                const QByteArray path = folder.request.path + name + '/';
-                if (!m_folders.contains(path))
-                    putInLine({read.fd, name, path, folder.request.subdirPattern, true,
-                               FolderRequest::childOrder(folder.request.order, i), folder.request.subdirPattern},
-                              lock);
+        if (m_closed)
+            return;
+        // The subfolders of the walk's starting folder wait until the walk enters them.
+        if (!folder.order.isEmpty()) {
+            for (const std::shared_ptr<WalkFolder> &sub : folder.subfolders) {
+                sub->inLine = true;
+                m_inLine.push(sub);
             }
         }
-        const bool waitedFor = m_waitedFor.lock().get() == &folder;
-        if (!waitedFor)
-            folder.fd = std::exchange(read.fd, nullptr);
-        folder.read = std::move(read);
-        folder.done = true;
-        if (waitedFor) {
+        folder.done.store(true, std::memory_order_release);
+        if (m_waitedFor == &folder) {
             m_doneChanged.notify_all();
             if (m_waiter)
                 m_waiter->wakeUp();
         }
+        // This worker reads one of them next.
+        if (!folder.order.isEmpty() && folder.subfolders.size() > 1)
+            wakeWorkers(folder.subfolders.size() - 1, lock);
     }
 
     // Waits for `folder` running this thread's events, testing `stop` after each wake-up.
-    bool waitRunningEvents(const AheadFolder &folder, const std::function<bool()> &stop)
+    bool waitRunningEvents(const WalkFolder &folder, const std::function<bool()> &stop)
     {
         QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
         const auto done = [&] {
             std::lock_guard lock(m_mutex);
             m_waiter = dispatcher;
-            return folder.done;
+            return isDone(folder);
         };
         const auto forget = qScopeGuard([&] {
             std::lock_guard lock(m_mutex);
@@ -286,53 +369,33 @@ private:
                 dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
             } else {
                 std::unique_lock lock(m_mutex);
-                m_doneChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return folder.done; });
+                m_doneChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return isDone(folder); });
             }
         }
         return true;
     }
 
-    FolderReads::Shared m_shared;
+    const ReadRules m_rules;
+    const platform::Executor m_calls;
     std::mutex m_mutex;
-    std::condition_variable m_doneChanged;
+    std::condition_variable m_work;        // idle workers wait here for folders in line
+    std::condition_variable m_doneChanged; // the walk waits here for its folder
     QAbstractEventDispatcher *m_waiter = nullptr;
-    std::weak_ptr<AheadFolder> m_waitedFor;
-    QHash<QByteArray, std::shared_ptr<AheadFolder>> m_folders;   // by path: in line, being read, read
-    std::map<QByteArray, std::shared_ptr<AheadFolder>> m_inLine; // by their order in the walk
-    std::size_t m_ahead = 0;   // being read or read, not taken yet
-    std::size_t m_running = 0; // runs on workers
+    const WalkFolder *m_waitedFor = nullptr;
+    std::priority_queue<std::shared_ptr<WalkFolder>, std::vector<std::shared_ptr<WalkFolder>>, LaterInWalk> m_inLine;
+    QByteArray m_pattern; // what the folders in line are read for
+    // The starting folder, which the others are opened below, and its path's length.
+    UniqueFd m_anchor;
+    qsizetype m_anchorLength = 0;
+    std::atomic<std::size_t> m_ahead{0}; // taken from the line, not handed over yet
+    std::size_t m_running = 0;           // runs on workers
+    std::size_t m_idle = 0;              // of them, waiting for folders in line
     bool m_closed = false;
 };
 
-UniqueFd duplicate(int fd)
-{
-    return UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-}
-
-SharedFd KeptDescriptors::keep(UniqueFd fd, bool always) const
-{
-    if (!fd.isOpen())
-        return nullptr;
-    if (m_count->fetch_add(1) >= Limit && !always) {
-        m_count->fetch_sub(1);
-        return nullptr;
-    }
-    return SharedFd(new UniqueFd(std::move(fd)), [count = m_count](const UniqueFd *kept) {
-        delete kept;
-        count->fetch_sub(1);
-    });
-}
-
-QByteArray FolderRequest::childOrder(const QByteArray &order, std::size_t index)
-{
-    QByteArray child = order;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        child += char((index >> shift) & 0xff);
-    return child;
-}
-
 FolderReads::FolderReads(SearchWalkSink &sink)
-    : m_sink(sink), m_ahead(std::make_shared<ReadAhead>(sink.criteria(), sink.blockingCalls()))
+    : m_sink(sink),
+      m_ahead(std::make_shared<ReadAhead>(ReadRules{sink.criteria(), sink.wantsDetails()}, sink.blockingCalls()))
 {
 }
 
@@ -344,32 +407,52 @@ FolderReads::~FolderReads()
     ::malloc_trim(0);
 }
 
-KeptDescriptors &FolderReads::kept()
+std::shared_ptr<WalkFolder> FolderReads::start(const QByteArray &path, const QByteArray &pattern, bool files,
+                                               bool subfolders)
 {
-    return m_ahead->shared().kept;
+    auto folder = std::make_shared<WalkFolder>();
+    folder->path = path;
+    folder->wantFiles = files;
+    folder->wantSubfolders = subfolders;
+    m_pattern = pattern;
+    m_ahead->start(folder, pattern);
+    if (!m_ahead->waitFor(folder, [this] { return m_sink.shouldStop(); }))
+        return nullptr;
+    return folder;
 }
 
-const platform::Executor &FolderReads::calls()
+bool FolderReads::wait(const std::shared_ptr<WalkFolder> &waited, const QByteArray &pattern)
 {
-    return m_ahead->shared().calls;
+    WalkFolder &folder = *waited;
+    const auto stop = [this] { return m_sink.shouldStop(); };
+    if (pattern != m_pattern) {
+        m_pattern = pattern;
+        m_ahead->setPattern(pattern);
+    }
+    if (!folder.done.load(std::memory_order_acquire) && !m_ahead->waitFor(waited, stop))
+        return false;
+    if (!folder.wantFiles || folder.pattern == pattern)
+        return true;
+    auto again = m_ahead->reread(folder, pattern, stop);
+    if (!again)
+        return false;
+    folder.files = std::move(again->first);
+    folder.error = again->second;
+    folder.pattern = pattern;
+    return true;
 }
 
-bool FolderReads::isAhead(const FolderRequest &request)
+bool FolderReads::handOver(WalkFolder &folder)
 {
-    return m_ahead->has(request);
-}
-
-std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
-{
-    return m_ahead->take(request, [this] { return m_sink.shouldStop(); });
-}
-
-bool FolderReads::handOver(const FolderRead &read, const QByteArray &path)
-{
-    if (read.error)
-        m_sink.folderNotRead(path, read.error);
-    for (const platform::DirEntry &entry : read.files) {
-        if (m_sink.shouldStop() || !m_sink.fileFound(path, entry))
+    const auto release = qScopeGuard([&] {
+        folder.files = {};
+        if (!folder.order.isEmpty())
+            m_ahead->handedOver();
+    });
+    if (folder.error)
+        m_sink.folderNotRead(folder.path, folder.error);
+    for (const platform::DirEntry &entry : folder.files) {
+        if (m_sink.shouldStop() || !m_sink.fileFound(folder.path, entry))
             return false;
     }
     return true;

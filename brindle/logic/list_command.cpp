@@ -327,6 +327,14 @@ struct ListSink : SearchWalkSink {
     QByteArray pattern() override { return options.patterns; }
     void enteringDirectory(const QByteArray &) override {}
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }
+    // A list of paths alone, of files tested by nothing but their names, reads no file's details.
+    bool wantsDetails() override
+    {
+        const SearchCriteria &c = options.criteria;
+        return options.format != ListFormat::Paths || options.sort || content
+               || options.filterComparison != int(DateComparison::All) || c.minSize || c.maxSize
+               || std::any_of(c.times.begin(), c.times.end(), [](const FileTimeBounds &t) { return t.isActive(); });
+    }
     platform::Executor blockingCalls() override { return platform::workerPool(); }
     void folderNotRead(const QByteArray &path, int error) override
     {

@@ -32,6 +32,10 @@ public:
     // ones, exclusions, one file system). None for the plain rules. The files' own bounds (size,
     // days) are the sink's to test, with the details fileFound receives.
     virtual std::shared_ptr<const CriteriaMatch> criteria() { return nullptr; }
+    // Whether fileFound needs each file's details (size, times, identity, the read-only bit),
+    // asked once a walk. Without them an entry has its name and the bits its folder's listing
+    // gives, and costs no call of its own.
+    virtual bool wantsDetails() { return true; }
     // Where the walk's folder reads run, asked once a walk.
     virtual platform::Executor blockingCalls() = 0;
     // A folder that could not be read, for a reason other than having vanished (`error` is the
@@ -52,9 +56,9 @@ bool findFiles(const QByteArray &directory, SearchWalkSink &sink);
 // subtree, before the next sibling. Links to directories are never entered, nor hidden
 // subdirectories or the ones the sink's criteria leave out; a subdirectory that vanishes or
 // cannot be read yields nothing. Each folder is listed
-// once. The walk opens each level relative to its parent and holds fewer than 64 descriptors
-// whatever the tree's depth or width, so a tree thousands of levels deep works. False when the
-// sink stopped it.
+// once. The walk opens each folder below `directory` by its path, following no link on the way,
+// and holds fewer than 64 descriptors whatever the tree's depth or width, so a tree thousands of
+// levels deep works. False when the sink stopped it.
 bool findDirs(const QByteArray &directory, SearchWalkSink &sink);
 
 } // namespace brindle
