@@ -69,15 +69,23 @@ struct ReadRules {
     bool details = true; // the files' details are read (SearchWalkSink::wantsDetails)
 };
 
-// The folder's descriptor: the starting folder by its path (`below` none), the others by their
-// path below it. The error of one that could not be opened, except when it vanished since it was
-// listed (or became a link), which is no failure to tell of.
-UniqueFd openFolder(const WalkFolder &folder, int below, qsizetype belowLength, int &error)
+// Where a walk opens the folders below its starting one: that folder's descriptor, and the length
+// of its path, which the paths below begin with. None for the starting folder itself.
+struct Anchor {
+    int fd = -1;
+    qsizetype pathLength = 0;
+};
+
+// The folder's descriptor: the starting folder by its path, the others by their path below it.
+// The error of one that could not be opened, except when it vanished since it was listed (or
+// became a link), which is no failure to tell of.
+UniqueFd openFolder(const WalkFolder &folder, Anchor anchor, int &error)
 {
-    UniqueFd fd = below < 0 ? UniqueFd(::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-                            : platform::openDirectoryBelow(below, QByteArrayView(folder.path).sliced(belowLength));
+    const bool below = anchor.fd >= 0;
+    UniqueFd fd = below ? platform::openDirectoryBelow(anchor.fd, QByteArrayView(folder.path).sliced(anchor.pathLength))
+                        : UniqueFd(::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     error = 0;
-    if (!fd.isOpen() && errno != ENOENT && errno != ENOTDIR && (below < 0 || errno != ELOOP))
+    if (!fd.isOpen() && errno != ENOENT && errno != ENOTDIR && !(below && errno == ELOOP))
         error = errno;
     return fd;
 }
@@ -87,13 +95,13 @@ class FolderReader {
 public:
     explicit FolderReader(const ReadRules &rules) : m_rules(rules) {}
 
-    // One pass over `folder` (see openFolder for `below`): the files matching `pattern`, with
-    // their details only for names that match, and the subfolders to enter. With `keep`, a
-    // second descriptor of the folder is left there.
-    void read(WalkFolder &folder, const QByteArray &pattern, int below, qsizetype belowLength, UniqueFd *keep = nullptr)
+    // One pass over `folder`, opened from `anchor`: the files matching its pattern, with their
+    // details only for names that match, and the subfolders to enter. With `keep`, a second
+    // descriptor of the folder is left there.
+    void read(WalkFolder &folder, Anchor anchor, UniqueFd *keep = nullptr)
     {
         try {
-            readFolder(folder, pattern, below, belowLength, keep);
+            readFolder(folder, anchor, keep);
         } catch (const std::bad_alloc &) {
             folder.files = {};
             folder.subfolders = {};
@@ -102,20 +110,19 @@ public:
     }
 
 private:
-    void readFolder(WalkFolder &folder, const QByteArray &pattern, int below, qsizetype belowLength, UniqueFd *keep)
+    void readFolder(WalkFolder &folder, Anchor anchor, UniqueFd *keep)
     {
         using namespace platform;
-        UniqueFd fd = openFolder(folder, below, belowLength, folder.error);
+        UniqueFd fd = openFolder(folder, anchor, folder.error);
         const bool opened = fd.isOpen();
         if (keep && opened)
             *keep = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
         DirReader reader(std::move(fd));
         if (opened && !reader.isOpen())
             folder.error = errno;
-        folder.pattern = pattern;
-        if (folder.wantFiles && (!m_pattern || m_patternText != pattern)) {
-            m_pattern.emplace(pattern);
-            m_patternText = pattern;
+        if (folder.wantFiles && (!m_pattern || m_patternText != folder.pattern)) {
+            m_pattern.emplace(folder.pattern);
+            m_patternText = folder.pattern;
         }
         const CriteriaMatch *criteria = m_rules.criteria.get();
         // Asked once a folder, and only when a subfolder's device is to be compared with it.
@@ -165,10 +172,16 @@ public:
     // Reads `folder`, the walk's first, for `pattern`, and what is below it from then on.
     void start(const std::shared_ptr<WalkFolder> &folder, const QByteArray &pattern)
     {
-        std::unique_lock lock(m_mutex);
-        m_pattern = pattern;
-        folder->inLine = true;
-        startRun(folder, lock);
+        Wakes wakes;
+        {
+            std::lock_guard lock(m_mutex);
+            m_pattern = pattern;
+            folder->inLine = true;
+            folder->pattern = pattern;
+            ++m_running;
+            wakes.runs.push_back(folder);
+        }
+        wake(std::move(wakes));
     }
 
     // The pattern the folders are read ahead for from now on.
@@ -193,16 +206,18 @@ public:
     bool waitFor(const std::shared_ptr<WalkFolder> &waited, const std::function<bool()> &stop)
     {
         const WalkFolder &folder = *waited;
+        Wakes wakes;
         {
-            std::unique_lock lock(m_mutex);
+            std::lock_guard lock(m_mutex);
             m_waitedFor = &folder;
             if (!std::exchange(waited->inLine, true))
                 m_inLine.push(waited);
-            // At the bound of the reads ahead, the idle workers read the folder waited for alone.
-            if (m_idle > 0)
-                m_work.notify_all();
-            else if (!m_inLine.empty() && m_running < FolderReads::ReadsAtOnce)
-                startRun(takeNext(lock), lock);
+            // At the bound of the reads ahead, an idle worker reads the folder waited for alone.
+            wakes = wakesFor(1);
+        }
+        wake(std::move(wakes));
+        {
+            std::unique_lock lock(m_mutex);
             // A folder that answers at once costs no pump.
             m_doneChanged.wait_for(lock, platform::FirstPollAfter, [&] { return isDone(folder); });
         }
@@ -218,8 +233,12 @@ public:
     {
         if (m_ahead.fetch_sub(1, std::memory_order_relaxed) != FolderReads::MaxFoldersAhead / 2 + 1)
             return;
-        std::unique_lock lock(m_mutex);
-        wakeWorkers(m_inLine.size(), lock);
+        Wakes wakes;
+        {
+            std::lock_guard lock(m_mutex);
+            wakes = wakesFor(m_inLine.size());
+        }
+        wake(std::move(wakes));
     }
 
     // Reads the files of `folder` again, for `pattern`, off this thread; nothing when `stop`
@@ -232,21 +251,33 @@ public:
         again->path = folder.path;
         again->order = folder.order;
         again->wantSubfolders = false;
+        again->pattern = pattern;
         auto self = shared_from_this();
-        const bool starting = folder.order.isEmpty();
-        return platform::BlockingCall(m_calls, folder.path, [self, again, pattern, starting] {
+        return platform::BlockingCall(m_calls, folder.path, [self, again] {
                    FolderReader reader(self->m_rules);
-                   reader.read(*again, pattern, starting ? -1 : self->m_anchor.get(), self->m_anchorLength);
+                   reader.read(*again, again->order.isEmpty() ? Anchor{} : self->anchor());
                    return std::pair(std::move(again->files), again->error);
                })
             .await(stop);
     }
 
 private:
+    // What a change made under the lock asks of the workers, done once it is let go: a wake-up
+    // costs a system call, which would keep the others waiting for the lock.
+    struct Wakes {
+        std::size_t idle = 0;                          // idle workers to wake
+        std::vector<std::shared_ptr<WalkFolder>> runs; // folders to start runs with
+    };
+
     static bool isDone(const WalkFolder &folder) { return folder.done.load(std::memory_order_acquire); }
 
-    // The first folder in line; at the bound of the reads ahead, only the one the walk waits for.
-    std::shared_ptr<WalkFolder> takeNext(std::unique_lock<std::mutex> &)
+    // Where the folders below the starting one are opened from: set before any of them is in
+    // line, and never changed after.
+    Anchor anchor() const { return {m_anchor.get(), m_anchorLength}; }
+
+    // The first folder in line, taken to be read for the pattern of the moment; at the bound of
+    // the reads ahead, only the one the walk waits for. Under the lock.
+    std::shared_ptr<WalkFolder> takeNext()
     {
         if (m_closed || m_inLine.empty())
             return nullptr;
@@ -255,33 +286,39 @@ private:
         std::shared_ptr<WalkFolder> folder = m_inLine.top();
         m_inLine.pop();
         m_ahead.fetch_add(1, std::memory_order_relaxed);
+        folder->pattern = m_pattern;
         return folder;
     }
 
-    // Wakes idle workers, or starts runs up to ReadsAtOnce, for `count` folders in line.
-    void wakeWorkers(std::size_t count, std::unique_lock<std::mutex> &lock)
+    // For `count` folders in line: idle workers to wake, then runs to start up to ReadsAtOnce.
+    // Under the lock.
+    Wakes wakesFor(std::size_t count)
     {
-        const std::size_t woken = std::min(count, m_idle);
-        for (std::size_t i = 0; i < woken; ++i)
-            m_work.notify_one();
-        for (std::size_t i = woken; i < count && m_running < FolderReads::ReadsAtOnce; ++i) {
-            std::shared_ptr<WalkFolder> folder = takeNext(lock);
+        Wakes wakes;
+        wakes.idle = std::min(count, m_idle);
+        m_idle -= wakes.idle;
+        m_wakeUps += wakes.idle;
+        for (std::size_t i = wakes.idle; i < count && m_running < FolderReads::ReadsAtOnce; ++i) {
+            std::shared_ptr<WalkFolder> folder = takeNext();
             if (!folder)
-                return;
-            startRun(std::move(folder), lock);
+                break;
+            ++m_running;
+            wakes.runs.push_back(std::move(folder));
         }
+        return wakes;
     }
 
-    void startRun(std::shared_ptr<WalkFolder> folder, std::unique_lock<std::mutex> &)
+    void wake(Wakes wakes)
     {
-        if (!folder)
-            return;
-        ++m_running;
-        QByteArray subject = folder->path;
-        platform::startBlockingRun(m_calls, std::move(subject),
-                                   [self = shared_from_this(), folder = std::move(folder)]() mutable {
-                                       self->readFrom(std::move(folder));
-                                   });
+        for (std::size_t i = 0; i < wakes.idle; ++i)
+            m_work.notify_one();
+        for (std::shared_ptr<WalkFolder> &folder : wakes.runs) {
+            QByteArray subject = folder->path;
+            platform::startBlockingRun(m_calls, std::move(subject),
+                                       [self = shared_from_this(), folder = std::move(folder)]() mutable {
+                                           self->readFrom(std::move(folder));
+                                       });
+        }
     }
 
     // On a worker: reads folders one after another, beginning with `folder`, waiting for more
@@ -290,48 +327,44 @@ private:
     {
         FolderReader reader(m_rules);
         for (;;) {
-            QByteArray pattern;
-            int below = -1;
-            qsizetype belowLength = 0;
-            {
-                std::lock_guard lock(m_mutex);
-                pattern = m_pattern;
-                below = m_anchor.get();
-                belowLength = m_anchorLength;
-            }
             const bool starting = folder->order.isEmpty();
-            UniqueFd anchor;
-            reader.read(*folder, pattern, starting ? -1 : below, belowLength,
-                        starting && folder->wantSubfolders ? &anchor : nullptr);
+            UniqueFd kept;
+            reader.read(*folder, starting ? Anchor{} : anchor(), starting && folder->wantSubfolders ? &kept : nullptr);
             std::unique_lock lock(m_mutex);
-            if (starting) {
-                m_anchor = std::move(anchor);
+            if (kept.isOpen()) {
+                m_anchor = std::move(kept);
                 m_anchorLength = folder->path.size();
             }
-            finish(*folder, lock);
-            folder = takeNext(lock);
-            while (!folder) {
-                if (m_closed) {
-                    --m_running;
-                    return;
-                }
+            Wakes wakes = finish(*folder);
+            folder = takeNext();
+            while (!folder && !m_closed) {
                 ++m_idle;
-                m_work.wait(lock);
-                --m_idle;
-                folder = takeNext(lock);
+                m_work.wait(lock, [this] { return m_wakeUps > 0 || m_closed; });
+                if (m_wakeUps > 0)
+                    --m_wakeUps;
+                else
+                    --m_idle;
+                folder = takeNext();
             }
+            if (!folder)
+                --m_running;
             lock.unlock();
+            wake(std::move(wakes));
+            if (!folder)
+                return;
             m_calls->entering(folder->path);
         }
     }
 
-    // Puts the subfolders of a folder read in line and tells the walk when it waits for it.
-    void finish(WalkFolder &folder, std::unique_lock<std::mutex> &lock)
+    // Puts the subfolders of a folder read in line and tells the walk when it waits for it; gives
+    // what the workers are to do about them. Under the lock.
+    Wakes finish(WalkFolder &folder)
     {
         if (m_closed)
-            return;
+            return {};
         // The subfolders of the walk's starting folder wait until the walk enters them.
-        if (!folder.order.isEmpty()) {
+        const bool ahead = !folder.order.isEmpty();
+        if (ahead) {
             for (const std::shared_ptr<WalkFolder> &sub : folder.subfolders) {
                 sub->inLine = true;
                 m_inLine.push(sub);
@@ -344,8 +377,7 @@ private:
                 m_waiter->wakeUp();
         }
         // This worker reads one of them next.
-        if (!folder.order.isEmpty() && folder.subfolders.size() > 1)
-            wakeWorkers(folder.subfolders.size() - 1, lock);
+        return ahead && folder.subfolders.size() > 1 ? wakesFor(folder.subfolders.size() - 1) : Wakes{};
     }
 
     // Waits for `folder` running this thread's events, testing `stop` after each wake-up.
@@ -389,7 +421,8 @@ private:
     qsizetype m_anchorLength = 0;
     std::atomic<std::size_t> m_ahead{0}; // taken from the line, not handed over yet
     std::size_t m_running = 0;           // runs on workers
-    std::size_t m_idle = 0;              // of them, waiting for folders in line
+    std::size_t m_idle = 0;              // of them, waiting for folders in line and not woken
+    std::size_t m_wakeUps = 0;           // idle workers woken, not awake yet
     bool m_closed = false;
 };
 
@@ -451,8 +484,11 @@ bool FolderReads::handOver(WalkFolder &folder)
     });
     if (folder.error)
         m_sink.folderNotRead(folder.path, folder.error);
-    for (const platform::DirEntry &entry : folder.files) {
-        if (m_sink.shouldStop() || !m_sink.fileFound(folder.path, entry))
+    const std::size_t count = folder.files.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 4 < count)
+            __builtin_prefetch(folder.files[i + 4].name.constData());
+        if (m_sink.shouldStop() || !m_sink.fileFound(folder.path, folder.files[i]))
             return false;
     }
     return true;
