@@ -79,8 +79,11 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
 
     // At each full page the list shows its last rows, and with "Page pause" the user is asked
     // whether to go on. No whole row fits in the list when PageRows is 0: there are no pages.
+    // The first row goes into the list at once, not with the next batch.
     bool pageTest()
     {
+        if (form.FileCount == 1)
+            form.ListView1Items->flush();
         if (form.PageRows <= 0 || form.FileCount % form.PageRows != 0)
             return true;
         scrollToEnd = true;

@@ -201,6 +201,20 @@ public:
         m_work.notify_all();
     }
 
+    // Puts `folder` in line, unless it is already.
+    void putInLine(const std::shared_ptr<WalkFolder> &folder)
+    {
+        Wakes wakes;
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::exchange(folder->inLine, true))
+                return;
+            m_inLine.push(folder);
+            wakes = wakesFor(1);
+        }
+        wake(std::move(wakes));
+    }
+
     // Waits for `folder` to be read, running this thread's events after a first short wait and
     // testing `stop` after each wake-up; false once `stop` said so.
     bool waitFor(const std::shared_ptr<WalkFolder> &waited, const std::function<bool()> &stop)
@@ -362,7 +376,7 @@ private:
     {
         if (m_closed)
             return {};
-        // The subfolders of the walk's starting folder wait until the walk enters them.
+        // The subfolders of the walk's starting folder wait until the walk is in the one before.
         const bool ahead = !folder.order.isEmpty();
         if (ahead) {
             for (const std::shared_ptr<WalkFolder> &sub : folder.subfolders) {
@@ -473,6 +487,11 @@ bool FolderReads::wait(const std::shared_ptr<WalkFolder> &waited, const QByteArr
     folder.error = again->second;
     folder.pattern = pattern;
     return true;
+}
+
+void FolderReads::readAhead(const std::shared_ptr<WalkFolder> &folder)
+{
+    m_ahead->putInLine(folder);
 }
 
 bool FolderReads::handOver(WalkFolder &folder)

@@ -43,7 +43,12 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
         // The branch keeps no folder it is done with.
         std::shared_ptr<WalkFolder> child = std::move(parent.folder->subfolders[parent.next++]);
         sink.enteringDirectory(child->path.first(child->path.size() - 1));
-        if (!reads.wait(child, sink.pattern()) || !reads.handOver(*child))
+        if (!reads.wait(child, sink.pattern()))
+            return false;
+        // Below the starting folder, the next of its subfolders is read ahead from now on.
+        if (branch.size() == 1 && parent.next < parent.folder->subfolders.size())
+            reads.readAhead(parent.folder->subfolders[parent.next]);
+        if (!reads.handOver(*child))
             return false;
         if (!child->subfolders.empty())
             branch.push_back({std::move(child)});
