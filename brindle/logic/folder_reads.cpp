@@ -22,6 +22,11 @@ namespace brindle {
 
 namespace {
 
+// How much the walk is done with before it goes to a worker to be freed: a lock taken for each
+// few hundred files.
+constexpr std::size_t SpentEntries = 512;
+constexpr std::size_t SpentFolders = 64;
+
 using platform::DirReader;
 using platform::UniqueFd;
 
@@ -198,6 +203,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_closed = true;
         m_inLine = {};
+        m_spent.clear();
         m_work.notify_all();
     }
 
@@ -239,6 +245,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_waitedFor = nullptr;
         return done;
+    }
+
+    // Frees `spent` on a worker, the next time one is done with a folder.
+    void discard(FolderReads::Spent spent)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closed)
+            m_spent.push_back(std::move(spent));
     }
 
     // The walk has handed over the files of a folder read ahead: at half the bound, the workers
@@ -362,8 +376,10 @@ private:
             }
             if (!folder)
                 --m_running;
+            std::vector<FolderReads::Spent> spent = std::exchange(m_spent, {});
             lock.unlock();
             wake(std::move(wakes));
+            spent.clear();
             if (!folder)
                 return;
             m_calls->entering(folder->path);
@@ -437,6 +453,7 @@ private:
     std::size_t m_running = 0;           // runs on workers
     std::size_t m_idle = 0;              // of them, waiting for folders in line and not woken
     std::size_t m_wakeUps = 0;           // idle workers woken, not awake yet
+    std::vector<FolderReads::Spent> m_spent; // to be freed by the next worker done with a folder
     bool m_closed = false;
 };
 
@@ -448,6 +465,7 @@ FolderReads::FolderReads(SearchWalkSink &sink)
 
 FolderReads::~FolderReads()
 {
+    spend();
     m_ahead->close();
     // The reads were allocated on the workers and freed here: the memory goes back to the
     // workers' heaps, where it would stay as the process's for as long as it runs.
@@ -494,10 +512,26 @@ void FolderReads::readAhead(const std::shared_ptr<WalkFolder> &folder)
     m_ahead->putInLine(folder);
 }
 
+void FolderReads::release(std::shared_ptr<WalkFolder> folder)
+{
+    m_spent.folders.push_back(std::move(folder));
+    if (m_spent.folders.size() >= SpentFolders)
+        spend();
+}
+
+void FolderReads::spend()
+{
+    m_ahead->discard(std::exchange(m_spent, {}));
+}
+
 bool FolderReads::handOver(WalkFolder &folder)
 {
     const auto release = qScopeGuard([&] {
+        m_spent.entries += folder.files.size();
+        m_spent.files.push_back(std::move(folder.files));
         folder.files = {};
+        if (m_spent.entries >= SpentEntries)
+            spend();
         if (!folder.order.isEmpty())
             m_ahead->handedOver();
     });

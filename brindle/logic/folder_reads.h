@@ -79,9 +79,23 @@ public:
     // place. False when the sink stopped the walk.
     bool handOver(WalkFolder &folder);
 
+    // The walk is done with `folder` and what it holds.
+    void release(std::shared_ptr<WalkFolder> folder);
+
+    // What the walk is done with, freed on a worker: a million files' names freed on this thread
+    // would cost it as much as appending their rows.
+    struct Spent {
+        std::vector<std::vector<platform::DirEntry>> files;
+        std::vector<std::shared_ptr<WalkFolder>> folders;
+        std::size_t entries = 0;
+    };
+
 private:
+    void spend();
+
     SearchWalkSink &m_sink;
     std::shared_ptr<ReadAhead> m_ahead;
+    Spent m_spent;
     QByteArray m_pattern; // the one last waited for
 };
 

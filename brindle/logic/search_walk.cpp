@@ -35,12 +35,12 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
     while (!branch.empty()) {
         Level &parent = branch.back();
         if (parent.next == parent.folder->subfolders.size()) {
+            reads.release(std::move(parent.folder));
             branch.pop_back();
             continue;
         }
         if (sink.shouldStop())
             return false;
-        // The branch keeps no folder it is done with.
         std::shared_ptr<WalkFolder> child = std::move(parent.folder->subfolders[parent.next++]);
         sink.enteringDirectory(child->path.first(child->path.size() - 1));
         if (!reads.wait(child, sink.pattern()))
@@ -52,6 +52,8 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
             return false;
         if (!child->subfolders.empty())
             branch.push_back({std::move(child)});
+        else
+            reads.release(std::move(child));
     }
     return true;
 }
