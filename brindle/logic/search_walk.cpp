@@ -45,9 +45,12 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
         sink.enteringDirectory(child->path.first(child->path.size() - 1));
         if (!reads.wait(child, sink.pattern()))
             return false;
-        // Below the starting folder, the next of its subfolders is read ahead from now on.
-        if (branch.size() == 1 && parent.next < parent.folder->subfolders.size())
-            reads.readAhead(parent.folder->subfolders[parent.next]);
+        // Once the walk is in the first subfolder of the starting folder, the others are read
+        // ahead too.
+        if (branch.size() == 1 && parent.next == 1) {
+            for (std::size_t i = 1; i < parent.folder->subfolders.size(); ++i)
+                reads.readAhead(parent.folder->subfolders[i]);
+        }
         if (!reads.handOver(*child))
             return false;
         if (!child->subfolders.empty())
