@@ -185,6 +185,7 @@ public:
             folder->pattern = pattern;
             ++m_running;
             wakes.runs.push_back(folder);
+            wakes.priority = platform::CallPriority::Normal;
         }
         wake(std::move(wakes));
     }
@@ -234,6 +235,7 @@ public:
                 m_inLine.push(waited);
             // At the bound of the reads ahead, an idle worker reads the folder waited for alone.
             wakes = wakesFor(1);
+            wakes.priority = platform::CallPriority::Normal;
         }
         wake(std::move(wakes));
         {
@@ -295,6 +297,9 @@ private:
     struct Wakes {
         std::size_t idle = 0;                          // idle workers to wake
         std::vector<std::shared_ptr<WalkFolder>> runs; // folders to start runs with
+        // Reads ahead leave the processor to the walk's own thread first; a read it waits for
+        // does not.
+        platform::CallPriority priority = platform::CallPriority::Background;
     };
 
     static bool isDone(const WalkFolder &folder) { return folder.done.load(std::memory_order_acquire); }
@@ -342,10 +347,10 @@ private:
             m_work.notify_one();
         for (std::shared_ptr<WalkFolder> &folder : wakes.runs) {
             QByteArray subject = folder->path;
-            platform::startBlockingRun(m_calls, std::move(subject),
-                                       [self = shared_from_this(), folder = std::move(folder)]() mutable {
-                                           self->readFrom(std::move(folder));
-                                       });
+            platform::startBlockingRun(
+                m_calls, std::move(subject),
+                [self = shared_from_this(), folder = std::move(folder)]() mutable { self->readFrom(std::move(folder)); },
+                wakes.priority);
         }
     }
 
