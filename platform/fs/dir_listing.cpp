@@ -57,7 +57,7 @@ bool isWritableByUs(const struct statx &st, uid_t uid, gid_t gid)
     return st.stx_mode & S_IWOTH;
 }
 
-// Whether openat2 is missing (an old kernel, or a sandbox that refuses it): asked once.
+// Whether openat2 is missing (a kernel before 5.6): learnt at the first call.
 std::atomic<bool> g_noOpenat2{false};
 
 // `relative` (a NUL-ended path) below `dirFd` in one call, refusing any link on the way.
@@ -88,13 +88,16 @@ int openNameByName(int dirFd, char *relative)
     return held.release();
 }
 
+// A sandbox that filters system calls may refuse openat2 with EPERM, which it never gives for a
+// folder otherwise: the names are then opened one by one.
 int openPiece(int dirFd, char *relative)
 {
     if (!g_noOpenat2.load(std::memory_order_relaxed)) {
         const int fd = openWithoutLinks(dirFd, relative);
-        if (fd >= 0 || errno != ENOSYS)
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
             return fd;
-        g_noOpenat2.store(true, std::memory_order_relaxed);
+        if (errno == ENOSYS)
+            g_noOpenat2.store(true, std::memory_order_relaxed);
     }
     return openNameByName(dirFd, relative);
 }
