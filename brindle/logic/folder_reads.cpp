@@ -13,8 +13,10 @@
 #include <cerrno>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <queue>
 #include <utility>
 
@@ -134,28 +136,28 @@ private:
         struct stat own {};
         const bool wantSubfolders = folder.wantSubfolders && reader.isOpen()
                                     && !(criteria && criteria->staysOnFileSystem() && ::fstat(reader.fd(), &own) != 0);
-        std::vector<QByteArray> names;
         while (reader.next()) {
             if (folder.wantFiles && m_pattern->matches(reader.name(), reader.nameLength())
                 && !(reader.quickAttributes() & DirectoryAttribute)) {
-                DirEntry entry;
                 // The entry may have vanished since it was listed; then it has no row.
                 if (!m_rules.details)
                     folder.files.push_back(reader.briefEntry());
-                else if (reader.readDetails(entry) && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
+                else if (DirEntry entry; reader.readDetails(entry) && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
                     folder.files.push_back(std::move(entry));
             }
             if (wantSubfolders && entersSubdir(reader, folder.path, criteria, own.st_dev))
-                names.push_back(reader.nameBytes());
+                folder.subfolders.push_back(subfolder(folder, reader));
         }
-        folder.subfolders.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            auto sub = std::make_shared<WalkFolder>();
-            sub->path.reserve(folder.path.size() + names[i].size() + 1);
-            sub->path.append(folder.path).append(names[i]).append('/');
-            sub->order = childOrder(folder.order, i);
-            folder.subfolders.push_back(std::move(sub));
-        }
+    }
+
+    // The subfolder the reader is on.
+    static std::shared_ptr<WalkFolder> subfolder(const WalkFolder &folder, const DirReader &reader)
+    {
+        auto sub = std::make_shared<WalkFolder>();
+        sub->path.reserve(folder.path.size() + reader.nameLength() + 1);
+        sub->path.append(folder.path).append(reader.name(), reader.nameLength()).append('/');
+        sub->order = childOrder(folder.order, folder.subfolders.size());
+        return sub;
     }
 
     const ReadRules &m_rules;
@@ -171,8 +173,6 @@ private:
 class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
 public:
     ReadAhead(ReadRules rules, platform::Executor calls) : m_rules(std::move(rules)), m_calls(std::move(calls)) {}
-
-    const platform::Executor &calls() const { return m_calls; }
 
     // Reads `folder`, the walk's first, for `pattern`, and what is below it from then on.
     void start(const std::shared_ptr<WalkFolder> &folder, const QByteArray &pattern)
@@ -397,7 +397,7 @@ private:
     {
         if (m_closed)
             return {};
-        // The subfolders of the walk's starting folder wait until the walk is in the one before.
+        // The subfolders of the walk's starting folder wait for the walk (FolderReads::readAhead).
         const bool ahead = !folder.order.isEmpty();
         if (ahead) {
             for (const std::shared_ptr<WalkFolder> &sub : folder.subfolders) {

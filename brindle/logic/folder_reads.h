@@ -38,12 +38,12 @@ class ReadAhead;
 // The folders of one walk, read on worker threads ahead of it. A worker reads the folder in line
 // that comes first in the walk's order and puts the subfolders it found in line, then reads the
 // next, with no hand-over between threads for each: the walk finds the folders it enters next
-// mostly read already, and takes each without a lock. A subfolder of the starting folder is read,
-// with what is below it, only once the walk has entered the one before it (see readAhead): one
-// removed meanwhile is not listed. Many are read at once, which a share that
-// answers each call late needs. Folders are opened below the walk's starting folder by their
-// path, following no link: the walk holds one descriptor beside the few of the reads under way,
-// whatever the tree's depth or width.
+// mostly read already, and takes each without a lock. The subfolders of the starting folder are
+// read, with what is below them, only once the walk has entered the first of them (see
+// readAhead): those removed as the walk begins are not listed. Many are read at once, which a
+// share that answers each call late needs. Folders are opened below the walk's starting folder by
+// their path, following no link: the walk holds one descriptor beside the few of the reads under
+// way, whatever the tree's depth or width.
 class FolderReads {
 public:
     // Reads under way at once; each holds two descriptors at most, beside the one of the starting
@@ -70,8 +70,8 @@ public:
     // when the sink stopped the walk.
     bool wait(const std::shared_ptr<WalkFolder> &folder, const QByteArray &pattern);
 
-    // Puts `folder`, a subfolder of the starting one that the walk has not entered yet, in line
-    // to be read ahead with the folders below it.
+    // Puts `folder`, a subfolder of the starting one, in line to be read ahead with the folders
+    // below it.
     void readAhead(const std::shared_ptr<WalkFolder> &folder);
 
     // Hands the files of a folder waited for to the sink, polling before each, and tells it of a
