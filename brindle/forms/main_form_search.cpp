@@ -64,9 +64,8 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
         activity = QStringLiteral(" Searching: ") + platform::displayPath(path);
         activityChanged = true;
     }
-    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const brindle::FileDates &dates) override
     {
-        const brindle::FileDates dates = times.localFileDates(entry);
         if (!brindle::passesDateFilter(dates, form.FilterColumnComboBox->currentIndex(),
                                        form.FilterTypeComboBox->currentIndex(), form.FilterDate)
             || (match && !match->fileMatches(entry.size, dates)))
@@ -126,7 +125,6 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     TMainForm &form;
     brindle::LongOperation &operation;
     const std::shared_ptr<const brindle::CriteriaMatch> match; // none for the plain search
-    brindle::LocalTimeConverter times;
     QTimer display;
     QString activity;
     bool activityChanged = false;

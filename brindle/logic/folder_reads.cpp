@@ -97,7 +97,8 @@ UniqueFd openFolder(const WalkFolder &folder, Anchor anchor, int &error)
     return fd;
 }
 
-// Reads folders on one worker, one after another, keeping the pattern compiled last.
+// Reads folders on one worker, one after another, keeping the pattern compiled last and the
+// offsets from UTC met.
 class FolderReader {
 public:
     explicit FolderReader(const ReadRules &rules) : m_rules(rules) {}
@@ -111,6 +112,7 @@ public:
             readFolder(folder, anchor, keep);
         } catch (const std::bad_alloc &) {
             folder.files = {};
+            folder.dates = {};
             folder.subfolders = {};
             folder.error = ENOMEM; // told of as a folder not read; the walk goes on
         }
@@ -142,8 +144,10 @@ private:
                 // The entry may have vanished since it was listed; then it has no row.
                 if (!m_rules.details)
                     folder.files.push_back(reader.briefEntry());
-                else if (DirEntry entry; reader.readDetails(entry) && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
+                else if (DirEntry entry; reader.readDetails(entry) && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute))) {
+                    folder.dates.push_back(m_times.localFileDates(entry));
                     folder.files.push_back(std::move(entry));
+                }
             }
             if (wantSubfolders && entersSubdir(reader, folder.path, criteria, own.st_dev))
                 folder.subfolders.push_back(subfolder(folder, reader));
@@ -163,6 +167,7 @@ private:
     const ReadRules &m_rules;
     QByteArray m_patternText;
     std::optional<NamePatterns> m_pattern;
+    LocalTimeConverter m_times;
 };
 
 } // namespace
@@ -271,11 +276,10 @@ public:
         wake(std::move(wakes));
     }
 
-    // Reads the files of `folder` again, for `pattern`, off this thread; nothing when `stop`
+    // The files of `folder` read again, for `pattern`, off this thread; nothing when `stop`
     // said so first.
-    std::optional<std::pair<std::vector<platform::DirEntry>, int>> reread(const WalkFolder &folder,
-                                                                           const QByteArray &pattern,
-                                                                           const std::function<bool()> &stop)
+    std::optional<std::shared_ptr<WalkFolder>> reread(const WalkFolder &folder, const QByteArray &pattern,
+                                                      const std::function<bool()> &stop)
     {
         auto again = std::make_shared<WalkFolder>();
         again->path = folder.path;
@@ -286,7 +290,7 @@ public:
         return platform::BlockingCall(m_calls, folder.path, [self, again] {
                    FolderReader reader(self->m_rules);
                    reader.read(*again, again->order.isEmpty() ? Anchor{} : self->anchor());
-                   return std::pair(std::move(again->files), again->error);
+                   return again;
                })
             .await(stop);
     }
@@ -506,8 +510,9 @@ bool FolderReads::wait(const std::shared_ptr<WalkFolder> &waited, const QByteArr
     auto again = m_ahead->reread(folder, pattern, stop);
     if (!again)
         return false;
-    folder.files = std::move(again->first);
-    folder.error = again->second;
+    folder.files = std::move((*again)->files);
+    folder.dates = std::move((*again)->dates);
+    folder.error = (*again)->error;
     folder.pattern = pattern;
     return true;
 }
@@ -535,6 +540,7 @@ bool FolderReads::handOver(WalkFolder &folder)
         m_spent.entries += folder.files.size();
         m_spent.files.push_back(std::move(folder.files));
         folder.files = {};
+        folder.dates = {};
         if (m_spent.entries >= SpentEntries)
             spend();
         if (!folder.order.isEmpty())
@@ -542,11 +548,15 @@ bool FolderReads::handOver(WalkFolder &folder)
     });
     if (folder.error)
         m_sink.folderNotRead(folder.path, folder.error);
+    static constexpr platform::DateTime None = std::numeric_limits<platform::DateTime>::quiet_NaN();
+    static constexpr FileDates NoDates = {None, None, None};
     const std::size_t count = folder.files.size();
+    const bool dated = folder.dates.size() == count;
     for (std::size_t i = 0; i < count; ++i) {
+        // The names were written on other cores: fetching them ahead hides the wait for them.
         if (i + 4 < count)
             __builtin_prefetch(folder.files[i + 4].name.constData());
-        if (m_sink.shouldStop() || !m_sink.fileFound(folder.path, folder.files[i]))
+        if (m_sink.shouldStop() || !m_sink.fileFound(folder.path, folder.files[i], dated ? folder.dates[i] : NoDates))
             return false;
     }
     return true;

@@ -29,6 +29,7 @@ struct WalkFolder {
     std::atomic<bool> done{false};
     QByteArray pattern;                                // what its files were read for
     std::vector<platform::DirEntry> files;             // still to be handed over
+    std::vector<FileDates> dates;                      // theirs, when their details are read
     std::vector<std::shared_ptr<WalkFolder>> subfolders; // to enter, in enumeration order
     int error = 0;                                     // why it could not be opened, or 0
 };

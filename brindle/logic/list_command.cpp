@@ -346,9 +346,8 @@ struct ListSink : SearchWalkSink {
         notRead.insert(folder);
         message("Brindle: cannot read " + platform::displayPath(folder).toUtf8() + ": " + std::strerror(error) + '\n');
     }
-    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const FileDates &dates) override
     {
-        const FileDates dates = times.localFileDates(entry);
         if (!passesDateFilter(dates, options.filterColumn, options.filterComparison, options.filterDay)
             || !match->fileMatches(entry.size, dates))
             return true;
@@ -404,7 +403,6 @@ struct ListSink : SearchWalkSink {
     const ListOptions &options;
     const ListOutput &output;
     std::shared_ptr<const CriteriaMatch> match;
-    LocalTimeConverter times;
     ListWriter writer;
     QSet<QByteArray> notRead;
     std::vector<ListedFile> kept;

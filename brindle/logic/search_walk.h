@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brindle/logic/file_dates.h"
 #include "platform/blocking_call.h"
 #include "platform/fs/dir_listing.h"
 
@@ -25,9 +26,10 @@ public:
     virtual QByteArray pattern() = 0;
     // A subdirectory is about to be scanned; `path` has no trailing '/'.
     virtual void enteringDirectory(const QByteArray &path) = 0;
-    // A file (not a directory) whose name matched, with its details; `directory` ends in '/'.
-    // Returning false stops the walk.
-    virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) = 0;
+    // A file (not a directory) whose name matched, with its details and its three times as local
+    // date-time values (LocalTimeConverter::localFileDates, made on the worker that read it; NaN
+    // without details); `directory` ends in '/'. Returning false stops the walk.
+    virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const FileDates &dates) = 0;
     // What the walk applies beyond the pattern, asked once a walk: the folders it enters (hidden
     // ones, exclusions, one file system). None for the plain rules. The files' own bounds (size,
     // days) are the sink's to test, with the details fileFound receives.

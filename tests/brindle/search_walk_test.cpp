@@ -49,7 +49,7 @@ struct RecordingSink : brindle::SearchWalkSink {
         if (onEntering)
             onEntering(path);
     }
-    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const brindle::FileDates &) override
     {
         const QByteArray path = directory + entry.name;
         events.append("file " + path);
