@@ -1,21 +1,16 @@
 #include "brindle/logic/folder_reads.h"
 
-#include "brindle/logic/search_criteria.h"
 #include "platform/blocking_call.h"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <QAbstractEventDispatcher>
 #include <QScopeGuard>
 
-#include <cerrno>
-
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <queue>
 #include <utility>
@@ -29,38 +24,7 @@ namespace {
 constexpr std::size_t SpentEntries = 512;
 constexpr std::size_t SpentFolders = 64;
 
-using platform::DirReader;
 using platform::UniqueFd;
-
-// Whether the walk enters the subdirectory the reader is on, of the folder at `path`: never a
-// link, a hidden one only when the criteria say so, none they exclude, and with "one file system"
-// only one on the device `device` of its parent.
-bool entersSubdir(DirReader &reader, const QByteArray &path, const CriteriaMatch *criteria, dev_t device)
-{
-    using namespace platform;
-    const quint32 bits = reader.quickAttributes();
-    if (!(bits & DirectoryAttribute) || (bits & (SystemAttribute | VolumeLabelAttribute)) || reader.isSymlink())
-        return false;
-    if (!criteria)
-        return !(bits & HiddenAttribute);
-    if ((bits & HiddenAttribute) && !criteria->entersHidden())
-        return false;
-    if (!criteria->entersFolder(path, reader.name(), reader.nameLength()))
-        return false;
-    struct stat st {};
-    return !criteria->staysOnFileSystem()
-           || (::fstatat(reader.fd(), reader.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device);
-}
-
-QByteArray childOrder(const QByteArray &order, std::size_t index)
-{
-    QByteArray child;
-    child.reserve(order.size() + 4);
-    child.append(order);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        child.append(char((index >> shift) & 0xff));
-    return child;
-}
 
 // The first in the walk's order on top of the line.
 struct LaterInWalk {
@@ -68,106 +32,6 @@ struct LaterInWalk {
     {
         return a->order > b->order;
     }
-};
-
-// What a walk's reads share, fixed once the walk has started.
-struct ReadRules {
-    std::shared_ptr<const CriteriaMatch> criteria;
-    bool details = true; // the files' details are read (SearchWalkSink::wantsDetails)
-};
-
-// Where a walk opens the folders below its starting one: that folder's descriptor, and the length
-// of its path, which the paths below begin with. None for the starting folder itself.
-struct Anchor {
-    int fd = -1;
-    qsizetype pathLength = 0;
-};
-
-// The folder's descriptor: the starting folder by its path, the others by their path below it.
-// The error of one that could not be opened, except when it vanished since it was listed (or
-// became a link), which is no failure to tell of.
-UniqueFd openFolder(const WalkFolder &folder, Anchor anchor, int &error)
-{
-    const bool below = anchor.fd >= 0;
-    UniqueFd fd = below ? platform::openDirectoryBelow(anchor.fd, QByteArrayView(folder.path).sliced(anchor.pathLength))
-                        : UniqueFd(::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    error = 0;
-    if (!fd.isOpen() && errno != ENOENT && errno != ENOTDIR && !(below && errno == ELOOP))
-        error = errno;
-    return fd;
-}
-
-// Reads folders on one worker, one after another, keeping the pattern compiled last and the
-// offsets from UTC met.
-class FolderReader {
-public:
-    explicit FolderReader(const ReadRules &rules) : m_rules(rules) {}
-
-    // One pass over `folder`, opened from `anchor`: the files matching its pattern, with their
-    // details only for names that match, and the subfolders to enter. With `keep`, a second
-    // descriptor of the folder is left there.
-    void read(WalkFolder &folder, Anchor anchor, UniqueFd *keep = nullptr)
-    {
-        try {
-            readFolder(folder, anchor, keep);
-        } catch (const std::bad_alloc &) {
-            folder.files = {};
-            folder.dates = {};
-            folder.subfolders = {};
-            folder.error = ENOMEM; // told of as a folder not read; the walk goes on
-        }
-    }
-
-private:
-    void readFolder(WalkFolder &folder, Anchor anchor, UniqueFd *keep)
-    {
-        using namespace platform;
-        UniqueFd fd = openFolder(folder, anchor, folder.error);
-        const bool opened = fd.isOpen();
-        if (keep && opened)
-            *keep = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-        DirReader reader(std::move(fd));
-        if (opened && !reader.isOpen())
-            folder.error = errno;
-        if (folder.wantFiles && (!m_pattern || m_patternText != folder.pattern)) {
-            m_pattern.emplace(folder.pattern);
-            m_patternText = folder.pattern;
-        }
-        const CriteriaMatch *criteria = m_rules.criteria.get();
-        // Asked once a folder, and only when a subfolder's device is to be compared with it.
-        struct stat own {};
-        const bool wantSubfolders = folder.wantSubfolders && reader.isOpen()
-                                    && !(criteria && criteria->staysOnFileSystem() && ::fstat(reader.fd(), &own) != 0);
-        while (reader.next()) {
-            if (folder.wantFiles && m_pattern->matches(reader.name(), reader.nameLength())
-                && !(reader.quickAttributes() & DirectoryAttribute)) {
-                // The entry may have vanished since it was listed; then it has no row.
-                if (!m_rules.details)
-                    folder.files.push_back(reader.briefEntry());
-                else if (DirEntry entry; reader.readDetails(entry) && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute))) {
-                    folder.dates.push_back(m_times.localFileDates(entry));
-                    folder.files.push_back(std::move(entry));
-                }
-            }
-            if (wantSubfolders && entersSubdir(reader, folder.path, criteria, own.st_dev))
-                folder.subfolders.push_back(subfolder(folder, reader));
-        }
-    }
-
-    // The subfolder the reader is on.
-    static std::shared_ptr<WalkFolder> subfolder(const WalkFolder &folder, const DirReader &reader)
-    {
-        auto sub = std::make_shared<WalkFolder>();
-        sub->path.reserve(folder.path.size() + reader.nameLength() + 1);
-        sub->path.append(folder.path).append(reader.name(), reader.nameLength()).append('/');
-        sub->order = childOrder(folder.order, folder.subfolders.size());
-        return sub;
-    }
-
-    const ReadRules &m_rules;
-    QByteArray m_patternText;
-    std::optional<NamePatterns> m_pattern;
-    LocalTimeConverter m_times;
 };
 
 } // namespace
@@ -468,7 +332,7 @@ private:
 
 FolderReads::FolderReads(SearchWalkSink &sink)
     : m_sink(sink),
-      m_ahead(std::make_shared<ReadAhead>(ReadRules{sink.criteria(), sink.wantsDetails()}, sink.blockingCalls()))
+      m_ahead(std::make_shared<ReadAhead>(ReadRules{sink.criteria(), sink.wantsDetails(), {}}, sink.blockingCalls()))
 {
 }
 

@@ -4,35 +4,15 @@
 // platform/blocking_call.h, many at once and ahead of the walk, while the interface thread hands
 // the files of those read over in the walk's order.
 
+#include "brindle/logic/folder_reader.h"
 #include "brindle/logic/search_walk.h"
-#include "platform/fs/dir_listing.h"
 
 #include <QByteArray>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace brindle {
-
-// One folder of a walk. Its read fills everything below `done` on a worker; the walk looks at
-// them only once `done` is set.
-struct WalkFolder {
-    QByteArray path; // ends in '/'
-    // Its place in the walk: the indexes of the folder and of its ancestors among their
-    // siblings, four bytes each, big-endian, so that byte order is the walk's order.
-    QByteArray order;
-    bool wantFiles = true;
-    bool wantSubfolders = true;
-    bool inLine = false; // put in line to be read (under the read-ahead's lock)
-
-    std::atomic<bool> done{false};
-    QByteArray pattern;                                // what its files were read for
-    std::vector<platform::DirEntry> files;             // still to be handed over
-    std::vector<FileDates> dates;                      // theirs, when their details are read
-    std::vector<std::shared_ptr<WalkFolder>> subfolders; // to enter, in enumeration order
-    int error = 0;                                     // why it could not be opened, or 0
-};
 
 class ReadAhead;
 
@@ -42,13 +22,14 @@ class ReadAhead;
 // mostly read already, and takes each without a lock. The subfolders of the starting folder are
 // read, with what is below them, only once the walk has entered the first of them (see
 // readAhead): those removed as the walk begins are not listed. Many are read at once, which a
-// share that answers each call late needs. Folders are opened below the walk's starting folder by
-// their path, following no link: the walk holds one descriptor beside the few of the reads under
-// way, whatever the tree's depth or width.
+// share that answers each call late needs. Folders are opened by their name in their parent while
+// few parents are kept open (KeptFolders), else by their path below the walk's starting folder,
+// following no link either way: the walk holds fewer than 64 descriptors whatever the tree's
+// depth or width.
 class FolderReads {
 public:
     // Reads under way at once; each holds two descriptors at most, beside the one of the starting
-    // folder: the walk stays below 64 descriptors.
+    // folder and those kept (KeptFolders::Limit): the walk stays below 64 descriptors.
     static constexpr std::size_t ReadsAtOnce = 16;
     // Folders read or being read ahead of the walk, not handed over yet, beyond which only the
     // one the walk waits for is read.
