@@ -10,6 +10,7 @@
 #include "platform/time/date_time.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -22,7 +23,6 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 
 // One running search: answers the walk from the live controls. The status bar follows at display
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
