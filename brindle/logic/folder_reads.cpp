@@ -66,15 +66,21 @@ public:
         m_pattern = pattern;
     }
 
-    // No folder is read after this; the idle workers end their runs. The starting folder's
-    // descriptor stays open until the last read under way has let the walk go.
-    void close()
+    // The folders in line and what the walk is done with, when it ends.
+    struct Leftover {
+        std::priority_queue<std::shared_ptr<WalkFolder>, std::vector<std::shared_ptr<WalkFolder>>, LaterInWalk> inLine;
+        std::vector<FolderReads::Spent> spent;
+    };
+
+    // No folder is read after this; the idle workers end their runs. Gives what is left to be
+    // freed. The starting folder's descriptor stays open until the last read under way has let
+    // the walk go.
+    Leftover close()
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
-        m_inLine = {};
-        m_spent.clear();
         m_work.notify_all();
+        return {std::exchange(m_inLine, {}), std::exchange(m_spent, {})};
     }
 
     // Puts `folder` in line, unless it is already.
@@ -339,10 +345,17 @@ FolderReads::FolderReads(SearchWalkSink &sink)
 FolderReads::~FolderReads()
 {
     spend();
-    m_ahead->close();
-    // The reads were allocated on the workers and freed here: the memory goes back to the
-    // workers' heaps, where it would stay as the process's for as long as it runs.
-    ::malloc_trim(0);
+    // What is left goes on a worker, not to hold up a stop here; then the memory freed into the
+    // workers' heaps goes back to the system, where it would stay the process's for as long as
+    // it runs.
+    auto leftover = std::make_shared<ReadAhead::Leftover>(m_ahead->close());
+    platform::startBlockingRun(
+        platform::workerPool(), {},
+        [leftover = std::move(leftover)]() mutable {
+            leftover.reset();
+            ::malloc_trim(0);
+        },
+        platform::CallPriority::Background);
 }
 
 std::shared_ptr<WalkFolder> FolderReads::start(const QByteArray &path, const QByteArray &pattern, bool files,

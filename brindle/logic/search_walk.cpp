@@ -2,6 +2,8 @@
 
 #include "brindle/logic/folder_reads.h"
 
+#include <QScopeGuard>
+
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,11 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
 {
     FolderReads reads(sink);
     std::vector<Level> branch;
+    // Whatever ends the walk, the folders of the branch go with what else the reads free.
+    const auto release = qScopeGuard([&] {
+        for (Level &level : branch)
+            reads.release(std::move(level.folder));
+    });
     if (std::shared_ptr<WalkFolder> start = reads.start(directory, sink.pattern(), false, true))
         branch.push_back({std::move(start)});
     else
