@@ -13,6 +13,7 @@
 #include "bench_window.h"
 #include "brindle/forms/main_form.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <fcntl.h>
 #include <sys/stat.h>

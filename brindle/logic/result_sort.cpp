@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <limits>
 
 namespace brindle {
@@ -171,17 +170,14 @@ std::vector<int> reversedOrder(const ResultModel &model)
 
 PreparedSort prepareSort(const SortInput &input, ResultModel::Reordering rows, const QCollator &collator)
 {
-    // The room for the rows, a pass of the system over fresh memory, is made beside the sort.
-    auto room = std::async([&rows] { rows.makeRoom(); });
-    std::vector<int> order = sortedOrder(input, collator);
-    room.get();
-    rows.arrange(order);
-    return {std::move(order), std::move(rows)};
+    PreparedSort sort{sortedOrder(input, collator), std::move(rows)};
+    sort.rows.arrange(sort.order);
+    return sort;
 }
 
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order)
 {
-    PreparedSort sort{order, model.reordering()};
+    PreparedSort sort{order, model.copyRows()};
     sort.rows.arrange(order);
     ListReorder reorder(model, selection);
     reorder.apply(std::move(sort));

@@ -60,8 +60,8 @@ SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver = f
 // The order sortedOrder gives for the model the input was taken from. Safe on any thread.
 std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator);
 
-// A sort done away from the model, on any thread: the order, and the model's reordering (taken
-// with the input) arranged in it, for ListReorder.
+// A sort done away from the model, on any thread: the order, and the model's rows (copied with
+// the input) put in it, for ListReorder.
 struct PreparedSort {
     std::vector<int> order;
     ResultModel::Reordering rows;

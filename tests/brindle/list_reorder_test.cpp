@@ -45,7 +45,7 @@ protected:
 
     brindle::PreparedSort sortBy(std::vector<int> order)
     {
-        brindle::PreparedSort sort{std::move(order), model.reordering()};
+        brindle::PreparedSort sort{std::move(order), model.copyRows()};
         sort.rows.arrange(sort.order);
         return sort;
     }
