@@ -15,8 +15,8 @@ namespace {
 
 // The call made for one file, off the interface thread.
 JobOutcome act(FileAction action, const platform::CallExecutor &calls, platform::FoundFolders &sources,
-               const JobItem &item, const JobTarget &target, const platform::SliceCallback &goOn,
-               const platform::FileSystemOptions &fileSystem)
+               const JobItem &item, qsizetype sameFolderAhead, const JobTarget &target,
+               const platform::SliceCallback &goOn, const platform::FileSystemOptions &fileSystem)
 {
     JobOutcome outcome;
     const bool transfer = action == FileAction::Copy || action == FileAction::Move;
@@ -31,7 +31,7 @@ JobOutcome act(FileAction action, const platform::CallExecutor &calls, platform:
     // Each file is reached in its folder as found, and acted upon only while it is the file found.
     // The executor sees the file reached within the call, where a mount may stop answering.
     calls.entering(item.path);
-    const platform::FoundFile file = sources.open(item.path, item.identity);
+    const platform::FoundFile file = sources.open(item.path, item.identity, sameFolderAhead);
     switch (action) {
     case FileAction::Delete:
         outcome.result = platform::deleteFile(file, fileSystem);
@@ -146,9 +146,12 @@ void FileJob::run(qsizetype count)
         late->rowsRemoved = m_window.lateRowsRemoved;
         std::vector<JobOutcome> results = m_loop.awaitRun(
             run.paths(),
-            [action = m_action, calls = m_loop.calls(), files = run.files, target = m_target,
-             fileSystem = m_fileSystem, sources, late](std::size_t i, const platform::SliceCallback &goOn) {
-                JobOutcome outcome = act(action, *calls, *sources, files[i], target, goOn, fileSystem);
+            [action = m_action, calls = m_loop.calls(), files = run.files, ahead = run.sameFolderAhead,
+             target = m_target, fileSystem = m_fileSystem, sources, late](std::size_t i, const platform::SliceCallback &goOn) {
+                // Events ran before the run: no file is checked by what was read before them.
+                if (i == 0)
+                    sources->pause();
+                JobOutcome outcome = act(action, *calls, *sources, files[i], ahead[i], target, goOn, fileSystem);
                 late->answer(i, files[i], outcome, late);
                 return outcome;
             },

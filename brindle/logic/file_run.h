@@ -31,6 +31,9 @@ struct JobItem {
 struct FileRun {
     QList<qsizetype> taken;       // the items of the run, in order
     std::vector<JobItem> files;   // their files
+    // For each file, how many files from it on lie in its folder one after another, so the
+    // walk can read a folder once for all of them.
+    std::vector<qsizetype> sameFolderAhead;
     qsizetype end = 0;            // the item the next run begins with
 
     std::vector<QByteArray> paths() const;
