@@ -14,9 +14,10 @@
 
 namespace brindle {
 
-// Long enough that a hand-over costs nothing beside its files, short enough that choosing files
-// a run does not reach before events are due wastes little.
-inline constexpr qsizetype RunLength = 256;
+// Long enough that a hand-over costs nothing beside its files (a thousand deletes of small files
+// take about ShortestRun), short enough that choosing files a run does not reach before events
+// are due wastes little.
+inline constexpr qsizetype RunLength = 1024;
 
 // One file of a walk: its path, what it was when found (unknown for a path put in the copy list
 // otherwise than by Copy), and the row it was found in (id 0: none known, its row is the first
