@@ -17,12 +17,18 @@ bool EventPump::isDue() const
     return m_policy == PumpPolicy::EveryPoll || m_sinceLastPump.nsecsElapsed() >= m_waitNs;
 }
 
-std::chrono::steady_clock::time_point EventPump::dueAt(std::chrono::nanoseconds shortest) const
+std::chrono::steady_clock::time_point EventPump::dueAt() const
 {
     const auto now = std::chrono::steady_clock::now();
     if (m_policy == PumpPolicy::EveryPoll)
         return now;
-    return now + std::chrono::nanoseconds(std::max(m_waitNs, qint64(shortest.count())) - m_sinceLastPump.nsecsElapsed());
+    return now + std::chrono::nanoseconds(m_waitNs - m_sinceLastPump.nsecsElapsed());
+}
+
+void EventPump::setInterval(std::chrono::milliseconds interval)
+{
+    m_intervalNs = std::chrono::nanoseconds(interval).count();
+    m_waitNs = std::max(m_waitNs, m_intervalNs);
 }
 
 bool EventPump::pumpIfDue()

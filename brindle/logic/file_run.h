@@ -8,14 +8,21 @@
 #include <QByteArray>
 #include <QList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace brindle {
 
+// How often a walk over files runs events. Each time, the worker waits idle while the results
+// come back, the events run and the next run is chosen and handed over: at the pump's shortest
+// interval that cost a walk over small files a tenth of its time. A frame's time still shows
+// the list as it shrinks and answers a click on Cancel at once.
+inline constexpr std::chrono::milliseconds RunInterval{16};
+
 // Long enough that a hand-over costs nothing beside its files (a thousand deletes of small files
-// take about ShortestRun), short enough that choosing files a run does not reach before events
+// take about RunInterval), short enough that choosing files a run does not reach before events
 // are due wastes little.
 inline constexpr qsizetype RunLength = 1024;
 

@@ -25,12 +25,6 @@ inline constexpr std::chrono::seconds CloseGrace{2};
 // go on for CloseGrace to tidy up (a copy removes its temporary file) before the program ends.
 enum class OnClose { Drop, TidyUp };
 
-// How long a run of file calls goes on at least before events run again. Each hand-over leaves
-// the worker idle while the results come back and events run, which at the pump's shortest
-// interval would cost a walk over small files a tenth of its time; a frame's time still shows
-// the list and answers a click on Cancel at once.
-inline constexpr std::chrono::milliseconds ShortestRun{16};
-
 class OperationLoop {
 public:
     // Its calls run through `calls`; `closing` tells that the window has closed, `cancelled`
@@ -62,21 +56,22 @@ public:
     void pumpNow() { m_pump.pumpNow(); }
     // How many times pending events have run: what was chosen before they ran may have changed.
     int pumpCount() const { return m_pump.pumpCount(); }
+    // Runs pending events no more often than every `interval` from now on.
+    void setPumpInterval(std::chrono::milliseconds interval) { m_pump.setInterval(interval); }
 
     // Runs `call` for each of `subjects`, files' calls that may block on a file system (a delete,
     // a copy, a move), in order off the interface thread in one hand-over (see
     // platform::awaitRun), waiting with the poll of an item: events run when due and as they
     // arrive, after `beforePump` for a loop that lets the list fall behind. The run ends after a
-    // failed call, before any further call once events are due (ShortestRun at the earliest),
-    // and on a stop. Gives the results of the calls that returned, in order; fewer than the
-    // subjects when it ended early. `meanwhile` runs once the worker has the run, before any
-    // event can run.
+    // failed call, before any further call once events are due, and on a stop. Gives the
+    // results of the calls that returned, in order; fewer than the subjects when it ended early.
+    // `meanwhile` runs once the worker has the run, before any event can run.
     template <typename Call>
     auto awaitRun(std::vector<QByteArray> subjects, Call call, const std::function<void()> &beforePump,
                   const std::function<void()> &meanwhile = {}, OnClose onClose = OnClose::Drop)
     {
         using Result = platform::RunCallResult<Call>;
-        platform::RunWait wait{.until = m_pump.dueAt(ShortestRun),
+        platform::RunWait wait{.until = m_pump.dueAt(),
                                .stop =
                                    [this, &beforePump] {
                                        if (beforePump && pumpDue())
