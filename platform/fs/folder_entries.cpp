@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -66,21 +68,24 @@ std::optional<FolderEntries> FolderEntries::read(int folder, qsizetype checks)
     // The names point into the records, which stay where they are from here on.
     for (std::size_t at = 0; at < used;) {
         const auto *record = reinterpret_cast<const struct dirent64 *>(entries.m_records.data() + at);
-        entries.m_entries.emplace(std::string_view(record->d_name), Listed{quint64(record->d_ino), record->d_type});
+        entries.m_entries.push_back({std::string_view(record->d_name), quint64(record->d_ino), record->d_type});
         at += record->d_reclen;
     }
+    std::sort(entries.m_entries.begin(), entries.m_entries.end(),
+              [](const Listed &a, const Listed &b) { return a.name < b.name; });
     return entries;
 }
 
 bool FolderEntries::shows(QByteArrayView name, const FileIdentity &identity) const
 {
-    const auto it = m_entries.find(std::string_view(name.data(), std::size_t(name.size())));
-    if (it == m_entries.end() || it->second.type == DT_UNKNOWN || it->second.type == DT_DIR)
+    const std::string_view wanted(name.data(), std::size_t(name.size()));
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), wanted,
+                                     [](const Listed &entry, std::string_view key) { return entry.name < key; });
+    if (it == m_entries.end() || it->name != wanted || it->type == DT_UNKNOWN || it->type == DT_DIR)
         return false;
     if (!identity.known())
         return true;
-    return identity.device == m_device && identity.inode == it->second.inode
-           && identity.regular == (it->second.type == DT_REG);
+    return identity.device == m_device && identity.inode == it->inode && identity.regular == (it->type == DT_REG);
 }
 
 } // namespace platform

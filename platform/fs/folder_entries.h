@@ -10,7 +10,6 @@
 
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -36,6 +35,7 @@ public:
 
 private:
     struct Listed {
+        std::string_view name;
         quint64 inode;
         unsigned char type; // DT_*
     };
@@ -43,8 +43,9 @@ private:
     FolderEntries() = default;
 
     quint64 m_device = 0;
-    std::vector<char> m_records; // the listing as the system gave it, which the names point into
-    std::unordered_map<std::string_view, Listed> m_entries;
+    std::vector<char> m_records;  // the listing as the system gave it, which the names point into
+    std::vector<Listed> m_entries; // by name
+
 };
 
 } // namespace platform

@@ -48,11 +48,11 @@ UniqueFd openComponentByComponent(const QByteArray &path, int root)
     return folder;
 }
 
-// How many leading bytes of `path` name the folder its search was given: `identity.rootLength`
-// where that ends a folder of the path short of the file's name, else 0.
-qsizetype rootLengthOf(const QByteArray &path, const FileIdentity &identity)
+// How many leading bytes of `path`, whose last '/' is at `slash`, name the folder its search was
+// given: `identity.rootLength` where that ends a folder of the path short of the file's name, else 0.
+qsizetype rootLengthOf(const QByteArray &path, qsizetype slash, const FileIdentity &identity)
 {
-    const qsizetype root = std::min(qsizetype(identity.rootLength), path.lastIndexOf('/') + 1);
+    const qsizetype root = std::min(qsizetype(identity.rootLength), slash + 1);
     return root > 0 && (path[root - 1] == '/' || path[root] == '/') ? root : 0;
 }
 
@@ -152,7 +152,7 @@ FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identit
 {
     // The files of one folder come one after another: most share the folder of the one before.
     const qsizetype slash = path.lastIndexOf('/');
-    const qsizetype root = rootLengthOf(path, identity);
+    const qsizetype root = rootLengthOf(path, slash, identity);
     if (!m_folder || slash <= 0 || root != m_rootLength || QByteArrayView(path).first(slash) != m_path) {
         const QByteArray folder = folderOfPath(path);
         UniqueFd fd = root > 0 ? openBelowRoot(folder, root) : openFolderWithoutLinks(folder, AT_FDCWD, m_options);
