@@ -43,4 +43,8 @@ Run timeProgram(const QString &program, const QStringList &args);
 // The load average of the last minute, for the record of a shared machine.
 double loadAverage();
 
+// This process's resident memory now, and at most so far, in KiB.
+long residentKiB();
+long peakResidentKiB();
+
 } // namespace bench

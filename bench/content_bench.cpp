@@ -1,7 +1,8 @@
 // The search for text inside files, against grep and ripgrep: `Brindle --list --containing`,
 // `grep -rlF` (one thread) and `rg -l` in turn, each a fresh process over the same files with a
-// warm cache, over a generated corpus and over the project's own sources; then how soon a
-// Cancel ends a search inside a 2 GB file.
+// warm cache, over a generated corpus and over the project's own sources, for a text with its
+// case kept and ignored and for an expression (`grep -rlE`); then how soon a Cancel ends a
+// search inside a 2 GB file.
 //
 //   content_bench [--files N] [--file-kb K] [--runs R] [--corpus DIR] [--sources DIR]
 //
@@ -83,17 +84,27 @@ struct Peer {
     QStringList arguments;
 };
 
-void compare(const char *what, const QString &brindle, const QStringList &folders, bool ignoreCase, int runs)
+// What is looked for: the text of Needle with its case kept or ignored, or an expression that
+// reads the same in PCRE2 and in grep's extended syntax.
+enum class Search { CaseKept, CaseIgnored, Expression };
+
+constexpr char Expression[] = "Listen[A-Za-z]+ss [0-9]";
+
+void compare(const char *what, const QString &brindle, const QStringList &folders, Search search, int runs)
 {
-    QStringList ours = {QStringLiteral("--list"), QStringLiteral("--containing"), QString::fromLatin1(Needle)};
+    const bool expression = search == Search::Expression, ignoreCase = search == Search::CaseIgnored;
+    const QString text = QString::fromLatin1(expression ? Expression : Needle);
+    QStringList ours = {QStringLiteral("--list"), QStringLiteral("--containing"), text};
     if (!ignoreCase)
         ours << QStringLiteral("--case");
-    const QString grepFlags = ignoreCase ? QStringLiteral("-rliF") : QStringLiteral("-rlF");
+    if (expression)
+        ours << QStringLiteral("--regex");
+    const QString grepFlags = expression ? QStringLiteral("-rlE") : ignoreCase ? QStringLiteral("-rliF") : QStringLiteral("-rlF");
     const Peer peers[] = {
-        {"grep -rlF", QStringLiteral("grep"), QStringList{grepFlags, QString::fromLatin1(Needle)} + folders},
+        {expression ? "grep -rlE" : "grep -rlF", QStringLiteral("grep"), QStringList{grepFlags, text} + folders},
         {"rg -l", QStringLiteral("rg"),
          QStringList{QStringLiteral("-l")} + (ignoreCase ? QStringList{QStringLiteral("-i")} : QStringList{})
-             + QStringList{QString::fromLatin1(Needle)} + folders},
+             + QStringList{text} + folders},
     };
     for (const Peer &peer : peers) {
         // Once each first: the cache is warm for both, and the counts say they agree.
@@ -104,8 +115,9 @@ void compare(const char *what, const QString &brindle, const QStringList &folder
             const double b = bench::seconds([&] { run(peer.program, peer.arguments); });
             paired.add(a, b);
         }
-        const QByteArray label = QByteArray(what) + (ignoreCase ? ", case ignored" : ", case kept") + " (files: "
-                                 + QByteArray::number(found) + " vs " + QByteArray::number(theirs) + ")";
+        const char *kind = expression ? ", expression" : ignoreCase ? ", case ignored" : ", case kept";
+        const QByteArray label = QByteArray(what) + kind + " (files: " + QByteArray::number(found) + " vs "
+                                 + QByteArray::number(theirs) + ")";
         paired.print(label.constData(), peer.name, QByteArray(peer.name).startsWith("grep") ? 1.0 : 1.5);
     }
 }
@@ -181,12 +193,13 @@ int main(int argc, char **argv)
     std::printf("load average %.2f, %d processors\n", bench::loadAverage(), QThread::idealThreadCount());
 
     const QString brindle = QStringLiteral(BRINDLE_EXECUTABLE);
-    compare("corpus", brindle, {corpus}, false, runs);
-    compare("corpus", brindle, {corpus}, true, runs);
     QStringList sourceFolders;
     for (const char *folder : {"brindle", "platform", "quillet", "message_component", "tests", "bench", "scripts"})
         sourceFolders << sources + u'/' + QLatin1String(folder);
-    compare("own sources", brindle, sourceFolders, false, runs);
+    for (const Search search : {Search::CaseKept, Search::CaseIgnored, Search::Expression}) {
+        compare("corpus", brindle, {corpus}, search, runs);
+        compare("own sources", brindle, sourceFolders, search, runs);
+    }
     cancelLatency(temporary.path());
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/fs/dir_listing.h"
 #include "platform/fs/found_file.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -55,10 +55,10 @@ public:
         return std::max(1, depth - up);
     }
 
-    QByteArray fileName(int serial)
+    RealTreeFile file(int serial)
     {
-        return QByteArray(Stems[below(std::size(Stems))]) + QByteArray::number(serial)
-            + Extensions[below(std::size(Extensions))];
+        const int stem = int(below(std::size(Stems)));
+        return {serial, stem, int(below(std::size(Extensions)))};
     }
 
     unsigned below(std::size_t bound) { return unsigned(m_random() % bound); }
@@ -74,10 +74,30 @@ void makeFile(const QByteArray &path)
 
 } // namespace
 
+QByteArray RealTreeFile::name() const
+{
+    return QByteArray(Stems[stem]) + QByteArray::number(serial) + Extensions[extension];
+}
+
+TreeSize walkRealTree(int files, std::uint32_t seed, const RealTreeSteps &steps)
+{
+    Shape shape(seed);
+    TreeSize size;
+    int depth = 0;
+    while (size.files < files) {
+        const int count = std::min(shape.filesInFolder(), files - size.files);
+        for (int i = 0; i < count; ++i)
+            steps.file(shape.file(size.files++));
+        depth = shape.nextDepth(depth);
+        ++size.folders;
+        steps.folder(depth);
+    }
+    return size;
+}
+
 TreeSize buildRealTree(const QByteArray &root, int files, std::uint32_t seed)
 {
     const QByteArray done = root + ".complete"; // beside the tree, not in it
-    TreeSize size;
     QFile mark(QFile::decodeName(done));
     if (mark.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> counts = mark.readAll().trimmed().split(' ');
@@ -87,18 +107,16 @@ TreeSize buildRealTree(const QByteArray &root, int files, std::uint32_t seed)
     QDir(QFile::decodeName(root)).removeRecursively();
     ::mkdir(root.constData(), 0755);
 
-    Shape shape(seed);
     std::vector<QByteArray> branch{root}; // branch[d]: the folder at depth d, the root at 0
-    int depth = 0;
-    while (size.files < files) {
-        const int count = std::min(shape.filesInFolder(), files - size.files);
-        for (int i = 0; i < count; ++i)
-            makeFile(branch[std::size_t(depth)] + '/' + shape.fileName(size.files++));
-        depth = shape.nextDepth(depth);
-        branch.resize(std::size_t(depth));
-        branch.push_back(branch.back() + "/folder" + QByteArray::number(++size.folders));
-        ::mkdir(branch.back().constData(), 0755);
-    }
+    int folders = 0;
+    const TreeSize size = walkRealTree(files, seed, {
+        .folder = [&](int depth) {
+            branch.resize(std::size_t(depth));
+            branch.push_back(branch.back() + "/folder" + QByteArray::number(++folders));
+            ::mkdir(branch.back().constData(), 0755);
+        },
+        .file = [&](const RealTreeFile &file) { makeFile(branch.back() + '/' + file.name()); },
+    });
     if (mark.open(QIODevice::WriteOnly))
         mark.write(QByteArray::number(size.files) + ' ' + QByteArray::number(size.folders) + '\n');
     return size;

@@ -13,6 +13,7 @@
 #include "brindle/logic/result_sort.h"
 #include "brindle/forms/main_form.h"
 #include "platform/fs/paths.h"
+#include "platform/widgets/report_view.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QTimer>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,47 +34,8 @@ namespace {
 constexpr int Runs = 5;
 int RowCount = 1'000'000;
 
-// The longest wait of the event loop for a timer due every millisecond, while it runs.
-class Lateness {
-public:
-    Lateness()
-    {
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_since.nsecsElapsed() / 1e6);
-            m_since.start();
-        });
-        m_tick.setTimerType(Qt::PreciseTimer);
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_since.start();
-        m_tick.start(1);
-    }
-    double stop()
-    {
-        m_tick.stop();
-        return std::max(m_worst, m_since.nsecsElapsed() / 1e6);
-    }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_since;
-    double m_worst = 0;
-};
-
-Lateness *s_lateness = nullptr;
+bench::Lateness *s_lateness = nullptr;
 double s_worstLatenessMs = 0;
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 // Rows shaped like a search of a large home folder: 50 files a folder in nested project folders,
 // mixed-case names, dates spread over thirty years with a time of day.
@@ -100,12 +61,7 @@ void fill(brindle::ResultModel &model)
 double click(TMainForm &form, int column)
 {
     s_lateness->start();
-    const double seconds = bench::seconds([&] {
-        emit form.ListView1->header()->sectionClicked(column);
-        while (form.sortPending())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
-    });
+    const double seconds = bench::clickHeader(form, column);
     s_worstLatenessMs = std::max(s_worstLatenessMs, s_lateness->stop());
     return seconds;
 }
@@ -134,15 +90,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc > 1)
         RowCount = std::max(1, std::atoi(argv[1]));
-    Lateness lateness;
+    bench::Lateness lateness;
     s_lateness = &lateness;
     TMainForm form;
     bench::showWindow(form);
     brindle::ResultModel &model = *form.ListView1Items;
-    const long emptyKiB = residentKiB();
+    const long emptyKiB = bench::residentKiB();
     fill(model);
     QCoreApplication::processEvents();
-    const double bytesPerRow = double(residentKiB() - emptyKiB) * 1024 / RowCount;
+    const double bytesPerRow = double(bench::residentKiB() - emptyKiB) * 1024 / RowCount;
     form.ListView1->selectionModel()->select(
         QItemSelection(model.index(0, 0), model.index(RowCount / 3, 3)), QItemSelectionModel::Select);
     QCoreApplication::processEvents();

@@ -7,12 +7,12 @@
 #include "bench_window.h"
 #include "brindle/forms/main_form.h"
 #include "brindle/logic/result_model.h"
+#include "platform/widgets/report_view.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <cstdio>
 #include <random>

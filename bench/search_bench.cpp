@@ -22,13 +22,10 @@
 #include "platform/widgets/message_box.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,22 +50,11 @@ using bench::timeProgram;
 
 // ---- the child processes: one search each in a fresh window --------------------------------
 
-void prepareSearch(TMainForm &form, const QByteArray &root)
-{
-    form.ListBox1->clear();
-    auto *entry = new QListWidgetItem(QFile::decodeName(root), form.ListBox1);
-    entry->setData(brindle::BytesRole, root);
-    form.IncludeSubCheckBox->setChecked(true);
-    form.PagePauseCheckBox->setChecked(false);
-    form.FilterColumnComboBox->setCurrentIndex(2);
-    form.FilterTypeComboBox->setCurrentIndex(0);
-}
-
 // A whole search, from the click up to the window having shown its end; prints its seconds, its
 // rows and the milliseconds from the click to the first row shown (-1 for none).
 int runSearch(TMainForm &form, const QByteArray &root, const QString &pattern)
 {
-    prepareSearch(form, root);
+    bench::prepareSearch(form, root);
     form.FileSpecComboBox->setText(pattern);
     QElapsedTimer timer;
     double firstRowMs = -1;
@@ -107,7 +93,7 @@ std::optional<double> cancelLatencyMs(TMainForm &form, int afterMs)
 // Prints the slowest end after a click on Cancel and the number of clicks that came.
 int runCancels(TMainForm &form, const QByteArray &root)
 {
-    prepareSearch(form, root);
+    bench::prepareSearch(form, root);
     double worst = 0;
     int clicks = 0;
     for (const int afterMs : {50, 150, 300}) {
@@ -120,25 +106,15 @@ int runCancels(TMainForm &form, const QByteArray &root)
     return 0;
 }
 
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
 // One search of everything below `root`; prints the rows and the resident memory they added.
 int measureMemory(TMainForm &form, const QByteArray &root)
 {
-    prepareSearch(form, root);
-    const long emptyKiB = residentKiB();
+    bench::prepareSearch(form, root);
+    const long emptyKiB = bench::residentKiB();
     form.FileSpecComboBox->setText(QStringLiteral("*.*"));
     form.SearchButtonClick();
     QCoreApplication::processEvents();
-    std::printf("%d %ld\n", form.ListView1Items->rowCount(), residentKiB() - emptyKiB);
+    std::printf("%d %ld\n", form.ListView1Items->rowCount(), bench::residentKiB() - emptyKiB);
     return 0;
 }
 

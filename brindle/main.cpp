@@ -1,20 +1,17 @@
-// Brindle: find files by name and date, then delete, rename, copy or move them.
+// Brindle: find files by name and date, then delete, rename, copy or move them. This part
+// answers the command line with Qt Core alone; the window is a module it loads (window_main.h).
 #include "brindle/logic/command_line.h"
 #include "brindle/logic/list_command.h"
 #include "brindle/logic/saved_search.h"
+#include "brindle/window_main.h"
 #include "platform/blocking_call.h"
-#include "brindle/forms/main_form.h"
-#include "brindle/widgets/program_icons.h"
-
-#include "platform/widgets/application.h"
-#include "platform/widgets/guard.h"
-#include "platform/widgets/help.h"
-
 #include "platform/time/date_time.h"
 
 #include <QDate>
 #include <QFile>
-#include <QTimer>
+#include <QFileInfo>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <optional>
@@ -67,11 +64,27 @@ int listFiles(const brindle::ListOptions &options)
     return skipped ? brindle::ListFolderNotRead : status;
 }
 
+// Loads the window module from the program's own tree (the same place relative to the program
+// in the build folder as installed) and runs the window.
+int openWindow(char *program, const brindle::WindowStart &start)
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QByteArray module = QFile::encodeName(QFileInfo(self).path() + QStringLiteral("/" BRINDLE_WINDOW_MODULE));
+    void *const library = ::dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+    auto *const windowMain =
+        library ? reinterpret_cast<brindle::WindowMain *>(::dlsym(library, brindle::WindowMainSymbol)) : nullptr;
+    if (!windowMain) {
+        print(stderr, QByteArray("Brindle: cannot load the window: ") + ::dlerror() + '\n');
+        return 1;
+    }
+    return windowMain(program, start);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // --help, --version and --list answer before the application object, so they need no display.
+    // --help, --version and --list answer without the window's module, so they need no display.
     const brindle::CommandLine line = brindle::parseCommandLine(brindle::argumentsOf(argc, argv));
     std::optional<brindle::ListOptions> search;
     if (line.list) {
@@ -108,38 +121,6 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // The toolkit gets the program's name alone: every argument is ours, an option or a folder,
-    // so a folder named "-style" or "-reverse" never changes the window or is taken away.
-    int toolkitArgc = 1;
-    char *toolkitArgv[] = {argv[0], nullptr};
-    platform::Application app(toolkitArgc, toolkitArgv);
     const brindle::StartFolders start = startFolders(search ? search->folders : line.names);
-
-    QCoreApplication::setApplicationName(QStringLiteral("Brindle"));
-    // The desktop matches the window with its menu entry and icon by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brindle.Brindle"));
-    // The windows that stand on their own, such as the help window, show the program's icon too.
-    QApplication::setWindowIcon(brindle::programIcon());
-    platform::setHelpFile(QStringLiteral("Brindle.hlp"));
-
-    TMainForm form(brindle::Services{});
-    form.addStartFolders(start.folders);
-    form.show();
-    if (search) {
-        form.setSearch(search->patterns, search->subfolders, search->criteria);
-        if (search->filterComparison != int(brindle::DateComparison::All)) {
-            brindle::SavedSearch dates = form.currentSearch();
-            dates.filterColumn = search->filterColumn;
-            dates.filterComparison = search->filterComparison;
-            dates.filterDay = search->filterDay;
-            form.applySearch(dates);
-        }
-        QTimer::singleShot(0, &form, [&form] { platform::runGuarded(&form, [&form] { form.SearchButtonClick(); }); });
-    } else if (!line.savedSearch.isEmpty()) {
-        // Read once the window shows, so that a file that does not read gets the error box over it.
-        QTimer::singleShot(0, &form, [&form, file = QFile::decodeName(line.savedSearch)] {
-            platform::runGuarded(&form, [&] { form.runSearch(form.readSearchFile(file)); });
-        });
-    }
-    return app.exec();
+    return openWindow(argv[0], {start.folders, search, line.savedSearch});
 }

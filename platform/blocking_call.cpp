@@ -3,7 +3,11 @@
 #include <QAbstractEventDispatcher>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <thread>
 
@@ -17,22 +21,46 @@ constexpr std::chrono::seconds RetireAfter{30};
 // How often a wait on a thread without events tests its stop anyway.
 constexpr std::chrono::milliseconds StopTestWithoutEvents{50};
 
+// How much lower than the thread that starts them background workers run: enough that the thread
+// waiting for their results gets a core first, little enough that they still keep up beside
+// other programs.
+constexpr int BackgroundNiceness = 5;
+
 // Worker threads that wait for calls. They are detached and the pool is never destroyed: a
 // worker stuck in a call that never returns must not keep the program from exiting, and no exit
 // step may wait for it or pull its state away from under it. A worker idle for RetireAfter ends.
+// A pool's workers keep the niceness they start with, added to that of the thread that made them.
 class WorkerPool {
 public:
+    explicit WorkerPool(int niceness) : m_niceness(niceness) {}
+
     void start(std::vector<std::shared_ptr<detail::CallState>> states)
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(states));
-        if (m_queue.size() > m_idle)
-            std::thread([this] { work(); }).detach();
-        else
+        if (m_queue.size() > m_idle) {
+            std::thread([this] {
+                lowerPriority();
+                work();
+            }).detach();
+        } else {
             m_callWaiting.notify_one();
+        }
     }
 
 private:
+    // Linux gives each thread a niceness of its own, at first the one of the thread that made it.
+    void lowerPriority() const
+    {
+        if (m_niceness == 0)
+            return;
+        const int self = int(::gettid());
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(self));
+        if (errno == 0)
+            ::setpriority(PRIO_PROCESS, id_t(self), std::min(nice + m_niceness, 19));
+    }
+
     // A worker counts itself idle before its last call is marked done: the thread waiting for
     // that call hands its next one over at once (a delete walks file by file), and must find
     // this worker ready for it rather than start a thread of its own.
@@ -64,6 +92,7 @@ private:
         }
     }
 
+    const int m_niceness;
     std::mutex m_mutex;
     std::condition_variable m_callWaiting;
     std::deque<std::vector<std::shared_ptr<detail::CallState>>> m_queue;
@@ -71,18 +100,25 @@ private:
 };
 
 WorkerPool *g_pool = nullptr;
+WorkerPool *g_backgroundPool = nullptr;
 
-WorkerPool &pool()
+void makePools()
+{
+    g_pool = new WorkerPool(0);
+    g_backgroundPool = new WorkerPool(BackgroundNiceness);
+}
+
+WorkerPool &pool(CallPriority priority)
 {
     static const bool made = [] {
-        g_pool = new WorkerPool;
+        makePools();
         // A forked child has none of the workers, and a mutex a worker held at the fork stays
-        // locked there: the child starts a pool of its own (the old one is left as it is).
-        ::pthread_atfork(nullptr, nullptr, [] { g_pool = new WorkerPool; });
+        // locked there: the child starts pools of its own (the old ones are left as they are).
+        ::pthread_atfork(nullptr, nullptr, makePools);
         return true;
     }();
     (void)made;
-    return *g_pool;
+    return priority == CallPriority::Background ? *g_backgroundPool : *g_pool;
 }
 
 } // namespace
@@ -177,15 +213,16 @@ void CallState::abandon()
 // Hands `states` to an idle worker, or to a new one when every worker is busy (or stuck).
 void CallExecutor::start(std::vector<std::shared_ptr<detail::CallState>> states) const
 {
-    pool().start(std::move(states));
+    const CallPriority priority = states.empty() ? CallPriority::Normal : states.front()->priority();
+    pool(priority).start(std::move(states));
 }
 
-void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run)
+void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run, CallPriority priority)
 {
     class Run final : public detail::CallState {
     public:
-        Run(Executor executor, QByteArray subject, std::function<void()> run)
-            : CallState(std::move(executor), std::move(subject)), m_run(std::move(run))
+        Run(Executor executor, QByteArray subject, std::function<void()> run, CallPriority priority)
+            : CallState(std::move(executor), std::move(subject), priority), m_run(std::move(run))
         {
         }
 
@@ -193,7 +230,7 @@ void startBlockingRun(const Executor &executor, QByteArray subject, std::functio
         void run() override { m_run(); }
         std::function<void()> m_run;
     };
-    executor->start({std::make_shared<Run>(executor, std::move(subject), std::move(run))});
+    executor->start({std::make_shared<Run>(executor, std::move(subject), std::move(run), priority)});
 }
 
 const Executor &workerPool()

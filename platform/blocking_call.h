@@ -31,6 +31,14 @@ namespace detail {
 class CallState;
 }
 
+// How a call competes for the processor with the threads that wait for calls.
+enum class CallPriority {
+    Normal,
+    // Work done ahead of the thread that takes its results (a walk's reads ahead): its workers
+    // yield the processor to that thread, which would otherwise wait for a core behind them.
+    Background,
+};
+
 // Where blocking calls run. The worker pool's executor (workerPool) starts each call on a worker
 // and looks at nothing; a test's may hold a call before it begins, as a file system that does
 // not answer would. Whoever starts a call names its executor, which the call keeps until it
@@ -38,7 +46,8 @@ class CallState;
 class CallExecutor {
 public:
     virtual ~CallExecutor() = default;
-    // Hands `states` to a worker, which runs them one after another in their order.
+    // Hands `states` to a worker of the first one's priority, which runs them one after another
+    // in their order.
     virtual void start(std::vector<std::shared_ptr<detail::CallState>> states) const;
     // On the worker, before each call with the call's subject, and for each further path a call
     // touches after its subject (a run that reads one folder after another).
@@ -54,10 +63,14 @@ namespace detail {
 // What a call shares between its worker and the thread that waits for it.
 class CallState {
 public:
-    CallState(Executor executor, QByteArray subject) : m_executor(std::move(executor)), m_subject(std::move(subject)) {}
+    CallState(Executor executor, QByteArray subject, CallPriority priority = CallPriority::Normal)
+        : m_executor(std::move(executor)), m_subject(std::move(subject)), m_priority(priority)
+    {
+    }
     virtual ~CallState() = default;
 
     const Executor &executor() const { return m_executor; }
+    CallPriority priority() const { return m_priority; }
 
     // On the worker: the executor's look at the subject, then the call unless it was abandoned
     // meanwhile, then done.
@@ -90,6 +103,7 @@ protected:
 private:
     Executor m_executor;
     QByteArray m_subject;
+    CallPriority m_priority;
     std::mutex m_mutex;
     std::condition_variable m_doneChanged;
     std::atomic<bool> m_done{false}; // set under the mutex; read without it by a wait that looks first
@@ -241,7 +255,8 @@ BlockingCall(Executor, QByteArray, Call) -> BlockingCall<std::invoke_result_t<Ca
 
 // Runs `run` through `executor` and forgets it: nobody waits for its result, it tells of its own
 // end. `subject` is the path it touches first, for the executor's look.
-void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run);
+void startBlockingRun(const Executor &executor, QByteArray subject, std::function<void()> run,
+                      CallPriority priority = CallPriority::Normal);
 
 // How the thread that waits for a run (see awaitRun) takes part in it.
 struct RunWait {

@@ -28,7 +28,9 @@ Form1::Form1(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillet App"));
     setGeometry(twips(1140), twips(1380), twips(7470), twips(1290));
     setFixedSize(size());
-    setFont(platform::formFont());
+    // The form names no font, so it has a form's default size, 8 points (11 pixels): at 13 the
+    // caption is as wide as its button and runs over the button's frame.
+    setFont(platform::formFont(11));
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(1560), twips(120), twips(5175), twips(285));

@@ -12,6 +12,7 @@
 #include "platform/widgets/help.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 #include "platform/widgets/tree_lines_style.h"
 
 #include <QCheckBox>
@@ -30,7 +31,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -275,10 +275,8 @@ void TMainForm::createFilesFoundPage()
     FilesFoundTabSheet = new QWidget(PageControl1);
     QVBoxLayout *page = stackLayout(FilesFoundTabSheet);
 
-    ListView1 = new platform::DragView<QTreeView>(FilesFoundTabSheet);
+    ListView1 = new platform::DragView<platform::ReportView>(FilesFoundTabSheet);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     // Columns keep the widths given them (and stored between runs); none stretches to fill.

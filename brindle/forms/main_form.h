@@ -68,11 +68,14 @@ class QMouseEvent;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
-class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 class TSplitControl;
+
+namespace platform {
+class ReportView;
+}
 
 namespace brindle {
 class LongOperation;
@@ -144,7 +147,7 @@ public:
     QPushButton *RenameButton = nullptr;
     QWidget *FilterPanel = nullptr;      // above the list, hidden until the filter is asked for
     QLineEdit *FilterEdit = nullptr;
-    QTreeView *ListView1 = nullptr;
+    platform::ReportView *ListView1 = nullptr;
     brindle::ResultModel *ListView1Items = nullptr; // the rows of ListView1, owned by the window
 
     QMenuBar *MainMenu1 = nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/widgets/after_mouse_view.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QTreeView>
 
 using brindle::FilesFoundPage;
 using brindle::SearchSpecPage;

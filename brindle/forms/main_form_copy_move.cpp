@@ -14,12 +14,12 @@
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTreeView>
 #include <QTreeWidget>
 
 #include <optional>

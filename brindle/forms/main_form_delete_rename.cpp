@@ -15,6 +15,7 @@
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAction>
 #include <QHash>
@@ -28,7 +29,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QTreeView>
 
 #include <algorithm>
 

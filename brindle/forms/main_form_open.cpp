@@ -9,6 +9,7 @@
 #include "platform/fs/paths.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
-#include <QTreeView>
 
 using platform::MessageButton;
 using platform::MessageKind;

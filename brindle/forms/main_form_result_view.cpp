@@ -7,6 +7,7 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/result_totals.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
 
 void TMainForm::createFilterPanel()
 {

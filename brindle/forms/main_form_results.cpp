@@ -5,11 +5,11 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/logic/result_sort.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/report_view.h"
 
 #include <QHeaderView>
 #include <QPromise>
 #include <QThreadPool>
-#include <QTreeView>
 
 #include <memory>
 #include <utility>
@@ -18,9 +18,6 @@ void TMainForm::setupResultList()
 {
     ListView1Items = new brindle::ResultModel(this, brindle::ResultModel::shortDates(m_services.dateLocale));
     ListView1->setModel(ListView1Items);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setItemsExpandable(false);
     // The caption is edited in place with F2; a slow second click opens the editor too, but only
     // while one row is selected (connectDeleteRename arms it at each press), since in a multiple
     // selection a click must narrow the selection to its row.

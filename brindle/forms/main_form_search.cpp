@@ -10,6 +10,7 @@
 #include "platform/time/date_time.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -22,7 +23,6 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 
 // One running search: answers the walk from the live controls. The status bar follows at display
 // rate and the page scroll follows the list's own batches, rather than per row, which would cost
@@ -64,9 +64,8 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
         activity = QStringLiteral(" Searching: ") + platform::displayPath(path);
         activityChanged = true;
     }
-    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const brindle::FileDates &dates) override
     {
-        const brindle::FileDates dates = times.localFileDates(entry);
         if (!brindle::passesDateFilter(dates, form.FilterColumnComboBox->currentIndex(),
                                        form.FilterTypeComboBox->currentIndex(), form.FilterDate)
             || (match && !match->fileMatches(entry.size, dates)))
@@ -79,8 +78,11 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
 
     // At each full page the list shows its last rows, and with "Page pause" the user is asked
     // whether to go on. No whole row fits in the list when PageRows is 0: there are no pages.
+    // The first row goes into the list at once, not with the next batch.
     bool pageTest()
     {
+        if (form.FileCount == 1)
+            form.ListView1Items->flush();
         if (form.PageRows <= 0 || form.FileCount % form.PageRows != 0)
             return true;
         scrollToEnd = true;
@@ -123,7 +125,6 @@ struct brindle::SearchRun : brindle::SearchWalkSink {
     TMainForm &form;
     brindle::LongOperation &operation;
     const std::shared_ptr<const brindle::CriteriaMatch> match; // none for the plain search
-    brindle::LocalTimeConverter times;
     QTimer display;
     QString activity;
     bool activityChanged = false;

@@ -4,9 +4,9 @@
 
 #include "brindle/logic/result_model.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QItemSelectionModel>
-#include <QTreeView>
 
 #include <algorithm>
 

@@ -6,6 +6,7 @@
 #include "brindle/logic/search_history_settings.h"
 #include "brindle/logic/settings_store.h"
 #include "platform/error.h"
+#include "platform/widgets/report_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QLayout>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTreeView>
 
 using brindle::ResultColumn;
 using brindle::SettingsReader;
@@ -26,12 +26,12 @@ namespace {
 constexpr int DefaultSizeWidth = 70;
 
 // The width of a column of the result list, by the column.
-int widthOf(const QTreeView *list, ResultColumn column)
+int widthOf(const platform::ReportView *list, ResultColumn column)
 {
     return list->columnWidth(int(column));
 }
 
-void setWidth(QTreeView *list, ResultColumn column, int width)
+void setWidth(platform::ReportView *list, ResultColumn column, int width)
 {
     list->setColumnWidth(int(column), width);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/widgets/control_drag.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/report_view.h"
 
 #include <QCursor>
 #include <QKeyEvent>

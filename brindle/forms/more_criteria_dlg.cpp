@@ -16,8 +16,11 @@ using brindle::SearchCriteria;
 
 namespace {
 
-// The left edges of the date columns.
-constexpr int FromLeft = 96, ToLeft = 196, WithinLeft = 296, OlderLeft = 386;
+// The left edges of the date columns, after the widest caption before them ("Containing text:").
+constexpr int FromLeft = 112, ToLeft = 212, WithinLeft = 312, OlderLeft = 400;
+// The client area and the margin around the controls: "days ago" after the last column ends
+// inside it.
+constexpr int DialogWidth = 510, DialogHeight = 410, Margin = 12, InnerWidth = DialogWidth - 2 * Margin;
 
 QLineEdit *placedEdit(QWidget *parent, int x, int y, int width, const QString &accessibleName)
 {
@@ -45,10 +48,10 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("More Criteria"));
     setFont(platform::formFont());
-    setFixedSize(480, 410);
+    setFixedSize(DialogWidth, DialogHeight);
     setWindowModality(Qt::WindowModal);
 
-    MinSizeLabel = brindle::placedLabel(this, QStringLiteral("Size at &least:"), 12, 16);
+    MinSizeLabel = brindle::placedLabel(this, QStringLiteral("Size at &least:"), Margin, 16);
     MinSizeEdit = placedEdit(this, FromLeft, 12, 90, QStringLiteral("Size at least"));
     MinSizeLabel->setBuddy(MinSizeEdit);
     MaxSizeLabel = brindle::placedLabel(this, QStringLiteral("at m&ost:"), ToLeft, 16);
@@ -65,7 +68,7 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
         const int y = 64 + 28 * column;
         const QString name = brindle::fileTimeName(column);
         TimeRow &row = TimeRows[std::size_t(column)];
-        row.label = brindle::placedLabel(this, QString::fromLatin1(mnemonics[column]) + u':', 12, y + 4);
+        row.label = brindle::placedLabel(this, QString::fromLatin1(mnemonics[column]) + u':', Margin, y + 4);
         row.fromEdit = placedEdit(this, FromLeft, y, 92, name + QStringLiteral(" from (YYYY-MM-DD)"));
         row.fromEdit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
         row.toEdit = placedEdit(this, ToLeft, y, 92, name + QStringLiteral(" to (YYYY-MM-DD)"));
@@ -78,20 +81,22 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
     }
 
     ExclusionsLabel = brindle::placedLabel(
-        this, QStringLiteral("&Do not enter these folders (one a line: a name such as .git or *.bak, or a path):"), 12, 156);
+        this, QStringLiteral("&Do not enter these folders (one a line: a name such as .git or *.bak, or a path):"),
+        Margin, 156);
     ExclusionsMemo = new QPlainTextEdit(this);
-    ExclusionsMemo->setGeometry(12, 174, 456, 72);
+    ExclusionsMemo->setGeometry(Margin, 174, InnerWidth, 72);
     ExclusionsMemo->setTabChangesFocus(true);
     ExclusionsMemo->setAccessibleName(QStringLiteral("Do not enter these folders"));
     ExclusionsLabel->setBuddy(ExclusionsMemo);
 
     HiddenCheckBox = new QCheckBox(QStringLiteral("Enter &hidden folders"), this);
-    HiddenCheckBox->setGeometry(12, 254, 170, 17);
+    HiddenCheckBox->setGeometry(Margin, 254, 170, 17);
     OneFileSystemCheckBox = new QCheckBox(QStringLiteral("&Stay on each folder's file system"), this);
-    OneFileSystemCheckBox->setGeometry(196, 254, 260, 17);
+    OneFileSystemCheckBox->setGeometry(ToLeft, 254, 260, 17);
 
-    ContainingLabel = brindle::placedLabel(this, QStringLiteral("Containing &text:"), 12, 284);
-    ContainingEdit = placedEdit(this, FromLeft, 280, 372, QStringLiteral("Containing text"));
+    ContainingLabel = brindle::placedLabel(this, QStringLiteral("Containing &text:"), Margin, 284);
+    ContainingEdit =
+        placedEdit(this, FromLeft, 280, DialogWidth - Margin - FromLeft, QStringLiteral("Containing text"));
     ContainingEdit->setPlaceholderText(QStringLiteral("a line of the file holds this text"));
     ContainingLabel->setBuddy(ContainingEdit);
     RegexCheckBox = new QCheckBox(QStringLiteral("Regular e&xpression"), this);
@@ -104,14 +109,16 @@ TMoreCriteriaDlg::TMoreCriteriaDlg(QWidget *parent)
     BinaryCheckBox->setGeometry(FromLeft, 328, 140, 17);
 
     MessageLabel = new QLabel(this);
-    MessageLabel->setGeometry(12, 346, 456, 20);
+    MessageLabel->setGeometry(Margin, 346, InnerWidth, 20);
     MessageLabel->setWordWrap(true);
     MessageLabel->setStyleSheet(QStringLiteral("color: #b00000"));
 
-    OKButton = brindle::placedButton(this, QStringLiteral("OK"), 74, 374);
-    CancelButton = brindle::placedButton(this, QStringLiteral("Cancel"), 162, 374);
-    ResetButton = brindle::placedButton(this, QStringLiteral("R&eset"), 250, 374);
-    HelpButton = brindle::placedButton(this, QStringLiteral("Help"), 338, 374);
+    // Four buttons 88 pixels apart, centred.
+    const int buttonsLeft = (DialogWidth - 3 * 88 - 75) / 2;
+    OKButton = brindle::placedButton(this, QStringLiteral("OK"), buttonsLeft, 374);
+    CancelButton = brindle::placedButton(this, QStringLiteral("Cancel"), buttonsLeft + 88, 374);
+    ResetButton = brindle::placedButton(this, QStringLiteral("R&eset"), buttonsLeft + 2 * 88, 374);
+    HelpButton = brindle::placedButton(this, QStringLiteral("Help"), buttonsLeft + 3 * 88, 374);
     OKButton->setDefault(true);
 
     QWidget *previous = MinSizeEdit;

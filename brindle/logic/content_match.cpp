@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace brindle {
 
@@ -65,31 +64,33 @@ public:
     {
     }
 
-    void append(std::vector<char> &out, qsizetype at, const char *data, qsizetype length)
+    void append(QByteArray &out, qsizetype at, const char *data, qsizetype length)
     {
         switch (m_encoding) {
         case Encoding::Utf8:
-            out.resize(std::size_t(at + length));
+            out.resize(at + length);
             std::memcpy(out.data() + at, data, std::size_t(length));
             return;
-        case Encoding::Latin1:
-            out.resize(std::size_t(at + 2 * length));
+        case Encoding::Latin1: {
+            out.resize(at + 2 * length);
+            char *to = out.data() + at;
             for (const char *end = data + length; data != end; ++data) {
                 const auto byte = static_cast<unsigned char>(*data);
                 if (byte < 0x80) {
-                    out[std::size_t(at++)] = char(byte);
+                    *to++ = char(byte);
                 } else {
-                    out[std::size_t(at++)] = char(0xC0 | (byte >> 6));
-                    out[std::size_t(at++)] = char(0x80 | (byte & 0x3F));
+                    *to++ = char(0xC0 | (byte >> 6));
+                    *to++ = char(0x80 | (byte & 0x3F));
                 }
             }
-            out.resize(std::size_t(at));
+            out.resize(to - out.constData());
             return;
+        }
         case Encoding::Utf16LE:
         case Encoding::Utf16BE: {
             // The decoder keeps an odd byte or half a surrogate pair for the next slice.
             const QByteArray utf8 = QString(m_utf16.decode(QByteArrayView(data, length))).toUtf8();
-            out.resize(std::size_t(at + utf8.size()));
+            out.resize(at + utf8.size());
             std::memcpy(out.data() + at, utf8.constData(), std::size_t(utf8.size()));
             return;
         }
@@ -101,8 +102,8 @@ private:
     QStringDecoder m_utf16;
 };
 
-// The line breaks in `data`, eight bytes at a time: on every file searched, this pass is as long
-// as the search itself.
+// The line breaks in `data`, eight bytes at a time: in a file larger than a slice, this pass is
+// as long as the search itself.
 qint64 countLineBreaks(const char *data, qsizetype length)
 {
     constexpr quint64 Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull, Breaks = Ones * '\n';
@@ -111,9 +112,12 @@ qint64 countLineBreaks(const char *data, qsizetype length)
     for (; i + 8 <= length; i += 8) {
         quint64 word;
         std::memcpy(&word, data + i, 8);
-        // A byte of `word ^ Breaks` is zero where a line break was; this sets its high bit.
+        // A byte of `word ^ Breaks` is zero where a line break was; this sets its high bit. The
+        // product adds the eight bits up in its top byte: std::popcount is a library call on a
+        // processor that may lack the instruction.
         const quint64 x = word ^ Breaks;
-        count += std::popcount(~(((x & ~Highs) + ~Highs) | x | ~Highs) & Highs);
+        const quint64 found = (~(((x & ~Highs) + ~Highs) | x | ~Highs) & Highs) >> 7;
+        count += qint64((found * Ones) >> 56);
     }
     for (; i < length; ++i)
         count += data[i] == '\n';
@@ -209,7 +213,7 @@ ContentMatcher::Compiled ContentMatcher::compile(const ContentCriterion &criteri
     if (criterion.text.contains(u'\n') || criterion.text.contains(u'\r'))
         return {nullptr, QStringLiteral("The text to look for is one line: it cannot hold a line break")};
     std::unique_ptr<Pattern> pattern;
-    // A literal text that keeps its case is found with memmem; every other search goes through
+    // A plain text that keeps its case is found by LiteralSearch; every other search goes through
     // PCRE2, whose UTF mode folds case by Unicode's rules and which tolerates bytes that are not
     // UTF-8 in the files.
     if (criterion.regex || !criterion.caseSensitive) {
@@ -258,11 +262,10 @@ std::optional<ContentMatcher::Hit> ContentMatcher::find(const char *text, qsizet
         return nl ? static_cast<const char *>(nl) - text : length;
     };
     if (!m_pattern) {
-        const void *at = ::memmem(text, std::size_t(length), m_literal.constData(), std::size_t(m_literal.size()));
-        if (!at)
+        const qsizetype start = m_literal.find(text, length);
+        if (start < 0)
             return std::nullopt;
-        const qsizetype start = static_cast<const char *>(at) - text;
-        return Hit{lineStartOf(start), start, start + m_literal.size()};
+        return Hit{lineStartOf(start), start, start + m_literal.needle().size()};
     }
     struct MatchData {
         pcre2_match_data *data;
@@ -300,9 +303,14 @@ std::optional<ContentMatcher::Hit> ContentMatcher::find(const char *text, qsizet
 
 ContentResult ContentMatcher::searchFile(const QByteArray &path, const std::function<bool()> &stop) const
 {
+    return searchFileAt(AT_FDCWD, path, stop);
+}
+
+ContentResult ContentMatcher::searchFileAt(int folderFd, const QByteArray &path, const std::function<bool()> &stop) const
+{
     ContentResult result;
     // Non-blocking, so that a FIFO listed as a file never holds the search; it is skipped below.
-    platform::UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    platform::UniqueFd fd(::openat(folderFd, path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.isOpen()) {
         // A file that went away after it was listed is no longer there to be searched.
         result.status = errno == ENOENT ? ContentResult::Skipped : ContentResult::Unreadable;
@@ -321,20 +329,24 @@ ContentResult ContentMatcher::searchFile(const QByteArray &path, const std::func
     }
     if (st.st_size > SliceBytes)
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return searchFd(fd.get(), stop);
+    return searchFd(fd.get(), st.st_size, stop);
 }
 
-ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop) const
+ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::function<bool()> &stop) const
 {
     ContentResult result;
     // Reused by every search on the thread: a search of many small files then allocates nothing.
-    thread_local std::vector<char> raw, text;
-    raw.resize(std::size_t(SliceBytes));
-    // Reads the next slice into `raw`; its length, 0 at the end, -1 on an error.
+    // Neither is filled beforehand (QByteArray::resize leaves the bytes it adds as they are): a
+    // search of a few small files on a new thread touches only the pages it reads into.
+    thread_local const std::unique_ptr<char[]> raw(new char[std::size_t(SliceBytes)]);
+    thread_local QByteArray text;
+    // Reads the next slice into `raw`; its length, 0 at the end, -1 on an error. A file read up
+    // to the size it had when opened takes no further read to find its end: most files are
+    // searched in one read. (A size of 0 says nothing: files of /proc have it.)
     const auto readSlice = [&](qsizetype want) -> qsizetype {
         qsizetype got = 0;
-        while (got < want) {
-            const ssize_t n = ::read(fd, raw.data() + got, std::size_t(want - got));
+        while (got < want && !(fileSize > 0 && result.bytesRead + got >= fileSize)) {
+            const ssize_t n = ::read(fd, raw.get() + got, std::size_t(want - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -358,7 +370,7 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
         return result;
     }
     qsizetype skip = 0;
-    const std::optional<Encoding> encoding = encodingOf(raw.data(), length, length < BinaryProbeBytes, m_criterion, skip);
+    const std::optional<Encoding> encoding = encodingOf(raw.get(), length, length < BinaryProbeBytes, m_criterion, skip);
     if (!encoding) {
         result.status = ContentResult::Skipped;
         return result;
@@ -367,11 +379,11 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
     qsizetype carried = 0;     // bytes of `text` left from the slices before: part of one line
     qint64 lineNumber = 1;     // of text[0]
     bool startsLine = true;    // text[0] begins a line (not the middle of a long one)
-    decoder.append(text, 0, raw.data() + skip, length - skip);
+    decoder.append(text, 0, raw.get() + skip, length - skip);
     try {
         for (;;) {
             const bool atEnd = length == 0;
-            const qsizetype size = qsizetype(text.size());
+            const qsizetype size = text.size();
             const void *lastBreak = atEnd ? nullptr : ::memrchr(text.data() + carried, '\n', std::size_t(size - carried));
             // What to search now: the complete lines, everything at the end of the file, or a
             // piece of a line grown too long to wait for its end.
@@ -392,18 +404,9 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                                             hit->matchStart - hit->lineStart, cutBefore, piece && lineEnd == searched);
                     return result;
                 }
-                if (atEnd)
-                    break;
-                lineNumber += countLineBreaks(text.data(), searched);
-                // A piece keeps its last bytes, so a match across its end is found in the next.
-                const qsizetype keep = piece ? PieceOverlap : size - searched;
-                std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));
-                text.resize(std::size_t(keep));
-                startsLine = !piece;
             }
             if (atEnd)
                 break;
-            carried = qsizetype(text.size());
             if (stop && stop()) {
                 result.status = ContentResult::Cancelled;
                 return result;
@@ -413,7 +416,19 @@ ContentResult ContentMatcher::searchFd(int fd, const std::function<bool()> &stop
                 result.status = ContentResult::Unreadable;
                 return result;
             }
-            decoder.append(text, carried, raw.data(), length);
+            // Most files end with the lines just searched: their breaks are never counted.
+            if (length == 0 && searched == size)
+                break;
+            if (searched > 0) {
+                lineNumber += countLineBreaks(text.data(), searched);
+                // A piece keeps its last bytes, so a match across its end is found in the next.
+                const qsizetype keep = piece ? PieceOverlap : size - searched;
+                std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));
+                text.resize(keep);
+                startsLine = !piece;
+            }
+            carried = text.size();
+            decoder.append(text, carried, raw.get(), length);
         }
     } catch (const MatchFailure &) {
         // The expression gave up on this file (its backtracking limit): it was not searched.

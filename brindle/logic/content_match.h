@@ -4,6 +4,8 @@
 // matches the regular expression). Files are read in slices of bounded size, never whole, and a
 // search in progress stops between two slices once asked to.
 
+#include "brindle/logic/literal_search.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -66,12 +68,17 @@ public:
     ContentMatcher &operator=(const ContentMatcher &) = delete;
 
     // Searches the file at `path` (following a final link; anything but a regular file is
-    // skipped, and a FIFO is never waited on). `stop` is asked before each slice after the first.
+    // skipped, and a FIFO is never waited on) up to its end, or up to its size when it was
+    // opened if it had one. `stop` is asked before each slice after the first.
     ContentResult searchFile(const QByteArray &path, const std::function<bool()> &stop = {}) const;
-    // The same over an open descriptor, read from its current offset.
-    ContentResult searchFd(int fd, const std::function<bool()> &stop = {}) const;
+    // The same with `path` taken from the open folder `folderFd`: the files of one folder are
+    // opened without looking up the folder's path again for each.
+    ContentResult searchFileAt(int folderFd, const QByteArray &path, const std::function<bool()> &stop = {}) const;
 
 private:
+    // The same over an open descriptor, read from its current offset, of a file of `fileSize`.
+    ContentResult searchFd(int fd, qint64 fileSize, const std::function<bool()> &stop) const;
+
     struct Pattern;
     ContentMatcher(const ContentCriterion &criterion, std::unique_ptr<Pattern> pattern);
 
@@ -85,7 +92,7 @@ private:
 
     const ContentCriterion m_criterion;
     const std::unique_ptr<Pattern> m_pattern;
-    QByteArray m_literal; // the text as UTF-8, for the case-sensitive literal search
+    const LiteralSearch m_literal; // the text as UTF-8, for a plain text that keeps its case
 };
 
 // Why the criterion cannot be searched (an expression that does not compile, a line break in

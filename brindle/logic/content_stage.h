@@ -1,10 +1,11 @@
 #pragma once
 
 // The last stage of a search for text: the files that passed every other criterion are searched
-// inside on worker threads (platform/blocking_call.h), several at once, and handed back in the
-// order they came, the matching ones with their line. The walk goes on meanwhile; it waits only
-// when as many files are under way as workers are kept busy. Stopping cancels the searches
-// under way between two of their slices, and abandons a read that does not return.
+// inside on worker threads (platform/blocking_call.h), in batches on up to one worker a core at
+// once, and handed back in the order they came, the matching ones with their line. The walk goes
+// on meanwhile; it waits only when twice as many batches are under way as there are cores.
+// Stopping cancels the searches under way between two of their slices, and abandons a read that
+// does not return.
 
 #include "brindle/logic/content_match.h"
 #include "brindle/logic/file_dates.h"
@@ -43,8 +44,10 @@ public:
     };
 
     // Files searched one after another on a worker in one hand-over, at most, and the bytes
-    // after which a batch is full.
-    static constexpr std::size_t MaxBatchFiles = 64;
+    // after which a batch is full. A hand-over wakes a worker, which costs the interface thread
+    // about as much as the search of a small file costs the worker: a walk that finds small
+    // files fast hands them over a few hundred at a time.
+    static constexpr std::size_t MaxBatchFiles = 256;
     static constexpr qint64 MaxBatchBytes = 4 * 1024 * 1024;
 
     ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver);
@@ -64,7 +67,8 @@ public:
 
 private:
     struct Batch {
-        std::vector<File> files;
+        // Shared with the worker that searches them, which reads their paths.
+        std::shared_ptr<std::vector<File>> files = std::make_shared<std::vector<File>>();
         qint64 bytes = 0;
         std::optional<platform::BlockingCall<std::vector<ContentResult>>> call;
     };
@@ -73,7 +77,7 @@ private:
     bool handBack(bool wait);
     bool stop();
 
-    const platform::Executor m_calls;
+    const platform::Executor m_calls; // the batches' runs on the executor given
     const std::shared_ptr<const ContentMatcher> m_matcher;
     const Receiver m_receiver;
     const std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);

@@ -1,278 +1,302 @@
 #include "brindle/logic/folder_reads.h"
 
-#include "brindle/logic/search_criteria.h"
+#include "platform/blocking_call.h"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <QAbstractEventDispatcher>
-#include <QHash>
 #include <QScopeGuard>
 
-#include <cerrno>
-
 #include <condition_variable>
-#include <map>
-#include <new>
+#include <functional>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <queue>
 #include <utility>
 
 namespace brindle {
 
 namespace {
 
-using platform::DirReader;
+// How much the walk is done with before it goes to a worker to be freed: a lock taken for each
+// few hundred files.
+constexpr std::size_t SpentEntries = 512;
+constexpr std::size_t SpentFolders = 64;
+
 using platform::UniqueFd;
 
-// Whether the walk enters the subdirectory the reader is on, of the folder at `path`: never a
-// link, a hidden one only when the criteria say so, none they exclude, and with "one file system"
-// only one on the device `device` of its parent.
-bool entersSubdir(DirReader &reader, const QByteArray &path, const CriteriaMatch *criteria, dev_t device)
-{
-    using namespace platform;
-    const quint32 bits = reader.quickAttributes();
-    if (!(bits & DirectoryAttribute) || (bits & (SystemAttribute | VolumeLabelAttribute)) || reader.isSymlink())
-        return false;
-    if (!criteria)
-        return !(bits & HiddenAttribute);
-    if ((bits & HiddenAttribute) && !criteria->entersHidden())
-        return false;
-    if (!criteria->entersFolder(path, reader.name(), reader.nameLength()))
-        return false;
-    struct stat st {};
-    return !criteria->staysOnFileSystem()
-           || (::fstatat(reader.fd(), reader.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device);
-}
-
-// One pass over a folder, on a worker: gathers the files matching the request's pattern and the
-// names of the subfolders to enter. Details are read only for names that match.
-FolderRead readFolder(const FolderRequest &request, const FolderReads::Shared &shared, bool keepAlways)
-{
-    using namespace platform;
-    std::optional<DirReader> reader;
-    errno = 0;
-    if (request.parent)
-        reader.emplace(request.parent->get(), request.name.constData());
-    else
-        reader.emplace(request.path);
-    FolderRead read;
-    // One that vanished since it was listed is no failure to tell of.
-    if (!reader->isOpen() && errno != ENOENT && errno != ENOTDIR)
-        read.error = errno;
-    std::optional<NamePatterns> pattern;
-    if (request.pattern)
-        pattern.emplace(*request.pattern);
-    const CriteriaMatch *criteria = shared.criteria.get();
-    // Asked once a folder, and only when a subfolder's device is to be compared with it.
-    struct stat own {};
-    const bool wantSubdirs = request.wantSubdirs
-                             && !(criteria && criteria->staysOnFileSystem() && ::fstat(reader->fd(), &own) != 0);
-    while (reader->next()) {
-        if (pattern && pattern->matches(reader->name(), reader->nameLength())) {
-            DirEntry entry;
-            // The entry may have vanished since it was listed; then it has no row.
-            if (!(reader->quickAttributes() & DirectoryAttribute) && reader->readDetails(entry)
-                && !(entry.attributes & (DirectoryAttribute | VolumeLabelAttribute)))
-                read.files.push_back(std::move(entry));
-        }
-        if (wantSubdirs && entersSubdir(*reader, request.path, criteria, own.st_dev))
-            read.subdirs.push_back(reader->nameBytes());
+// The first in the walk's order on top of the line.
+struct LaterInWalk {
+    bool operator()(const std::shared_ptr<WalkFolder> &a, const std::shared_ptr<WalkFolder> &b) const
+    {
+        return a->order > b->order;
     }
-    // Without a descriptor of its own the folder is opened again by name when the walk needs it.
-    if (!read.subdirs.empty())
-        read.fd = shared.kept.keep(duplicate(reader->fd()), keepAlways);
-    return read;
-}
-
-// One folder of the walk, in line, being read, or read.
-struct AheadFolder {
-    FolderRequest request;
-    bool reading = false;
-    bool forWalk = false; // the walk waited for it when its read began: its descriptor is kept
-    bool done = false;
-    FolderRead read;
-    // Read ahead, a folder lets its descriptor go once its subfolders are read: they hold it
-    // while in line, and the walk finds them read.
-    std::weak_ptr<const platform::UniqueFd> fd;
 };
 
 } // namespace
 
-// The folders of a walk read ahead, shared by the walk and the workers reading them. The walk
-// takes each folder once it is done; a worker that finds nothing to read in bounds ends its run,
-// and the walk starts runs again as it takes folders.
+// The folders of a walk in line to be read, shared by the walk and the workers reading them.
+// Workers take the first in line while fewer than MaxFoldersAhead wait for the walk, and wait
+// for more when there is none; the walk takes each folder once its read is done, without a lock.
 class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
 public:
-    ReadAhead(std::shared_ptr<const CriteriaMatch> criteria, platform::Executor calls)
-        : m_shared{{}, std::move(criteria), std::move(calls)}
+    ReadAhead(ReadRules rules, platform::Executor calls) : m_rules(std::move(rules)), m_calls(std::move(calls)) {}
+
+    // Reads `folder`, the walk's first, for `pattern`, and what is below it from then on.
+    void start(const std::shared_ptr<WalkFolder> &folder, const QByteArray &pattern)
     {
+        Wakes wakes;
+        {
+            std::lock_guard lock(m_mutex);
+            m_pattern = pattern;
+            folder->inLine = true;
+            folder->pattern = pattern;
+            ++m_running;
+            wakes.runs.push_back(folder);
+            wakes.priority = platform::CallPriority::Normal;
+        }
+        wake(std::move(wakes));
     }
 
-    FolderReads::Shared &shared() { return m_shared; }
+    // The pattern the folders are read ahead for from now on.
+    void setPattern(const QByteArray &pattern)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pattern = pattern;
+    }
 
-    // No folder is read after this; those in line go, with the descriptors they hold.
-    void close()
+    // The folders in line and what the walk is done with, when it ends.
+    struct Leftover {
+        std::priority_queue<std::shared_ptr<WalkFolder>, std::vector<std::shared_ptr<WalkFolder>>, LaterInWalk> inLine;
+        std::vector<FolderReads::Spent> spent;
+    };
+
+    // No folder is read after this; the idle workers end their runs. Gives what is left to be
+    // freed. The starting folder's descriptor stays open until the last read under way has let
+    // the walk go.
+    Leftover close()
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
-        m_inLine.clear();
-        m_folders.clear();
+        m_work.notify_all();
+        return {std::exchange(m_inLine, {}), std::exchange(m_spent, {})};
     }
 
-    // Whether the folder of `request` is in line, being read or read, for its pattern.
-    bool has(const FolderRequest &request)
+    // Puts `folder` in line, unless it is already.
+    void putInLine(const std::shared_ptr<WalkFolder> &folder)
     {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_folders.constFind(request.path);
-        return found != m_folders.cend() && (*found)->request.pattern == request.pattern;
+        Wakes wakes;
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::exchange(folder->inLine, true))
+                return;
+            m_inLine.push(folder);
+            wakes = wakesFor(1);
+        }
+        wake(std::move(wakes));
     }
 
-    // Waits for the folder of `request`, putting it first in line when it is not read yet.
-    std::optional<FolderRead> take(const FolderRequest &request, const std::function<bool()> &stop)
+    // Waits for `folder` to be read, running this thread's events after a first short wait and
+    // testing `stop` after each wake-up; false once `stop` said so.
+    bool waitFor(const std::shared_ptr<WalkFolder> &waited, const std::function<bool()> &stop)
     {
-        std::shared_ptr<AheadFolder> folder;
-        bool done = false;
+        const WalkFolder &folder = *waited;
+        Wakes wakes;
+        {
+            std::lock_guard lock(m_mutex);
+            m_waitedFor = &folder;
+            if (!std::exchange(waited->inLine, true))
+                m_inLine.push(waited);
+            // At the bound of the reads ahead, an idle worker reads the folder waited for alone.
+            wakes = wakesFor(1);
+            wakes.priority = platform::CallPriority::Normal;
+        }
+        wake(std::move(wakes));
         {
             std::unique_lock lock(m_mutex);
-            const auto found = m_folders.constFind(request.path);
-            if (found != m_folders.cend() && (*found)->request.pattern == request.pattern)
-                folder = *found;
-            else
-                folder = putInLine(request, lock);
-            m_waitedFor = folder;
-            startRuns(lock);
             // A folder that answers at once costs no pump.
-            done = m_doneChanged.wait_for(lock, platform::FirstPollAfter, [&] { return folder->done; });
+            m_doneChanged.wait_for(lock, platform::FirstPollAfter, [&] { return isDone(folder); });
         }
-        if (!done && !waitRunningEvents(*folder, stop))
-            return std::nullopt;
-        std::unique_lock lock(m_mutex);
-        m_waitedFor.reset();
-        m_folders.remove(request.path);
-        --m_ahead;
-        FolderRead read = std::move(folder->read);
-        if (!read.fd)
-            read.fd = folder->fd.lock();
-        // Keeps the reads going as the walk takes folders, without a hand-over for each one.
-        if (m_ahead < FolderReads::MaxFoldersAhead / 2)
-            startRuns(lock);
-        return read;
+        const bool done = isDone(folder) || waitRunningEvents(folder, stop);
+        std::lock_guard lock(m_mutex);
+        m_waitedFor = nullptr;
+        return done;
+    }
+
+    // Frees `spent` on a worker, the next time one is done with a folder.
+    void discard(FolderReads::Spent spent)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closed)
+            m_spent.push_back(std::move(spent));
+    }
+
+    // The walk has handed over the files of a folder read ahead: at half the bound, the workers
+    // idle at it go on.
+    void handedOver()
+    {
+        if (m_ahead.fetch_sub(1, std::memory_order_relaxed) != FolderReads::MaxFoldersAhead / 2 + 1)
+            return;
+        Wakes wakes;
+        {
+            std::lock_guard lock(m_mutex);
+            wakes = wakesFor(m_inLine.size());
+        }
+        wake(std::move(wakes));
+    }
+
+    // The files of `folder` read again, for `pattern`, off this thread; nothing when `stop`
+    // said so first.
+    std::optional<std::shared_ptr<WalkFolder>> reread(const WalkFolder &folder, const QByteArray &pattern,
+                                                      const std::function<bool()> &stop)
+    {
+        auto again = std::make_shared<WalkFolder>();
+        again->path = folder.path;
+        again->order = folder.order;
+        again->wantSubfolders = false;
+        again->pattern = pattern;
+        auto self = shared_from_this();
+        return platform::BlockingCall(m_calls, folder.path, [self, again] {
+                   FolderReader reader(self->m_rules);
+                   reader.read(*again, again->order.isEmpty() ? Anchor{} : self->anchor());
+                   return again;
+               })
+            .await(stop);
     }
 
 private:
-    // Puts a folder in line, in the walk's order, replacing one read for another pattern.
-    std::shared_ptr<AheadFolder> putInLine(const FolderRequest &request, std::unique_lock<std::mutex> &)
-    {
-        if (const auto old = m_folders.take(request.path)) {
-            if (!old->reading && !old->done)
-                m_inLine.erase(old->request.order);
-            else
-                --m_ahead;
-        }
-        auto folder = std::make_shared<AheadFolder>();
-        folder->request = request;
-        m_folders.insert(request.path, folder);
-        m_inLine.emplace(request.order, folder);
-        return folder;
-    }
+    // What a change made under the lock asks of the workers, done once it is let go: a wake-up
+    // costs a system call, which would keep the others waiting for the lock.
+    struct Wakes {
+        std::size_t idle = 0;                          // idle workers to wake
+        std::vector<std::shared_ptr<WalkFolder>> runs; // folders to start runs with
+        // Reads ahead leave the processor to the walk's own thread first; a read it waits for
+        // does not.
+        platform::CallPriority priority = platform::CallPriority::Background;
+    };
 
-    // The first folder in line; at the bound of the reads ahead, only the one the walk waits for.
-    std::shared_ptr<AheadFolder> next(std::unique_lock<std::mutex> &)
+    static bool isDone(const WalkFolder &folder) { return folder.done.load(std::memory_order_acquire); }
+
+    // Where the folders below the starting one are opened from: set before any of them is in
+    // line, and never changed after.
+    Anchor anchor() const { return {m_anchor.get(), m_anchorLength}; }
+
+    // The first folder in line, taken to be read for the pattern of the moment; at the bound of
+    // the reads ahead, only the one the walk waits for. Under the lock.
+    std::shared_ptr<WalkFolder> takeNext()
     {
         if (m_closed || m_inLine.empty())
             return nullptr;
-        auto pick = m_inLine.begin();
-        const std::shared_ptr<AheadFolder> waited = m_waitedFor.lock();
-        if (m_ahead >= FolderReads::MaxFoldersAhead) {
-            if (!waited)
-                return nullptr;
-            pick = m_inLine.find(waited->request.order);
-            if (pick == m_inLine.end() || pick->second != waited)
-                return nullptr;
-        }
-        std::shared_ptr<AheadFolder> folder = std::move(pick->second);
-        m_inLine.erase(pick);
-        folder->reading = true;
-        folder->forWalk = folder == waited;
-        ++m_ahead;
+        if (m_ahead.load(std::memory_order_relaxed) >= FolderReads::MaxFoldersAhead && m_inLine.top().get() != m_waitedFor)
+            return nullptr;
+        std::shared_ptr<WalkFolder> folder = m_inLine.top();
+        m_inLine.pop();
+        m_ahead.fetch_add(1, std::memory_order_relaxed);
+        folder->pattern = m_pattern;
         return folder;
     }
 
-    // Starts runs on workers up to ReadsAtOnce, while folders are in line.
-    void startRuns(std::unique_lock<std::mutex> &lock)
+    // For `count` folders in line: idle workers to wake, then runs to start up to ReadsAtOnce.
+    // Under the lock.
+    Wakes wakesFor(std::size_t count)
     {
-        while (m_running < FolderReads::ReadsAtOnce) {
-            std::shared_ptr<AheadFolder> folder = next(lock);
+        Wakes wakes;
+        wakes.idle = std::min(count, m_idle);
+        m_idle -= wakes.idle;
+        m_wakeUps += wakes.idle;
+        for (std::size_t i = wakes.idle; i < count && m_running < FolderReads::ReadsAtOnce; ++i) {
+            std::shared_ptr<WalkFolder> folder = takeNext();
+            if (!folder)
+                break;
+            ++m_running;
+            wakes.runs.push_back(std::move(folder));
+        }
+        return wakes;
+    }
+
+    void wake(Wakes wakes)
+    {
+        for (std::size_t i = 0; i < wakes.idle; ++i)
+            m_work.notify_one();
+        for (std::shared_ptr<WalkFolder> &folder : wakes.runs) {
+            QByteArray subject = folder->path;
+            platform::startBlockingRun(
+                m_calls, std::move(subject),
+                [self = shared_from_this(), folder = std::move(folder)]() mutable { self->readFrom(std::move(folder)); },
+                wakes.priority);
+        }
+    }
+
+    // On a worker: reads folders one after another, beginning with `folder`, waiting for more
+    // while the walk goes on.
+    void readFrom(std::shared_ptr<WalkFolder> folder)
+    {
+        FolderReader reader(m_rules);
+        for (;;) {
+            const bool starting = folder->order.isEmpty();
+            UniqueFd kept;
+            reader.read(*folder, starting ? Anchor{} : anchor(), starting && folder->wantSubfolders ? &kept : nullptr);
+            std::unique_lock lock(m_mutex);
+            if (kept.isOpen()) {
+                m_anchor = std::move(kept);
+                m_anchorLength = folder->path.size();
+            }
+            Wakes wakes = finish(*folder);
+            folder = takeNext();
+            while (!folder && !m_closed) {
+                ++m_idle;
+                m_work.wait(lock, [this] { return m_wakeUps > 0 || m_closed; });
+                if (m_wakeUps > 0)
+                    --m_wakeUps;
+                else
+                    --m_idle;
+                folder = takeNext();
+            }
+            if (!folder)
+                --m_running;
+            std::vector<FolderReads::Spent> spent = std::exchange(m_spent, {});
+            lock.unlock();
+            wake(std::move(wakes));
+            spent.clear();
             if (!folder)
                 return;
-            ++m_running;
-            auto run = [self = shared_from_this(), folder]() mutable { self->readFrom(std::move(folder)); };
-            platform::startBlockingRun(m_shared.calls, folder->request.path, std::move(run));
+            m_calls->entering(folder->path);
         }
     }
 
-    // On a worker: reads folders one after another, beginning with `folder`, until none is left
-    // in line in bounds.
-    void readFrom(std::shared_ptr<AheadFolder> folder)
+    // Puts the subfolders of a folder read in line and tells the walk when it waits for it; gives
+    // what the workers are to do about them. Under the lock.
+    Wakes finish(WalkFolder &folder)
     {
-        for (;;) {
-            FolderRead read;
-            try {
-                read = readFolder(folder->request, m_shared, folder->forWalk);
-            } catch (const std::bad_alloc &) {
-                read.error = ENOMEM; // told of as a folder not read; the walk goes on
-            }
-            std::unique_lock lock(m_mutex);
-            finish(*folder, std::move(read), lock);
-            folder = next(lock);
-            if (!folder) {
-                --m_running;
-                return;
-            }
-            lock.unlock();
-            m_shared.calls->entering(folder->request.path);
-        }
-    }
-
-    // Keeps a folder's read for the walk and puts its subfolders in line.
-    void finish(AheadFolder &folder, FolderRead read, std::unique_lock<std::mutex> &lock)
-    {
-        folder.request.parent.reset();
-        const auto current = m_folders.constFind(folder.request.path);
-        if (m_closed || current == m_folders.cend() || current->get() != &folder)
-            return; // given up, or to be read again for another pattern
-        // The subfolders of the walk's starting folder are read in turn, as the walk enters them.
-        if (read.fd && folder.request.pattern) {
-            for (std::size_t i = 0; i < read.subdirs.size(); ++i) {
-                const QByteArray &name = read.subdirs[i];
-                const QByteArray path = folder.request.path + name + '/';
-                if (!m_folders.contains(path))
-                    putInLine({read.fd, name, path, folder.request.subdirPattern, true,
-                               FolderRequest::childOrder(folder.request.order, i), folder.request.subdirPattern},
-                              lock);
+        if (m_closed)
+            return {};
+        // The subfolders of the walk's starting folder wait for the walk (FolderReads::readAhead).
+        const bool ahead = !folder.order.isEmpty();
+        if (ahead) {
+            for (const std::shared_ptr<WalkFolder> &sub : folder.subfolders) {
+                sub->inLine = true;
+                m_inLine.push(sub);
             }
         }
-        const bool waitedFor = m_waitedFor.lock().get() == &folder;
-        if (!waitedFor)
-            folder.fd = std::exchange(read.fd, nullptr);
-        folder.read = std::move(read);
-        folder.done = true;
-        if (waitedFor) {
+        folder.done.store(true, std::memory_order_release);
+        if (m_waitedFor == &folder) {
             m_doneChanged.notify_all();
             if (m_waiter)
                 m_waiter->wakeUp();
         }
+        // This worker reads one of them next.
+        return ahead && folder.subfolders.size() > 1 ? wakesFor(folder.subfolders.size() - 1) : Wakes{};
     }
 
     // Waits for `folder` running this thread's events, testing `stop` after each wake-up.
-    bool waitRunningEvents(const AheadFolder &folder, const std::function<bool()> &stop)
+    bool waitRunningEvents(const WalkFolder &folder, const std::function<bool()> &stop)
     {
         QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
         const auto done = [&] {
             std::lock_guard lock(m_mutex);
             m_waiter = dispatcher;
-            return folder.done;
+            return isDone(folder);
         };
         const auto forget = qScopeGuard([&] {
             std::lock_guard lock(m_mutex);
@@ -286,90 +310,136 @@ private:
                 dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
             } else {
                 std::unique_lock lock(m_mutex);
-                m_doneChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return folder.done; });
+                m_doneChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return isDone(folder); });
             }
         }
         return true;
     }
 
-    FolderReads::Shared m_shared;
+    const ReadRules m_rules;
+    const platform::Executor m_calls;
     std::mutex m_mutex;
-    std::condition_variable m_doneChanged;
+    std::condition_variable m_work;        // idle workers wait here for folders in line
+    std::condition_variable m_doneChanged; // the walk waits here for its folder
     QAbstractEventDispatcher *m_waiter = nullptr;
-    std::weak_ptr<AheadFolder> m_waitedFor;
-    QHash<QByteArray, std::shared_ptr<AheadFolder>> m_folders;   // by path: in line, being read, read
-    std::map<QByteArray, std::shared_ptr<AheadFolder>> m_inLine; // by their order in the walk
-    std::size_t m_ahead = 0;   // being read or read, not taken yet
-    std::size_t m_running = 0; // runs on workers
+    const WalkFolder *m_waitedFor = nullptr;
+    std::priority_queue<std::shared_ptr<WalkFolder>, std::vector<std::shared_ptr<WalkFolder>>, LaterInWalk> m_inLine;
+    QByteArray m_pattern; // what the folders in line are read for
+    // The starting folder, which the others are opened below, and its path's length.
+    UniqueFd m_anchor;
+    qsizetype m_anchorLength = 0;
+    std::atomic<std::size_t> m_ahead{0}; // taken from the line, not handed over yet
+    std::size_t m_running = 0;           // runs on workers
+    std::size_t m_idle = 0;              // of them, waiting for folders in line and not woken
+    std::size_t m_wakeUps = 0;           // idle workers woken, not awake yet
+    std::vector<FolderReads::Spent> m_spent; // to be freed by the next worker done with a folder
     bool m_closed = false;
 };
 
-UniqueFd duplicate(int fd)
-{
-    return UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-}
-
-SharedFd KeptDescriptors::keep(UniqueFd fd, bool always) const
-{
-    if (!fd.isOpen())
-        return nullptr;
-    if (m_count->fetch_add(1) >= Limit && !always) {
-        m_count->fetch_sub(1);
-        return nullptr;
-    }
-    return SharedFd(new UniqueFd(std::move(fd)), [count = m_count](const UniqueFd *kept) {
-        delete kept;
-        count->fetch_sub(1);
-    });
-}
-
-QByteArray FolderRequest::childOrder(const QByteArray &order, std::size_t index)
-{
-    QByteArray child = order;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        child += char((index >> shift) & 0xff);
-    return child;
-}
-
 FolderReads::FolderReads(SearchWalkSink &sink)
-    : m_sink(sink), m_ahead(std::make_shared<ReadAhead>(sink.criteria(), sink.blockingCalls()))
+    : m_sink(sink),
+      m_ahead(std::make_shared<ReadAhead>(ReadRules{sink.criteria(), sink.wantsDetails(), {}}, sink.blockingCalls()))
 {
 }
 
 FolderReads::~FolderReads()
 {
-    m_ahead->close();
-    // The reads were allocated on the workers and freed here: the memory goes back to the
-    // workers' heaps, where it would stay as the process's for as long as it runs.
-    ::malloc_trim(0);
+    spend();
+    // Then the memory freed into the workers' heaps goes back to the system, where it would stay
+    // the process's for as long as it runs. A walk stopped midway leaves folders read ahead,
+    // which go on a worker, not to hold up the stop.
+    auto leftover = std::make_shared<ReadAhead::Leftover>(m_ahead->close());
+    auto free = [leftover = std::move(leftover)]() mutable {
+        leftover.reset();
+        ::malloc_trim(0);
+    };
+    if (m_ended)
+        free();
+    else
+        platform::startBlockingRun(platform::workerPool(), {}, std::move(free), platform::CallPriority::Background);
 }
 
-KeptDescriptors &FolderReads::kept()
+std::shared_ptr<WalkFolder> FolderReads::start(const QByteArray &path, const QByteArray &pattern, bool files,
+                                               bool subfolders)
 {
-    return m_ahead->shared().kept;
+    auto folder = std::make_shared<WalkFolder>();
+    folder->path = path;
+    folder->wantFiles = files;
+    folder->wantSubfolders = subfolders;
+    m_pattern = pattern;
+    m_ahead->start(folder, pattern);
+    if (!m_ahead->waitFor(folder, [this] { return m_sink.shouldStop(); }))
+        return nullptr;
+    return folder;
 }
 
-const platform::Executor &FolderReads::calls()
+bool FolderReads::wait(const std::shared_ptr<WalkFolder> &waited, const QByteArray &pattern)
 {
-    return m_ahead->shared().calls;
+    WalkFolder &folder = *waited;
+    const auto stop = [this] { return m_sink.shouldStop(); };
+    if (pattern != m_pattern) {
+        m_pattern = pattern;
+        m_ahead->setPattern(pattern);
+    }
+    if (!folder.done.load(std::memory_order_acquire) && !m_ahead->waitFor(waited, stop))
+        return false;
+    if (!folder.wantFiles || folder.pattern == pattern)
+        return true;
+    auto again = m_ahead->reread(folder, pattern, stop);
+    if (!again)
+        return false;
+    folder.files = std::move((*again)->files);
+    folder.dates = std::move((*again)->dates);
+    folder.error = (*again)->error;
+    folder.pattern = pattern;
+    return true;
 }
 
-bool FolderReads::isAhead(const FolderRequest &request)
+void FolderReads::end()
 {
-    return m_ahead->has(request);
+    m_ended = true;
 }
 
-std::optional<FolderRead> FolderReads::read(const FolderRequest &request)
+void FolderReads::readAhead(const std::shared_ptr<WalkFolder> &folder)
 {
-    return m_ahead->take(request, [this] { return m_sink.shouldStop(); });
+    m_ahead->putInLine(folder);
 }
 
-bool FolderReads::handOver(const FolderRead &read, const QByteArray &path)
+void FolderReads::release(std::shared_ptr<WalkFolder> folder)
 {
-    if (read.error)
-        m_sink.folderNotRead(path, read.error);
-    for (const platform::DirEntry &entry : read.files) {
-        if (m_sink.shouldStop() || !m_sink.fileFound(path, entry))
+    m_spent.folders.push_back(std::move(folder));
+    if (m_spent.folders.size() >= SpentFolders)
+        spend();
+}
+
+void FolderReads::spend()
+{
+    m_ahead->discard(std::exchange(m_spent, {}));
+}
+
+bool FolderReads::handOver(WalkFolder &folder)
+{
+    const auto release = qScopeGuard([&] {
+        m_spent.entries += folder.files.size();
+        m_spent.files.push_back(std::move(folder.files));
+        folder.files = {};
+        folder.dates = {};
+        if (m_spent.entries >= SpentEntries)
+            spend();
+        if (!folder.order.isEmpty())
+            m_ahead->handedOver();
+    });
+    if (folder.error)
+        m_sink.folderNotRead(folder.path, folder.error);
+    static constexpr platform::DateTime None = std::numeric_limits<platform::DateTime>::quiet_NaN();
+    static constexpr FileDates NoDates = {None, None, None};
+    const std::size_t count = folder.files.size();
+    const bool dated = folder.dates.size() == count;
+    for (std::size_t i = 0; i < count; ++i) {
+        // The names were written on other cores: fetching them ahead hides the wait for them.
+        if (i + 4 < count)
+            __builtin_prefetch(folder.files[i + 4].name.constData());
+        if (m_sink.shouldStop() || !m_sink.fileFound(folder.path, folder.files[i], dated ? folder.dates[i] : NoDates))
             return false;
     }
     return true;

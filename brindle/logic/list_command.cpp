@@ -327,6 +327,14 @@ struct ListSink : SearchWalkSink {
     QByteArray pattern() override { return options.patterns; }
     void enteringDirectory(const QByteArray &) override {}
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }
+    // A list of paths alone, of files tested by nothing but their names, reads no file's details.
+    bool wantsDetails() override
+    {
+        const SearchCriteria &c = options.criteria;
+        return options.format != ListFormat::Paths || options.sort || content
+               || options.filterComparison != int(DateComparison::All) || c.minSize || c.maxSize
+               || std::any_of(c.times.begin(), c.times.end(), [](const FileTimeBounds &t) { return t.isActive(); });
+    }
     platform::Executor blockingCalls() override { return platform::workerPool(); }
     void folderNotRead(const QByteArray &path, int error) override
     {
@@ -338,9 +346,8 @@ struct ListSink : SearchWalkSink {
         notRead.insert(folder);
         message("Brindle: cannot read " + platform::displayPath(folder).toUtf8() + ": " + std::strerror(error) + '\n');
     }
-    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const FileDates &dates) override
     {
-        const FileDates dates = times.localFileDates(entry);
         if (!passesDateFilter(dates, options.filterColumn, options.filterComparison, options.filterDay)
             || !match->fileMatches(entry.size, dates))
             return true;
@@ -396,7 +403,6 @@ struct ListSink : SearchWalkSink {
     const ListOptions &options;
     const ListOutput &output;
     std::shared_ptr<const CriteriaMatch> match;
-    LocalTimeConverter times;
     ListWriter writer;
     QSet<QByteArray> notRead;
     std::vector<ListedFile> kept;

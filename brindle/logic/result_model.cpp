@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -17,9 +19,13 @@ namespace brindle {
 
 namespace {
 
-// Ids are unique for the life of the program, so an id kept from an earlier search never names
-// a row of a later one.
-quint64 s_lastId = 0;
+// Each list (from the model's start or a clear) has a number of its own, so an id kept from an
+// earlier search never names a row of a later one.
+quint64 newListId()
+{
+    static quint64 lists = 0;
+    return ++lists << 32;
+}
 
 // Distinct days shown are few (files share their dates); this only bounds a pathological list.
 constexpr qsizetype MaxCachedDays = 1 << 16;
@@ -29,10 +35,8 @@ constexpr double MaxShownDay = 1e7;
 
 // A date-time value to the second in 42 bits: its day (the whole part, biased to be positive) in
 // the upper 25 bits, the seconds of the day in the lower 17; 0 for a value that names no time.
-// Three of them fill 126 bits of two words.
-constexpr int PackedBits = 42, SecondBits = 17;
+constexpr int SecondBits = 17;
 constexpr qint64 DayBias = qint64(1) << 24;
-constexpr quint64 PackedMask = (quint64(1) << PackedBits) - 1;
 constexpr double SecondsPerDay = 86400, MsPerDay = 86400000;
 
 quint64 packTime(platform::DateTime value)
@@ -55,17 +59,37 @@ platform::DateTime unpackTime(quint64 packed)
     return day < 0 ? double(day) - fraction : double(day) + fraction;
 }
 
-// A row's device: 0 where its identity is not known, else one more than its index in the
-// model's table of devices, with the high bit set for a regular file.
-constexpr quint16 RegularBit = 0x8000;
-constexpr std::size_t MaxDevices = RegularBit - 1;
+// A row's time in 32 bits: the seconds since midnight of 1 January 1960 (day 21916) plus one,
+// which reaches into 2096; 0 for none. A time outside those years makes the row wide.
+constexpr qint64 CompactFirstDay = 21916;
+constexpr qint64 CompactDays = (std::numeric_limits<quint32>::max() - 1) / 86400;
 
-using Words = unsigned __int128;
-
-Words wordsOf(const std::array<quint64, 2> &times)
+std::optional<quint32> compactTime(quint64 packed)
 {
-    return (Words(times[1]) << 64) | times[0];
+    if (packed == 0)
+        return 0;
+    const qint64 day = qint64(packed >> SecondBits) - DayBias - CompactFirstDay;
+    if (day < 0 || day >= CompactDays)
+        return std::nullopt;
+    return quint32(day * 86400 + qint64(packed & ((quint64(1) << SecondBits) - 1)) + 1);
 }
+
+quint64 expandTime(quint32 compact)
+{
+    if (compact == 0)
+        return 0;
+    const quint64 seconds = compact - 1;
+    return (quint64(qint64(seconds / 86400) + CompactFirstDay + DayBias) << SecondBits) | (seconds % 86400);
+}
+
+// A row's device field: the index in the model's table of devices (0 where its identity is not
+// known, else one more than the index) and three flags.
+constexpr quint16 DeviceMask = 0x1fff;
+constexpr quint16 RenamedBit = 0x2000; // its name is no longer where its id says: see m_renamed
+constexpr quint16 WideBit = 0x4000;    // its values are in m_wide
+constexpr quint16 RegularBit = 0x8000; // its file was a regular file
+constexpr std::size_t MaxDevices = DeviceMask;
+constexpr quint64 SizeLimit = quint64(1) << 48;
 
 // The folder part of a path (up to and with its last '/') and the name after it.
 std::pair<QByteArrayView, QByteArrayView> splitPath(const QByteArray &path)
@@ -82,7 +106,7 @@ ResultModel::DateFormatter ResultModel::shortDates(const platform::DateLocale &l
 }
 
 ResultModel::ResultModel(QObject *parent, DateFormatter formatter)
-    : QAbstractTableModel(parent), m_formatter(formatter ? std::move(formatter) : shortDates(platform::systemDateLocale()))
+    : QAbstractTableModel(parent), m_listId(newListId()), m_formatter(formatter ? std::move(formatter) : shortDates(platform::systemDateLocale()))
 {
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &ResultModel::flush);
@@ -205,27 +229,28 @@ bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
     beginRemoveRows({}, row, row + count - 1);
     ++m_layoutVersion;
     for (int i = row; i < row + count; ++i) {
-        m_shownSize -= stored(i).size;
-        m_matches.remove(stored(i).id);
+        m_shownSize -= sizeOf(stored(i));
+        forget(stored(i));
     }
     if (m_filter) {
         // The shown rows of the run lie apart among hidden ones; those after them move up by
         // the run's length, and so do the places of the shown rows below it.
         const auto first = m_visible.begin() + row, last = first + count;
+        StoredRow *rows = m_rows.data();
         std::size_t write = *first;
         auto next = first;
-        for (std::size_t read = *first; read < m_rows.size(); ++read) {
+        for (std::size_t read = *first; read < std::size_t(m_rows.size()); ++read) {
             if (next != last && read == *next)
                 ++next;
             else
-                m_rows[write++] = m_rows[read];
+                rows[write++] = rows[read];
         }
-        m_rows.resize(write);
+        m_rows.resize(qsizetype(write));
         for (auto it = last; it != m_visible.end(); ++it)
             *it -= std::size_t(count);
         m_visible.erase(first, last);
     } else {
-        m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+        m_rows.remove(row, count);
     }
     m_shown -= count;
     m_flushed -= count;
@@ -237,13 +262,16 @@ quint64 ResultModel::append(const QByteArray &path, const Dates &dates, const pl
                             quint64 size)
 {
     const auto [folder, name] = splitPath(path);
-    return store(folderIndex(folder.toByteArray(), identity.rootLength), name, dates, identity, size);
+    return store(m_folders.add(folder, identity.rootLength), name, dates, identity, size);
 }
 
 quint64 ResultModel::append(const QByteArray &folder, const QByteArray &name, const Dates &dates,
                             const platform::FileIdentity &identity, quint64 size)
 {
-    return store(folderIndex(folder, identity.rootLength), name, dates, identity, size);
+    // A walk hands all the files of one folder in a row.
+    if (folder != m_lastFolder.second || m_lastFolder.second.isNull())
+        m_lastFolder = {m_folders.add(folder, identity.rootLength), folder};
+    return store(m_lastFolder.first, name, dates, identity, size);
 }
 
 quint64 ResultModel::appendRow(const ResultRow &row)
@@ -253,83 +281,130 @@ quint64 ResultModel::appendRow(const ResultRow &row)
     return id;
 }
 
-quint32 ResultModel::folderIndex(const QByteArray &folder, quint32 rootLength)
-{
-    // A walk hands all the files of one folder in a row. A folder known already keeps the
-    // search's folder it came with: below that, the search met no link on the way to it.
-    if (!m_folders.empty() && m_folders.back() == folder)
-        return quint32(m_folders.size() - 1);
-    const auto it = m_folderIndex.constFind(folder);
-    if (it != m_folderIndex.cend())
-        return *it;
-    // A copy of its own: the caller's buffer may hold spare room, and changes.
-    m_folders.push_back(QByteArray(folder.constData(), folder.size()));
-    m_folderRoots.push_back(std::min(rootLength, quint32(folder.size())));
-    m_folderIndex.insert(m_folders.back(), quint32(m_folders.size() - 1));
-    return quint32(m_folders.size() - 1);
-}
-
 quint64 ResultModel::store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity,
                            quint64 size)
 {
-    Words packed = 0;
+    static_assert(sizeof(StoredRow) == 32, "a row's budget: 32 bytes beside its name");
+    StoredRow row{};
+    row.name = storeName(name);
+    row.folder = folder;
+    RowValues values{{}, size, identity.known() ? identity.device : 0, identity.inode};
     for (std::size_t i = 0; i < dates.size(); ++i)
-        packed |= Words(packTime(dates[i])) << (PackedBits * i);
-    static_assert(sizeof(StoredRow) == 56, "a row's budget: 56 bytes beside its name");
-    StoredRow row{++s_lastId, 0, {quint64(packed), quint64(packed >> 64)}, 0, size, folder, 0, 0};
-    setName(row, name);
-    setIdentity(row, identity);
+        values.times[i] = packTime(dates[i]);
+    setValues(row, values, identity.known() && identity.regular);
     m_rows.push_back(row);
     if (!m_flushTimer.isActive())
         m_flushTimer.start(flushInterval());
-    return s_lastId;
+    return idOf(row);
 }
 
-void ResultModel::setName(StoredRow &row, QByteArrayView name)
+quint32 ResultModel::storeName(QByteArrayView name)
 {
-    // A name of a real file has at most 255 bytes; a longer one is kept whole all the same.
-    if (name.size() > std::numeric_limits<quint16>::max())
-        throw std::length_error("file name too long");
-    row.nameOffset = quint64(m_names.size());
-    row.nameLength = quint16(name.size());
-    m_names.append(name);
+    if (name.contains('\0'))
+        throw std::invalid_argument("a file name holds no NUL byte");
+    if (quint64(m_names.size()) + quint64(name.size()) >= std::numeric_limits<quint32>::max())
+        throw std::length_error("too many files");
+    const auto at = quint32(m_names.size());
+    m_names.append(name).append('\0');
+    return at;
 }
 
-void ResultModel::setIdentity(StoredRow &row, const platform::FileIdentity &identity)
+std::optional<quint16> ResultModel::deviceIndex(quint64 device, quint32 inodeHigh)
 {
-    row.inode = identity.inode;
-    row.device = 0;
-    if (!identity.known())
-        return;
     // Rows come folder by folder, so most share the device of the row before.
-    auto it = std::find(m_devices.rbegin(), m_devices.rend(), identity.device);
-    if (it == m_devices.rend()) {
-        if (m_devices.size() >= MaxDevices)
-            throw std::length_error("too many file systems");
-        m_devices.push_back(identity.device);
-        it = m_devices.rbegin();
+    const std::pair key{device, inodeHigh};
+    if (m_lastDevice > 0 && m_devices[m_lastDevice - 1] == key)
+        return m_lastDevice;
+    if (const auto it = m_deviceIndex.constFind(key); it != m_deviceIndex.cend())
+        return m_lastDevice = *it;
+    if (m_devices.size() >= MaxDevices)
+        return std::nullopt;
+    m_devices.push_back(key);
+    m_deviceIndex.insert(key, quint16(m_devices.size()));
+    return m_lastDevice = quint16(m_devices.size());
+}
+
+void ResultModel::setValues(StoredRow &row, const RowValues &values, bool regular)
+{
+    const quint16 kept = row.device & RenamedBit;
+    std::array<quint32, DateColumnCount> times{};
+    bool fits = values.size < SizeLimit;
+    for (std::size_t i = 0; fits && i < times.size(); ++i) {
+        const std::optional<quint32> compact = compactTime(values.times[i]);
+        fits = compact.has_value();
+        times[i] = compact.value_or(0);
     }
-    row.device = quint16(m_devices.rend() - it) | (identity.regular ? RegularBit : 0);
+    std::optional<quint16> device = 0;
+    if (fits && values.inode != 0)
+        fits = (device = deviceIndex(values.device, quint32(values.inode >> 32))).has_value();
+    if (row.device & WideBit)
+        m_wide.remove(row.name);
+    if (!fits) {
+        row.device = kept | WideBit | (regular ? RegularBit : 0);
+        row.inode = row.sizeLow = 0;
+        row.sizeHigh = 0;
+        row.times = {};
+        m_wide.insert(row.name, values);
+        return;
+    }
+    row.device = kept | *device | (regular ? RegularBit : 0);
+    row.inode = quint32(values.inode);
+    row.sizeHigh = quint16(values.size >> 32);
+    row.sizeLow = quint32(values.size);
+    row.times = times;
+}
+
+ResultModel::RowValues ResultModel::valuesOf(const StoredRow &row) const
+{
+    if (row.device & WideBit)
+        return m_wide.value(row.name);
+    RowValues values{{}, sizeOf(row), 0, 0};
+    for (std::size_t i = 0; i < row.times.size(); ++i)
+        values.times[i] = expandTime(row.times[i]);
+    if (const quint16 index = row.device & DeviceMask) {
+        const auto &[device, inodeHigh] = m_devices[index - 1];
+        values.device = device;
+        values.inode = quint64(inodeHigh) << 32 | row.inode;
+    }
+    return values;
+}
+
+quint64 ResultModel::sizeOf(const StoredRow &row) const
+{
+    if (row.device & WideBit)
+        return m_wide.value(row.name).size;
+    return quint64(row.sizeHigh) << 32 | row.sizeLow;
 }
 
 platform::FileIdentity ResultModel::identityAt(int row) const
 {
     const StoredRow &kept = stored(row);
-    const quint16 index = kept.device & ~RegularBit;
-    const quint32 root = m_folderRoots[kept.folder];
-    if (index == 0)
+    const quint32 root = m_folders.rootLength(kept.folder);
+    const RowValues values = valuesOf(kept);
+    if (values.inode == 0)
         return {0, 0, false, root};
-    return {m_devices[index - 1], kept.inode, (kept.device & RegularBit) != 0, root};
+    return {values.device, values.inode, (kept.device & RegularBit) != 0, root};
 }
 
 QByteArrayView ResultModel::nameOf(const StoredRow &row) const
 {
-    return QByteArrayView(m_names.constData() + row.nameOffset, row.nameLength);
+    const quint32 at = row.device & RenamedBit ? m_renamed.value(row.name) : row.name;
+    const char *name = m_names.constData() + at;
+    return QByteArrayView(name, qsizetype(std::strlen(name)));
 }
 
-int ResultModel::flushInterval() const
+void ResultModel::forget(const StoredRow &row)
 {
-    return std::min(FlushIntervalMs + m_shown / 1000, MaxFlushIntervalMs);
+    m_matches.remove(idOf(row));
+    if (row.device & WideBit)
+        m_wide.remove(row.name);
+    if (row.device & RenamedBit)
+        m_renamed.remove(row.name);
+}
+
+int ResultModel::removalInterval() const
+{
+    return std::min(FlushIntervalMs + m_shown / 50'000, MaxRemovalIntervalMs);
 }
 
 void ResultModel::flush()
@@ -350,20 +425,23 @@ void ResultModel::flush()
         return;
     beginInsertRows({}, m_shown, shown - 1);
     for (int row = m_shown; row < shown; ++row)
-        m_shownSize += stored(row).size;
+        m_shownSize += sizeOf(stored(row));
     m_shown = shown;
     endInsertRows();
 }
 
 bool ResultModel::keeps(std::size_t slot)
 {
-    const StoredRow &row = m_rows[slot];
+    const StoredRow &row = std::as_const(m_rows)[qsizetype(slot)];
     if (row.folder >= m_folderVerdicts.size())
-        m_folderVerdicts.resize(m_folders.size()); // a folder that came after the filter
+        m_folderVerdicts.resize(std::size_t(m_folders.size())); // a folder that came after the filter
+    // Rows come folder by folder, unless sorted by a date or the size.
+    if (row.folder != m_lastFolder.first || m_lastFolder.second.isNull())
+        m_lastFolder = {row.folder, m_folders.path(row.folder)};
     std::optional<PathFilter::Folder> &verdict = m_folderVerdicts[row.folder];
     if (!verdict)
-        verdict = m_filter->folder(m_folders[row.folder]);
-    return m_filter->matches(*verdict, m_folders[row.folder], nameOf(row));
+        verdict = m_filter->folder(m_lastFolder.second);
+    return m_filter->matches(*verdict, m_lastFolder.second, nameOf(row));
 }
 
 void ResultModel::setFilter(std::optional<PathFilter> filter)
@@ -375,7 +453,7 @@ void ResultModel::setFilter(std::optional<PathFilter> filter)
     m_folderVerdicts = {};
     m_shownSize = 0;
     if (m_filter) {
-        m_folderVerdicts.resize(m_folders.size());
+        m_folderVerdicts.resize(std::size_t(m_folders.size()));
         for (std::size_t slot = 0; slot < std::size_t(m_flushed); ++slot)
             if (keeps(slot))
                 m_visible.push_back(slot);
@@ -384,7 +462,7 @@ void ResultModel::setFilter(std::optional<PathFilter> filter)
         m_shown = m_flushed;
     }
     for (int row = 0; row < m_shown; ++row)
-        m_shownSize += stored(row).size;
+        m_shownSize += sizeOf(stored(row));
     endResetModel();
 }
 
@@ -393,11 +471,15 @@ void ResultModel::clear()
     m_flushTimer.stop();
     beginResetModel();
     m_rows = {};
-    m_folders = {};
-    m_folderRoots = {};
-    m_folderIndex = {};
+    m_folders.clear();
+    m_lastFolder = {};
     m_names = {};
     m_devices = {};
+    m_deviceIndex = {};
+    m_lastDevice = 0;
+    m_wide = {};
+    m_renamed = {};
+    m_listId = newListId();
     m_shown = m_flushed = 0;
     m_shownSize = 0;
     m_filter.reset();
@@ -419,7 +501,7 @@ void ResultModel::setMatch(quint64 id, RowMatch match)
 
 const RowMatch *ResultModel::matchAt(int row) const
 {
-    const auto it = m_matches.constFind(stored(row).id);
+    const auto it = m_matches.constFind(idAt(row));
     return it == m_matches.cend() ? nullptr : &*it;
 }
 
@@ -433,11 +515,12 @@ ResultRow ResultModel::rowAt(int row) const
 
 ResultModel::NameList ResultModel::nameList() const
 {
-    NameList list{m_folders, m_names, {}};
+    NameList list{m_folders.paths(), m_names, {}};
     list.rows.reserve(std::size_t(m_shown));
     for (int row = 0; row < m_shown; ++row) {
         const StoredRow &kept = stored(row);
-        list.rows.push_back({kept.nameOffset, kept.folder, kept.nameLength});
+        const QByteArrayView name = nameOf(kept);
+        list.rows.push_back({quint64(name.data() - m_names.constData()), kept.folder, quint16(name.size())});
     }
     return list;
 }
@@ -445,11 +528,7 @@ ResultModel::NameList ResultModel::nameList() const
 QByteArray ResultModel::pathAt(int row) const
 {
     const StoredRow &kept = stored(row);
-    const QByteArray &folder = m_folders[kept.folder];
-    QByteArray path;
-    path.reserve(folder.size() + kept.nameLength);
-    path.append(folder).append(nameOf(kept));
-    return path;
+    return m_folders.path(kept.folder).append(nameOf(kept));
 }
 
 QString ResultModel::caption(int row) const
@@ -459,7 +538,10 @@ QString ResultModel::caption(int row) const
 
 platform::DateTime ResultModel::timeOf(int row, int dateIndex) const
 {
-    return unpackTime(quint64(wordsOf(stored(row).times) >> (PackedBits * dateIndex)) & PackedMask);
+    const StoredRow &kept = stored(row);
+    if (kept.device & WideBit)
+        return unpackTime(m_wide.value(kept.name).times[std::size_t(dateIndex)]);
+    return unpackTime(expandTime(kept.times[std::size_t(dateIndex)]));
 }
 
 QString ResultModel::dateText(int row, int dateIndex) const
@@ -481,22 +563,24 @@ double ResultModel::dayAt(int row, int dateIndex) const
 
 int ResultModel::rowOfId(quint64 id, int hint) const
 {
-    if (hint >= 0 && hint < m_shown && stored(hint).id == id)
+    if (hint >= 0 && hint < m_shown && idAt(hint) == id)
         return hint;
+    if ((id & ~quint64(std::numeric_limits<quint32>::max())) != m_listId)
+        return -1; // a row of another list
     if (m_inFoundOrder) {
-        const auto end = m_rows.begin() + m_flushed;
-        const auto it = std::lower_bound(m_rows.begin(), end, id,
-                                         [](const StoredRow &row, quint64 value) { return row.id < value; });
-        if (it == end || it->id != id)
+        const auto end = m_rows.cbegin() + m_flushed;
+        const auto it = std::lower_bound(m_rows.cbegin(), end, quint32(id),
+                                         [](const StoredRow &row, quint32 name) { return row.name < name; });
+        if (it == end || it->name != quint32(id))
             return -1;
-        const std::size_t slot = std::size_t(it - m_rows.begin());
+        const std::size_t slot = std::size_t(it - m_rows.cbegin());
         if (!m_filter)
             return int(slot);
         const auto shown = std::lower_bound(m_visible.begin(), m_visible.end(), slot);
         return shown != m_visible.end() && *shown == slot ? int(shown - m_visible.begin()) : -1;
     }
     for (int row = 0; row < m_shown; ++row)
-        if (stored(row).id == id)
+        if (stored(row).name == quint32(id))
             return row;
     return -1;
 }
@@ -504,8 +588,8 @@ int ResultModel::rowOfId(quint64 id, int hint) const
 int ResultModel::rowOfPath(const QByteArray &path) const
 {
     const auto [folder, name] = splitPath(path);
-    const auto found = m_folderIndex.constFind(folder.toByteArray());
-    if (found == m_folderIndex.cend())
+    const std::optional<quint32> found = m_folders.find(folder);
+    if (!found)
         return -1;
     for (int row = 0; row < m_shown; ++row) {
         const StoredRow &kept = stored(row);
@@ -518,17 +602,22 @@ int ResultModel::rowOfPath(const QByteArray &path) const
 void ResultModel::storePath(StoredRow &kept, const QByteArray &path, const platform::FileIdentity &identity)
 {
     const auto [folder, name] = splitPath(path);
-    kept.folder = folderIndex(folder.toByteArray(), identity.rootLength);
-    // The old name's bytes stay unused in the store until the next clear.
-    setName(kept, name);
-    setIdentity(kept, identity);
+    kept.folder = m_folders.add(folder, identity.rootLength);
+    // The old name's bytes stay unused in the store until the next clear; the row keeps its id.
+    const quint32 at = storeName(name);
+    m_renamed.insert(kept.name, at);
+    kept.device |= RenamedBit;
+    RowValues values = valuesOf(kept);
+    values.device = identity.known() ? identity.device : 0;
+    values.inode = identity.inode;
+    setValues(kept, values, identity.known() && identity.regular);
     ++m_orderVersion;
     ++m_layoutVersion;
 }
 
 void ResultModel::setPath(int row, const QByteArray &path, const platform::FileIdentity &identity)
 {
-    storePath(m_rows[slotOf(row)], path, identity);
+    storePath(m_rows[qsizetype(slotOf(row))], path, identity);
     const QModelIndex caption = index(row, int(ResultColumn::Name));
     emit dataChanged(caption, caption, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -540,11 +629,11 @@ bool ResultModel::replacePath(const QByteArray &from, const QByteArray &to, cons
         return true;
     }
     const auto [folder, name] = splitPath(from);
-    const auto found = m_folderIndex.constFind(folder.toByteArray());
-    if (found == m_folderIndex.cend())
+    const std::optional<quint32> found = m_folders.find(folder);
+    if (!found)
         return false;
     for (std::size_t slot = 0; slot < std::size_t(m_flushed); ++slot) {
-        StoredRow &kept = m_rows[slot];
+        StoredRow &kept = m_rows[qsizetype(slot)];
         if (kept.folder == *found && nameOf(kept) == name) {
             storePath(kept, to, identity); // a hidden row: no view knows it, so none is told
             return true;
@@ -563,38 +652,41 @@ void ResultModel::reorder(const std::vector<int> &order)
 ResultModel::Reordering ResultModel::copyRows() const
 {
     Reordering copy;
-    copy.m_rows.reserve(std::size_t(m_shown));
-    for (int row = 0; row < m_shown; ++row)
-        copy.m_rows.push_back(stored(row));
+    copy.m_rows = m_rows; // the buffered rows too, which the order leaves out
+    if (m_filter)
+        copy.m_visible = m_visible;
     return copy;
 }
 
 void ResultModel::Reordering::arrange(const std::vector<int> &order)
 {
-    Q_ASSERT(order.size() == m_rows.size());
-    std::vector<StoredRow> sorted;
-    sorted.reserve(m_rows.size());
+    Q_ASSERT(m_visible.empty() ? order.size() <= std::size_t(m_rows.size()) : order.size() == m_visible.size());
+    QList<StoredRow> sorted;
+    sorted.reserve(qsizetype(order.size()));
     m_newRowOf.resize(order.size());
     for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-        m_newRowOf[std::size_t(order[newRow])] = int(newRow);
-        sorted.push_back(m_rows[std::size_t(order[newRow])]);
+        const auto row = std::size_t(order[newRow]);
+        m_newRowOf[row] = int(newRow);
+        sorted.push_back(std::as_const(m_rows)[qsizetype(m_visible.empty() ? row : m_visible[row])]);
     }
     m_rows = std::move(sorted);
+    m_visible = {};
 }
 
 void ResultModel::reorder(Reordering &&prepared)
 {
-    const std::size_t arranged = prepared.m_rows.size();
+    const auto arranged = std::size_t(prepared.m_rows.size());
     Q_ASSERT(arranged <= std::size_t(m_shown));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     if (m_filter) {
         // The shown rows change places among the slots they hold; hidden rows stay where they
         // are, and so do the rows shown since the copy.
+        StoredRow *rows = m_rows.data();
         for (std::size_t row = 0; row < arranged; ++row)
-            m_rows[m_visible[row]] = prepared.m_rows[row];
+            rows[m_visible[row]] = std::as_const(prepared.m_rows)[qsizetype(row)];
     } else {
         // The rows shown since the copy and the buffered ones follow, as they were.
-        prepared.m_rows.insert(prepared.m_rows.end(), m_rows.begin() + std::ptrdiff_t(arranged), m_rows.end());
+        prepared.m_rows.append(m_rows.sliced(qsizetype(arranged)));
         m_rows = std::move(prepared.m_rows);
     }
     m_inFoundOrder = false;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "brindle/logic/folder_table.h"
 #include "brindle/logic/path_filter.h"
 #include "brindle/logic/result_row.h"
 #include "platform/time/locale_dates.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QList>
 #include <QTimer>
 
 #include <functional>
@@ -14,21 +16,21 @@
 
 namespace brindle {
 
-// The rows of the result list, for a view in report form. Built to hold a million rows in
-// modest memory: no item object and no heap block per row. Each folder's path is kept once, with
-// how much of it is the folder the search was given (see FileIdentity::rootLength), and
-// a row holds its folder's index, its name (in one byte store shared by all rows), its three
-// times to the second as packed numbers, its size, its id and the identity of the file found (its
-// inode and an index in a table of devices): 56 bytes and the name. Texts are made in
-// data() when a row is painted; anything that needs a row's path (display, delete, rename,
-// copy, sort, export) builds it from the folder and the name with pathAt().
+// The rows of the result list, for a view in report form. Built to hold ten million rows in
+// modest memory: no item object and no heap block per row. A row is 32 bytes and its name: the
+// name's place in one byte store shared by all rows (names end in a NUL byte, which no file name
+// holds), its folder's index in a FolderTable, which keeps each folder once as its parent and its
+// last segment, its size, its three times to the second as seconds since 1960 and the identity of
+// the file found, as the low half of its inode with an index in a table of devices and inode high
+// halves. The rare row that does not fit these fields (a time before 1960 or after 2096, a size of
+// 256 TiB or more, more devices than the table holds) keeps its values whole beside the rows. Texts
+// are made in data() when a row is painted; anything that needs a row's path (display, delete,
+// rename, copy, sort, export) builds it from the folder and the name with pathAt().
 //
 // Rows arrive through append() in batches: an appended row is buffered and the view learns of
 // the buffered rows together, at most once per display frame (or at flush()), so a fast search
-// costs one insert and one repaint per frame instead of one per row. A tree view lays out all
-// its rows again on each insert, so on a long list the batches are spaced further apart (see
-// flushInterval). Every operation that reads or changes rows by index works on the rows shown;
-// flush() first where a buffered row matters.
+// costs one insert and one repaint per frame instead of one per row. Every operation that reads or
+// changes rows by index works on the rows shown; flush() first where a buffered row matters.
 //
 // A filter (setFilter) narrows the rows shown to those it keeps, without changing the rows
 // themselves: every index the model takes or gives is one of the rows shown, so whatever works
@@ -37,23 +39,27 @@ namespace brindle {
 // shows every row again, the hidden ones where they stood.
 //
 // Each row has an id that never changes and is never given to another row, so a long operation
-// can remember its rows and find them again after nested events removed or reordered others.
+// can remember its rows and find them again after nested events removed or reordered others: the
+// number of its list (counted up at each clear) with the place its first name took in the store.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 
 private:
-    // The three times to the second, packed in 42 bits each: see packTime in the .cpp.
-    using PackedTimes = std::array<quint64, 2>;
-
     struct StoredRow {
-        quint64 id;
-        quint64 nameOffset; // where the name starts in m_names
-        PackedTimes times;
-        quint64 inode;
+        quint32 name;     // where its first name starts in m_names, the row's id in its list
+        quint32 folder;   // in m_folders
+        quint32 inode;    // its low half
+        quint16 device;   // an index in m_devices, with the flags: see the .cpp
+        quint16 sizeHigh; // the size's bits 32 to 47
+        quint32 sizeLow;
+        std::array<quint32, DateColumnCount> times; // see compactTime in the .cpp
+    };
+    // A row's values in full, kept beside the row where they do not fit its fields.
+    struct RowValues {
+        std::array<quint64, DateColumnCount> times; // to the second: see packTime in the .cpp
         quint64 size;
-        quint32 folder;     // index in m_folders
-        quint16 nameLength;
-        quint16 device;     // index in m_devices and the kind: see RegularBit in the .cpp
+        quint64 device;
+        quint64 inode;
     };
 
 public:
@@ -67,7 +73,7 @@ public:
     explicit ResultModel(QObject *parent = nullptr, DateFormatter formatter = {});
 
     // Without the generic bounds check through rowCount and columnCount: the view asks for the
-    // index of every row each time it lays out, so this is on the path of every batch.
+    // index of every cell it paints, and a selection for that of each row it holds.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -116,21 +122,16 @@ public:
     ResultRow rowAt(int row) const;
     // The exact bytes of the path of the shown row at `row`, its folder and its name joined.
     QByteArray pathAt(int row) const;
-    quint64 idAt(int row) const { return stored(row).id; }
+    quint64 idAt(int row) const { return idOf(stored(row)); }
     // What the file of a shown row was when it was found (or renamed by this program).
     platform::FileIdentity identityAt(int row) const;
     // The caption of a row: its path decoded for display (bytes that are not UTF-8 show as
     // replacement characters; the row keeps the bytes).
     QString caption(int row) const;
     QString dateText(int row, int dateIndex) const;
-    quint64 sizeAt(int row) const { return stored(row).size; }
-    // The folder a shown row is in, as an index of folderPath(); the rows of one folder share it.
+    quint64 sizeAt(int row) const { return sizeOf(stored(row)); }
+    // The folder a shown row is in, as an index; the rows of one folder share it.
     quint32 folderOf(int row) const { return stored(row).folder; }
-    // A folder's path, ending in '/' (empty for a row whose path has no '/').
-    const QByteArray &folderPath(quint32 folder) const { return m_folders[folder]; }
-    qsizetype folderCount() const { return qsizetype(m_folders.size()); }
-    // The name of a shown row: its path after the folder. Valid until rows are added or changed.
-    QByteArrayView nameAt(int row) const { return nameOf(stored(row)); }
     // Whether two shown rows have the same path.
     bool samePath(int a, int b) const;
     // The day of a row's date, as the column sorts it: whole days, and below every day (-inf)
@@ -186,6 +187,8 @@ public:
     // The same reorder prepared on another thread, so that here it is one swap: a copy of the
     // shown rows (copyRows), put in the new order there (arrange), then applied (reorder) while
     // layoutVersion() is what it was at the copy. Rows shown since the copy follow the others.
+    // The copy shares the model's rows until either side changes them, so making it costs next
+    // to nothing while the list stands still.
     class Reordering {
     public:
         // `order` as reorder takes it, for the rows copied.
@@ -193,7 +196,8 @@ public:
 
     private:
         friend class ResultModel;
-        std::vector<StoredRow> m_rows;
+        QList<StoredRow> m_rows;            // all the model's rows; once arranged, the shown ones in order
+        std::vector<std::size_t> m_visible; // with a filter, the slots of the rows shown
         std::vector<int> m_newRowOf;
     };
     Reordering copyRows() const;
@@ -225,37 +229,54 @@ public:
     };
     NameList nameList() const;
 
-    // How long the buffer waits before the view learns of new rows: one display frame, plus a
-    // millisecond per 1,000 rows shown, at most half a second. The tree view lays out every row
-    // again when rows arrive (about 25 ns a row), so that work stays below a fortieth of the
-    // time the batches take to arrive, up to a list of half a million rows.
+    // How long the buffer waits before the view learns of new rows: one display frame. Rows
+    // shown at the end cost the view nothing per row it already has.
     static constexpr int FlushIntervalMs = 16;
-    static constexpr int MaxFlushIntervalMs = 500;
-    int flushInterval() const;
+    int flushInterval() const { return FlushIntervalMs; }
+    // How long removals of rows are gathered before they are made: one display frame, plus a
+    // millisecond per 50,000 rows shown, at most half a second. A removal moves every row below
+    // it (about 3 ns a row), so that work stays below a fifth of the time the batches take.
+    static constexpr int MaxRemovalIntervalMs = 500;
+    int removalInterval() const;
 
 private:
     // The place in m_rows of the shown row `row`.
     std::size_t slotOf(int row) const { return m_filter ? m_visible[std::size_t(row)] : std::size_t(row); }
-    const StoredRow &stored(int row) const { return m_rows[slotOf(row)]; }
+    const StoredRow &stored(int row) const { return m_rows[qsizetype(slotOf(row))]; }
     // Whether the filter keeps the row in slot `slot`; computes its folder's verdict once.
     bool keeps(std::size_t slot);
+    quint64 idOf(const StoredRow &row) const { return m_listId | row.name; }
     QByteArrayView nameOf(const StoredRow &row) const;
-    quint32 folderIndex(const QByteArray &folder, quint32 rootLength);
+    quint64 sizeOf(const StoredRow &row) const;
     quint64 store(quint32 folder, QByteArrayView name, const Dates &dates, const platform::FileIdentity &identity,
                   quint64 size);
-    void setName(StoredRow &row, QByteArrayView name);
-    void setIdentity(StoredRow &row, const platform::FileIdentity &identity);
+    // Puts `name` at the end of the name store and gives where it starts there.
+    quint32 storeName(QByteArrayView name);
+    // The index in m_devices (from 1) of a device and the high half of an inode, added when new;
+    // none when the table is full.
+    std::optional<quint16> deviceIndex(quint64 device, quint32 inodeHigh);
+    // Puts `values` in the fields of `row`, or beside it where they do not fit.
+    void setValues(StoredRow &row, const RowValues &values, bool regular);
+    RowValues valuesOf(const StoredRow &row) const;
     void storePath(StoredRow &row, const QByteArray &path, const platform::FileIdentity &identity);
     platform::DateTime timeOf(int row, int dateIndex) const;
     QString dayText(platform::DateTime value) const;
+    // Forgets what is kept beside a row that goes: its match, its wide values, its new name.
+    void forget(const StoredRow &row);
 
-    std::vector<StoredRow> m_rows; // shown rows first, then the buffered ones
-    std::vector<QByteArray> m_folders; // each ends in '/' (or is empty, for a bare name)
-    // Of each folder: how much of its path is the folder its search was given (rootLength).
-    std::vector<quint32> m_folderRoots;
-    QHash<QByteArray, quint32> m_folderIndex; // of each folder in m_folders
-    QByteArray m_names;                // the names of all rows, one after the other
-    std::vector<quint64> m_devices;    // the devices of the rows' files
+    // Shown rows first, then the buffered ones; shared with a Reordering copy until changed.
+    QList<StoredRow> m_rows;
+    FolderTable m_folders;
+    QByteArray m_names; // the names of all rows, one after the other, each ending in a NUL byte
+    // The devices of the rows' files with the high halves of their inodes, and the index of each.
+    std::vector<std::pair<quint64, quint32>> m_devices;
+    QHash<std::pair<quint64, quint32>, quint16> m_deviceIndex;
+    quint16 m_lastDevice = 0;
+    // The folder rows came from last, with its path.
+    std::pair<quint32, QByteArray> m_lastFolder;
+    QHash<quint32, RowValues> m_wide;  // of the rows whose values do not fit, by their ids in the list
+    QHash<quint32, quint32> m_renamed; // where the name of a renamed row starts now, by its id
+    quint64 m_listId;                  // the number of this list, in the upper half
     int m_shown = 0;   // rows in the view
     int m_flushed = 0; // rows of m_rows past the buffer, shown or hidden by the filter
     quint64 m_shownSize = 0;

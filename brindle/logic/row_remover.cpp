@@ -67,7 +67,7 @@ void RowRemover::flush()
 
 void RowRemover::flushIfDue()
 {
-    if (m_sinceFlush.elapsed() >= m_model.flushInterval())
+    if (m_sinceFlush.elapsed() >= m_model.removalInterval())
         flush();
 }
 

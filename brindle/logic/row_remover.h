@@ -9,12 +9,12 @@ namespace brindle {
 class ResultModel;
 
 // Removes rows of the result list in runs, at a capped rate. Each removal shifts every row below
-// the removed ones and makes the view lay out all its rows again, so a walk from the bottom up
-// that removed its rows one at a time would cost the square of the list's length; rows handed
-// over here leave together when they are neighbours, and no more often than the model shows new
-// rows (flushIfDue). Pending rows stay in the list meanwhile, also while events run: the
-// remover knows them by id, so a sort in a nested event moves them harmlessly. Flush before a
-// message box, so the user sees the list as it is; the destructor flushes too.
+// the removed ones, so a walk from the bottom up that removed its rows one at a time would cost
+// the square of the list's length; rows handed over here leave together when they are
+// neighbours, and no more often than the model's removal interval (flushIfDue). Pending rows stay
+// in the list meanwhile, also while events run: the remover knows them by id, so a sort in a
+// nested event moves them harmlessly. Flush before a message box, so the user sees the list as it
+// is; the destructor flushes too.
 class RowRemover {
 public:
     explicit RowRemover(ResultModel &model);
@@ -27,7 +27,7 @@ public:
     void add(int row);
     // Removes the pending rows now.
     void flush();
-    // Removes the pending rows once they have waited the model's interval between batches.
+    // Removes the pending rows once they have waited the model's removal interval.
     void flushIfDue();
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brindle/logic/file_dates.h"
 #include "platform/blocking_call.h"
 #include "platform/fs/dir_listing.h"
 
@@ -25,13 +26,18 @@ public:
     virtual QByteArray pattern() = 0;
     // A subdirectory is about to be scanned; `path` has no trailing '/'.
     virtual void enteringDirectory(const QByteArray &path) = 0;
-    // A file (not a directory) whose name matched, with its details; `directory` ends in '/'.
-    // Returning false stops the walk.
-    virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) = 0;
+    // A file (not a directory) whose name matched, with its details and its three times as local
+    // date-time values (LocalTimeConverter::localFileDates, made on the worker that read it; NaN
+    // without details); `directory` ends in '/'. Returning false stops the walk.
+    virtual bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const FileDates &dates) = 0;
     // What the walk applies beyond the pattern, asked once a walk: the folders it enters (hidden
     // ones, exclusions, one file system). None for the plain rules. The files' own bounds (size,
     // days) are the sink's to test, with the details fileFound receives.
     virtual std::shared_ptr<const CriteriaMatch> criteria() { return nullptr; }
+    // Whether fileFound needs each file's details (size, times, identity, the read-only bit),
+    // asked once a walk. Without them an entry has its name and the bits its folder's listing
+    // gives, and costs no call of its own.
+    virtual bool wantsDetails() { return true; }
     // Where the walk's folder reads run, asked once a walk.
     virtual platform::Executor blockingCalls() = 0;
     // A folder that could not be read, for a reason other than having vanished (`error` is the
@@ -52,9 +58,9 @@ bool findFiles(const QByteArray &directory, SearchWalkSink &sink);
 // subtree, before the next sibling. Links to directories are never entered, nor hidden
 // subdirectories or the ones the sink's criteria leave out; a subdirectory that vanishes or
 // cannot be read yields nothing. Each folder is listed
-// once. The walk opens each level relative to its parent and holds fewer than 64 descriptors
-// whatever the tree's depth or width, so a tree thousands of levels deep works. False when the
-// sink stopped it.
+// once. The walk opens each folder below `directory` by its path, following no link on the way,
+// and holds fewer than 64 descriptors whatever the tree's depth or width, so a tree thousands of
+// levels deep works. False when the sink stopped it.
 bool findDirs(const QByteArray &directory, SearchWalkSink &sink);
 
 } // namespace brindle

@@ -2,10 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace platform {
@@ -52,7 +57,85 @@ bool isWritableByUs(const struct statx &st, uid_t uid, gid_t gid)
     return st.stx_mode & S_IWOTH;
 }
 
+// Whether openat2 is missing (a kernel before 5.6): learnt at the first call.
+std::atomic<bool> g_noOpenat2{false};
+
+// `relative` (a NUL-ended path) below `dirFd` in one call, refusing any link on the way.
+int openWithoutLinks(int dirFd, const char *relative)
+{
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    return int(::syscall(SYS_openat2, dirFd, relative, &how, sizeof how));
+}
+
+// The same a name at a time, for a kernel without openat2.
+int openNameByName(int dirFd, char *relative)
+{
+    UniqueFd held;
+    int from = dirFd;
+    for (char *name = relative; name;) {
+        char *const slash = std::strchr(name, '/');
+        if (slash)
+            *slash = 0;
+        const int fd = ::openat(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        held.reset(fd);
+        from = fd;
+        name = slash ? slash + 1 : nullptr;
+    }
+    return held.release();
+}
+
+// A sandbox that filters system calls may refuse openat2 with EPERM, which it never gives for a
+// folder otherwise: the names are then opened one by one.
+int openPiece(int dirFd, char *relative)
+{
+    if (!g_noOpenat2.load(std::memory_order_relaxed)) {
+        const int fd = openWithoutLinks(dirFd, relative);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return fd;
+        if (errno == ENOSYS)
+            g_noOpenat2.store(true, std::memory_order_relaxed);
+    }
+    return openNameByName(dirFd, relative);
+}
+
 } // namespace
+
+UniqueFd openDirectoryBelow(int dirFd, QByteArrayView relative)
+{
+    while (relative.endsWith('/'))
+        relative.chop(1);
+    if (relative.isEmpty()) {
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    UniqueFd held;
+    int from = dirFd;
+    char piece[PATH_MAX];
+    while (!relative.isEmpty()) {
+        // The longest run of whole names that one call takes.
+        qsizetype length = relative.size();
+        if (length >= qsizetype(sizeof piece)) {
+            length = QByteArrayView(relative.data(), sizeof piece).lastIndexOf('/');
+            if (length <= 0) {
+                errno = ENAMETOOLONG;
+                return UniqueFd();
+            }
+        }
+        std::memcpy(piece, relative.data(), std::size_t(length));
+        piece[length] = 0;
+        const int fd = openPiece(from, piece);
+        if (fd < 0)
+            return UniqueFd();
+        held.reset(fd);
+        from = fd;
+        relative = relative.sliced(std::min(length + 1, relative.size()));
+    }
+    return held;
+}
 
 DirReader::DirReader(const QByteArray &path) : m_uid(geteuid()), m_gid(getegid())
 {
@@ -66,6 +149,12 @@ DirReader::DirReader(int parentFd, const char *name) : m_uid(geteuid()), m_gid(g
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && !(m_dir = ::fdopendir(fd)))
         ::close(fd);
+}
+
+DirReader::DirReader(UniqueFd fd) : m_uid(geteuid()), m_gid(getegid())
+{
+    if (fd.isOpen() && (m_dir = ::fdopendir(fd.get())))
+        fd.release();
 }
 
 DirReader::~DirReader()
@@ -127,6 +216,15 @@ bool DirReader::isSymlink()
 {
     resolveType();
     return m_isLink;
+}
+
+DirEntry DirReader::briefEntry()
+{
+    DirEntry entry;
+    entry.name = nameBytes();
+    entry.attributes = quickAttributes();
+    entry.isSymlink = m_isLink;
+    return entry;
 }
 
 bool DirReader::readDetails(DirEntry &entry)

@@ -2,8 +2,10 @@
 
 #include "platform/fs/file_identity.h"
 #include "platform/fs/file_time.h"
+#include "platform/fs/unique_fd.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <dirent.h>
@@ -44,6 +46,8 @@ public:
     // Opens the entry `name` of an open directory without following a final symbolic link, so
     // deep walks need no long paths.
     DirReader(int parentFd, const char *name);
+    // Reads the directory open as `fd`, which it takes over.
+    explicit DirReader(UniqueFd fd);
     ~DirReader();
     DirReader(const DirReader &) = delete;
     DirReader &operator=(const DirReader &) = delete;
@@ -66,6 +70,9 @@ public:
     // Fills every field of `entry` for the current entry: all attribute bits and the three
     // times. False when the entry vanished since it was listed.
     bool readDetails(DirEntry &entry);
+    // The current entry's name, quick attributes and link mark, and nothing else: no call of its
+    // own for most entries.
+    DirEntry briefEntry();
 
 private:
     void resolveType();
@@ -82,5 +89,12 @@ private:
     uid_t m_uid;
     gid_t m_gid;
 };
+
+// Opens the directory `relative` (names joined by '/', none of them "." or "..") below the open
+// directory `dirFd`, following no symbolic link on the way nor at the end: a folder swapped for a
+// link while a walk runs leads nowhere else. One call however deep, where the kernel can; a path
+// longer than one call takes is opened in pieces, holding two descriptors at most meanwhile.
+// None (errno set) when it cannot be opened; a link on the way gives ELOOP.
+UniqueFd openDirectoryBelow(int dirFd, QByteArrayView relative);
 
 } // namespace platform

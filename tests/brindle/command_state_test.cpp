@@ -2,6 +2,7 @@
 #include "brindle/logic/result_model.h"
 #include "brindle/forms/main_form.h"
 #include "form_fixture.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

@@ -49,6 +49,9 @@ protected:
         tree.createFile("boundary.txt", markerAt(ContentMatcher::SliceBytes - 3, "NEEDLE here", &boundaryLine));
         // One line longer than a piece, the needle far inside it.
         tree.createFile("long_line.txt", "start\n" + QByteArray(3 * ContentMatcher::MaxLineBytes, 'a') + " NEEDLE " + QByteArray(1000, 'b') + '\n');
+        // Past two slices, the last line without a line break.
+        tailText = QByteArray(2 * ContentMatcher::SliceBytes / 12 + 5, 'x').replace("x", "lorem ipsum\n") + "the LAST words";
+        tree.createFile("tail.txt", tailText);
         tree.symlink("loop", "loop");
     }
 
@@ -61,6 +64,7 @@ protected:
 
     TempTree tree;
     qint64 boundaryLine = 0;
+    QByteArray tailText;
 };
 
 ContentCriterion plain(const char *text)
@@ -121,6 +125,11 @@ TEST_F(ContentMatchTest, TextsAndExpressionsOverTheFixture)
          QStringLiteral("the end"), 3},
         {"match across a slice boundary", plain("needle HERE"), "boundary.txt", ContentResult::Matched,
          QStringLiteral("NEEDLE here"), 0},
+        {"case kept across a slice boundary", withCase("NEEDLE here"), "boundary.txt", ContentResult::Matched,
+         QStringLiteral("NEEDLE here"), 0},
+        {"case kept on an unended last line after two slices", withCase("LAST"), "tail.txt", ContentResult::Matched,
+         QStringLiteral("the LAST words"), -1},
+        {"case kept inside a long line", withCase("NEEDLE"), "long_line.txt", ContentResult::Matched, {}, 2},
         {"expression across a slice boundary", regex("ne+dle\\s+h"), "boundary.txt", ContentResult::Matched,
          QStringLiteral("NEEDLE here"), 0},
         {"expression ignores case", regex("gr(ü|u)sse"), "utf16le.txt", ContentResult::Matched,
@@ -138,8 +147,11 @@ TEST_F(ContentMatchTest, TextsAndExpressionsOverTheFixture)
         EXPECT_EQ(result.status, c.status);
         if (c.status != ContentResult::Matched)
             continue;
-        EXPECT_EQ(result.line.toStdString(), c.line.toStdString());
-        EXPECT_EQ(result.lineNumber, c.lineNumber ? c.lineNumber : boundaryLine);
+        if (!c.line.isNull()) {
+            EXPECT_EQ(result.line.toStdString(), c.line.toStdString());
+        }
+        const qint64 tailLine = tailText.count('\n') + 1;
+        EXPECT_EQ(result.lineNumber, c.lineNumber > 0 ? c.lineNumber : c.lineNumber < 0 ? tailLine : boundaryLine);
     }
 }
 
@@ -163,6 +175,14 @@ TEST_F(ContentMatchTest, ALongLineIsSearchedInPiecesAndCutForDisplay)
     EXPECT_TRUE(result.line.contains(QStringLiteral("a NEEDLE b")));
     EXPECT_TRUE(result.line.endsWith(QStringLiteral("bbb…")));
     EXPECT_LE(result.line.size(), ContentMatcher::ShownLineChars + 2);
+}
+
+// A file of /proc tells a size of 0 and holds text all the same: it is read to its end.
+TEST_F(ContentMatchTest, AFileWithoutASizeIsReadToItsEnd)
+{
+    const ContentResult result = ContentMatcher::compile(withCase("VmRSS:")).matcher->searchFile("/proc/self/status");
+    EXPECT_EQ(result.status, ContentResult::Matched);
+    EXPECT_TRUE(result.line.startsWith(QStringLiteral("VmRSS:"))) << result.line.toStdString();
 }
 
 TEST_F(ContentMatchTest, AFifoIsSkippedNotWaitedOn)

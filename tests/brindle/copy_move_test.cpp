@@ -7,6 +7,7 @@
 #include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 #include "platform/fs/file_operations.h"
+#include "platform/widgets/report_view.h"
 #include "support/scripted_drag.h"
 #include "platform/widgets/message_box.h"
 #include "support/stuck_calls.h"
@@ -25,7 +26,6 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "brindle/logic/event_pump.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/forms/main_form.h"
+#include "platform/widgets/report_view.h"
 #include "result_list_fixture.h"
 #include "platform/widgets/message_box.h"
 #include "support/scripted_drag.h"
@@ -19,7 +20,6 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

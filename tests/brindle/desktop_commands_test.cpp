@@ -3,6 +3,7 @@
 #include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
 #include "brindle/forms/main_form.h"
+#include "platform/widgets/report_view.h"
 #include "result_list_fixture.h"
 #include "platform/widgets/message_box.h"
 #include "support/scripted_drag.h"
@@ -21,7 +22,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "brindle/logic/result_model.h"
 #include "platform/fs/found_file.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 #include "result_list_fixture.h"
 #include "support/other_user.h"
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QListWidget>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "brindle/operations/long_operation.h"
 #include "platform/time/locale_dates.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 #include "support/stuck_calls.h"
 #include "support/temp_env.h"
 
@@ -22,7 +23,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <cmath>
 
@@ -466,8 +466,7 @@ TEST_F(SearchTest, ResultListIsAReportViewOverTheRows)
     EXPECT_EQ(form.ListView1->model(), form.ListView1Items);
     EXPECT_EQ(form.ListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(form.ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_TRUE(form.ListView1->uniformRowHeights());
-    EXPECT_FALSE(form.ListView1->rootIsDecorated());
+    EXPECT_FALSE(form.ListView1->tabKeyNavigation()) << "Tab leaves the list";
     EXPECT_NE(form.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
     const QStringList captions = {"Name", "Creation", "Last Access", "Last Write"};
     for (int c = 0; c < 4; ++c)

@@ -3,6 +3,7 @@
 #include "form_fixture.h"
 #include "platform/time/locale_dates.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 #include "support/file_size_limit.h"
 #include "support/held_lock.h"
 #include "support/stuck_calls.h"
@@ -15,7 +16,6 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTest>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 

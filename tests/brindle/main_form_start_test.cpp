@@ -1,6 +1,7 @@
 // What a user sees when the main window first shows.
 #include "brindle/forms/main_form.h"
 #include "form_fixture.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAccessible>
 #include <QCheckBox>

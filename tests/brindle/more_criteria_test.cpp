@@ -8,6 +8,7 @@
 #include "form_fixture.h"
 
 #include "platform/time/date_time.h"
+#include "platform/widgets/report_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "brindle/forms/cancel_dlg.h"
 #include "brindle/logic/result_model.h"
+#include "platform/widgets/report_view.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,12 +3,12 @@
 #include "brindle/forms/main_form.h"
 #include "form_fixture.h"
 #include "platform/time/locale_dates.h"
+#include "platform/widgets/report_view.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 

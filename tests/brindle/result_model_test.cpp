@@ -276,3 +276,101 @@ TEST(ResultModel, TheMatchColumnShowsTheLineFoundWithItsNumberAsTheTooltip)
     m.model.flush();
     EXPECT_EQ(m.model.matchAt(0), nullptr);
 }
+
+TEST(ResultModel, ValuesBeyondARowsFieldsComeBackWhole)
+{
+    // Most rows keep their values in 32 bytes; sizes from 256 TiB, times outside 1960 to 2096, inode
+    // numbers above 32 bits and more devices than the row's index reaches go beside the rows.
+    const auto second = [](double value) { return std::llround(value * 86400); };
+    const double old = *platform::tryEncodeDateTime({1959, 12, 31}, {23, 59, 59, 0});
+    const double first = *platform::tryEncodeDateTime({1960, 1, 1}, {0, 0, 0, 0});
+    // The last second of day 71625 (7 February 2096) is the last the row's 32 bits hold.
+    const double last = 71625 + 86399.0 / 86400, beyond = 71626 + 86399.0 / 86400;
+    struct Case {
+        QByteArray path;
+        ResultModel::Dates dates;
+        platform::FileIdentity identity;
+        quint64 size;
+    };
+    const ResultModel::Dates plain = {40000, 40000.5, std::nan("")};
+    std::vector<Case> cases = {
+        {"/fits", {first, last, 40000.25}, {7, 12, true, 1}, (quint64(1) << 48) - 1},
+        {"/large", plain, {7, 13, true, 1}, quint64(1) << 48},
+        {"/largest", plain, {7, 14, true, 1}, ~quint64(0)},
+        {"/old", {old, 40000, 40000}, {7, 15, true, 1}, 1},
+        {"/late", {40000, 40000, beyond}, {7, 16, true, 1}, 1},
+        {"/inode", plain, {7, 0xabcd00001234, false, 1}, 1},
+        {"/unknown", plain, {}, 1},
+    };
+    for (int device = 0; device < 9000; ++device)
+        cases.push_back({"/d" + QByteArray::number(device), {40000, 40000, 40000},
+                         {quint64(100 + device), quint64(device + 1) << 32 | 5, true, 1}, quint64(device)});
+    Model m;
+    std::vector<quint64> ids;
+    quint64 total = 0;
+    for (const Case &c : cases) {
+        ids.push_back(m.model.append(c.path, c.dates, c.identity, c.size));
+        total += c.size;
+    }
+    m.model.flush();
+    EXPECT_EQ(m.model.shownSize(), total);
+
+    const auto check = [&](const char *when) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const int row = m.model.rowOfId(ids[i]);
+            ASSERT_GE(row, 0) << when << i;
+            const Case &c = cases[i];
+            EXPECT_EQ(m.model.pathAt(row), c.path) << when;
+            EXPECT_EQ(m.model.sizeAt(row), c.size) << when << i;
+            platform::FileIdentity expected = c.identity.known() ? c.identity : platform::FileIdentity{};
+            expected.rootLength = 1; // the folder "/" keeps the root its first row came with
+            EXPECT_EQ(m.model.identityAt(row), expected) << when << i;
+            const ResultModel::Dates dates = m.model.rowAt(row).dates;
+            for (std::size_t d = 0; d < dates.size(); ++d) {
+                if (std::isnan(c.dates[d]))
+                    EXPECT_TRUE(std::isnan(dates[d])) << when << i;
+                else
+                    EXPECT_EQ(second(dates[d]), second(c.dates[d])) << when << i << " date " << d;
+            }
+        }
+    };
+    check("as found: ");
+    std::vector<int> reversed(cases.size());
+    std::iota(reversed.rbegin(), reversed.rend(), 0);
+    m.model.reorder(reversed);
+    check("reordered: ");
+    // A rename gives a row a new name and identity, and leaves its id and its other values.
+    const int row = m.model.rowOfId(ids[1]);
+    m.model.setPath(row, "/b2", {9, 1, true, 1});
+    cases[1].path = "/b2";
+    cases[1].identity = {9, 1, true, 1};
+    check("renamed: ");
+    m.model.removeRows(0, 5);
+    cases.erase(cases.end() - 5, cases.end());
+    ids.erase(ids.end() - 5, ids.end());
+    check("after removals: ");
+    EXPECT_THROW(m.add(QByteArray("/nul\0name", 9)), std::invalid_argument) << "no file name holds a NUL byte";
+}
+
+TEST(ResultModel, RenamedRowsAreFoundByTheirIdsInFoundOrder)
+{
+    Model m;
+    std::vector<quint64> ids;
+    for (int i = 0; i < 100; ++i)
+        ids.push_back(m.add("/f" + QByteArray::number(i)));
+    m.model.flush();
+    for (int i = 0; i < 100; i += 3)
+        m.model.setPath(i, "/renamed" + QByteArray::number(i), {});
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(m.model.rowOfId(ids[std::size_t(i)]), i);
+    EXPECT_EQ(m.model.caption(3), "/renamed3");
+    EXPECT_EQ(m.model.rowOfPath("/f3"), -1);
+    EXPECT_EQ(m.model.rowOfPath("/renamed3"), 3);
+
+    // Another model's ids, and the last list's, name no row here.
+    ResultModel other;
+    const quint64 foreign = other.append("/f0", {});
+    other.flush();
+    EXPECT_EQ(m.model.rowOfId(foreign), -1);
+    EXPECT_EQ(other.rowOfId(ids[0]), -1);
+}

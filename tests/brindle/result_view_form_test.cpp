@@ -4,6 +4,7 @@
 #include "brindle/logic/rename_target.h"
 #include "brindle/logic/result_model.h"
 #include "platform/widgets/message_box.h"
+#include "platform/widgets/report_view.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 using platform::MessageButton;
 using platform::ScriptedMessageBoxes;

@@ -49,7 +49,7 @@ struct RecordingSink : brindle::SearchWalkSink {
         if (onEntering)
             onEntering(path);
     }
-    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry) override
+    bool fileFound(const QByteArray &directory, const platform::DirEntry &entry, const brindle::FileDates &) override
     {
         const QByteArray path = directory + entry.name;
         events.append("file " + path);
@@ -246,6 +246,34 @@ TEST(SearchWalk, ListsLinksToFilesAndNeverEntersLinksToFolders)
     const QList<QByteArray> expected = {tree.path("a/real.txt"), tree.path("dangling.txt"), tree.path("link.txt")};
     EXPECT_EQ(sink.files, expected);
     EXPECT_EQ(sink.events.count("dir " + tree.path("a")), 1);
+}
+
+TEST(SearchWalk, NeverFollowsAFolderSwappedForALinkBeforeItIsRead)
+{
+    // The folder, or one on the way to it, becomes a link to another tree while its read waits.
+    for (const QByteArray held : {"/top/mid/", "/top/mid/deep/"}) {
+        TempTree tree, elsewhere;
+        tree.mkdir("top");
+        tree.mkdir("top/mid");
+        tree.mkdir("top/mid/deep");
+        tree.createFile("top/a.txt");
+        tree.createFile("top/mid/m.txt");
+        elsewhere.mkdir("deep");
+        elsewhere.createFile("secret.txt");
+        elsewhere.createFile("deep/secret.txt");
+
+        StuckCalls stuck(held);
+        const auto swap = stuck.whenHeld([&] {
+            ASSERT_EQ(::rename(tree.path("top/mid").constData(), tree.path("moved").constData()), 0);
+            tree.symlink(elsewhere.root(), "top/mid");
+            stuck.release();
+        });
+        RecordingSink sink;
+        sink.patternText = "*.txt";
+        walk(tree.root(), sink);
+        EXPECT_FALSE(sink.files.join(' ').contains("secret")) << held.constData() << ": " << sink.files.join(' ').constData();
+        EXPECT_TRUE(sink.files.contains(tree.path("top/a.txt"))) << held.constData();
+    }
 }
 
 TEST(SearchWalk, KeepsTheExactBytesOfNames)

@@ -5,7 +5,9 @@
 #   layout    every file in its place (installed with umask 000, and still writable by no one
 #             but the owner), the desktop entries and the AppStream data valid, the icons at
 #             their sizes, no folder of SOURCE or BUILD named in any installed file, every
-#             library found, and the installed registration naming the installed component
+#             library found, Brindle's window opening from its installed module while Brindle
+#             itself links Qt Core alone, and the installed registration naming the installed
+#             component
 #   version   the installed Brindle's --version; exits 77 (skipped) while Brindle ignores or
 #             rejects the option
 #   package   the Debian package made by CPack: its name, section, maintainer, description, the
@@ -33,7 +35,7 @@ run_installed() {
 ids=(io.github.brindle.Brindle io.github.brindle.Quillet)
 
 check_files() {
-  local files=("$bindir/Brindle" "$bindir/Quillet" "$libdir/RegisterMessageComponent"
+  local files=("$bindir/Brindle" "$libdir/BrindleWindow.so" "$bindir/Quillet" "$libdir/RegisterMessageComponent"
                "$libdir/MessageComponent.so" "$datadir/brindle/Brindle.html"
                "$datadir/metainfo/io.github.brindle.Brindle.metainfo.xml"
                "$datadir/mime/packages/io.github.brindle.Brindle-search.xml"
@@ -120,6 +122,17 @@ check_self_contained() {
   done < <(find "$prefix" -type f -print0)
 }
 
+# Brindle answers its command line with Qt Core alone, and finds its window's module where it
+# was installed: the window opens (and runs on until the timeout ends it).
+check_window_module() {
+  local needed
+  needed=$(readelf -d "$prefix/$bindir/Brindle" | sed -n 's/.*(NEEDED).*\[\(libQt6[A-Za-z]*\).*/\1/p' | tr '\n' ' ')
+  [ "$needed" = "libQt6Core " ] || fail "Brindle itself links these Qt libraries: $needed"
+  local said status=0
+  said=$(run_installed timeout 2 "$prefix/$bindir/Brindle" 2>&1) || status=$?
+  [ "$status" = 124 ] || fail "the installed Brindle's window did not open: it exited $status and said: $said"
+}
+
 check_registration() {
   run_installed "$prefix/$libdir/RegisterMessageComponent" >/dev/null \
     || fail "the installed RegisterMessageComponent failed"
@@ -169,7 +182,7 @@ if [ "$check" = package ]; then
 else
   (umask 000 && cmake --install "$build" --prefix "$prefix") >"$work/install.log" || { cat "$work/install.log"; exit 1; }
   case $check in
-    layout) check_files; check_metadata; check_self_contained; check_registration ;;
+    layout) check_files; check_metadata; check_self_contained; check_window_module; check_registration ;;
     version) check_version ;;
     *) echo "unknown check $check"; exit 2 ;;
   esac

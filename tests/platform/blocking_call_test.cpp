@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -116,6 +118,27 @@ struct RecordedRun {
 };
 
 } // namespace
+
+TEST(BlockingRun, BackgroundRunsLeaveTheProcessorToTheThreadThatStartsThem)
+{
+    const auto niceness = [] {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+        return errno ? -100 : nice;
+    };
+    const int own = niceness();
+    ASSERT_NE(own, -100);
+    for (const auto &[priority, lower] : {std::pair(platform::CallPriority::Normal, false),
+                                          std::pair(platform::CallPriority::Background, true)}) {
+        std::promise<int> seen;
+        platform::startBlockingRun(testCalls(), "/x", [&] { seen.set_value(niceness()); }, priority);
+        const int worker = seen.get_future().get();
+        if (lower)
+            EXPECT_GT(worker, std::min(own, 18));
+        else
+            EXPECT_EQ(worker, own);
+    }
+}
 
 TEST(BlockingRun, MakesTheCallsInOrderUntilOneEndsTheRunOrTheTimeIsUp)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/message_box.h"
 #include "quillet/form1.h"
+#include "support/captions.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +39,12 @@ TEST_F(Form1Test, HasTheGivenLayout)
     EXPECT_EQ(form.Command1->text(), "&Show Message");
     EXPECT_TRUE(form.Command1->isDefault());
     EXPECT_EQ(form.Text1->text(), "");
+}
+
+TEST_F(Form1Test, ShowsTheButtonsCaptionWhole)
+{
+    form.show();
+    EXPECT_EQ(tests::captionsCutOff(form), "");
 }
 
 TEST_F(Form1Test, EveryWayOfPressingTheButtonSendsTheTextToANewInstance)

@@ -1,4 +1,6 @@
 #include "component_fixture.h"
+#include "support/as_unprivileged_user.h"
+#include "support/temp_env.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -154,7 +157,7 @@ TEST_F(LibraryLoading, TellsAMissingLibraryFromOneThatCannotBeUsed)
         QString registered;
         com::HRESULT expected;
         const char *reason;
-        bool needsNonRoot;
+        bool asUnprivilegedUser; // root searches every folder
     } cases[] = {
         {"no such file", path("own/gone.so"), PCOM_CO_E_DLLNOTFOUND, "does not exist", false},
         {"no such folder", path("none/lib.so"), PCOM_CO_E_DLLNOTFOUND, "does not exist", false},
@@ -164,17 +167,27 @@ TEST_F(LibraryLoading, TellsAMissingLibraryFromOneThatCannotBeUsed)
         {"a folder that cannot be searched", path("locked/lib.so"), PCOM_CO_E_ERRORINDLL,
          "cannot be reached: Permission denied", true},
     };
+    // What went wrong when the case's library is registered and created; empty when nothing did.
+    const auto attempt = [this](const Case &c) {
+        SetUp();
+        const com::HRESULT result = create(c.registered);
+        const std::string failure = com::lastCreateFailure();
+        if (result != c.expected)
+            return "status " + std::to_string(result) + ": " + failure;
+        if (!QString::fromStdString(failure).contains(u'"' + c.registered + "\", " + QString::fromUtf8(c.reason)))
+            return "said: " + failure;
+        return std::string();
+    };
     setMode(path(QStringLiteral("locked")), 0);
     for (const Case &c : cases) {
-        if (c.needsNonRoot && ::geteuid() == 0) {
-            std::printf("[ SKIPPED ] %s: root searches every folder\n", c.name);
-            continue;
+        if (c.asUnprivilegedUser) {
+            // The tree and the settings folder the class is registered in are that user's.
+            tests::handToUnprivilegedUser(QFile::encodeName(m_tree.path()).constData());
+            tests::handToUnprivilegedUser(QFile::encodeName(testsupport::tempHome()).constData());
+            EXPECT_EQ(tests::asUnprivilegedUser([&] { return attempt(c); }), "") << c.name;
+        } else {
+            EXPECT_EQ(attempt(c), "") << c.name;
         }
-        SetUp();
-        EXPECT_EQ(create(c.registered), c.expected) << c.name << ": " << com::lastCreateFailure();
-        const QString failure = QString::fromStdString(com::lastCreateFailure());
-        EXPECT_TRUE(failure.contains(u'"' + c.registered + "\", " + QString::fromUtf8(c.reason)))
-            << c.name << ": " << failure.toStdString();
     }
     setMode(path(QStringLiteral("locked")), 0700);
 }
