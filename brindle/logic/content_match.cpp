@@ -303,9 +303,14 @@ std::optional<ContentMatcher::Hit> ContentMatcher::find(const char *text, qsizet
 
 ContentResult ContentMatcher::searchFile(const QByteArray &path, const std::function<bool()> &stop) const
 {
+    return searchFileAt(AT_FDCWD, path, stop);
+}
+
+ContentResult ContentMatcher::searchFileAt(int folderFd, const QByteArray &path, const std::function<bool()> &stop) const
+{
     ContentResult result;
     // Non-blocking, so that a FIFO listed as a file never holds the search; it is skipped below.
-    platform::UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    platform::UniqueFd fd(::openat(folderFd, path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.isOpen()) {
         // A file that went away after it was listed is no longer there to be searched.
         result.status = errno == ENOENT ? ContentResult::Skipped : ContentResult::Unreadable;

@@ -71,6 +71,9 @@ public:
     // skipped, and a FIFO is never waited on) up to its end, or up to its size when it was
     // opened if it had one. `stop` is asked before each slice after the first.
     ContentResult searchFile(const QByteArray &path, const std::function<bool()> &stop = {}) const;
+    // The same with `path` taken from the open folder `folderFd`: the files of one folder are
+    // opened without looking up the folder's path again for each.
+    ContentResult searchFileAt(int folderFd, const QByteArray &path, const std::function<bool()> &stop = {}) const;
 
 private:
     // The same over an open descriptor, read from its current offset, of a file of `fileSize`.

@@ -1,6 +1,10 @@
 #include "brindle/logic/content_stage.h"
 
+#include "platform/fs/unique_fd.h"
+
 #include <QThread>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <deque>
@@ -82,16 +86,22 @@ void ContentStage::start(Batch &batch)
     batch.call.emplace(m_calls, first.directory + first.entry.name,
                        [matcher = m_matcher, cancelled = m_cancelled, files = std::shared_ptr<const std::vector<File>>(batch.files)] {
         const std::function<bool()> stop = [&cancelled] { return cancelled->load(std::memory_order_relaxed); };
-        // The paths are made here, off the interface thread, in one buffer.
-        thread_local QByteArray path;
+        // Each folder is opened once for its files that follow one another, which are opened
+        // from it by name: the folder's path is not looked up again for each. A folder that does
+        // not open has its files opened by their whole paths, for the error each gives.
+        platform::UniqueFd folder;
+        const QByteArray *folderPath = nullptr;
         std::vector<ContentResult> results;
         results.reserve(files->size());
         for (const File &file : *files) {
             if (stop())
                 break;
-            path.resize(0);
-            path.append(file.directory).append(file.entry.name);
-            results.push_back(matcher->searchFile(path, stop));
+            if (!folderPath || file.directory != *folderPath) {
+                folder.reset(::open(file.directory.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                folderPath = &file.directory;
+            }
+            results.push_back(folder.isOpen() ? matcher->searchFileAt(folder.get(), file.entry.name, stop)
+                                              : matcher->searchFile(file.directory + file.entry.name, stop));
         }
         return results;
     });

@@ -345,17 +345,18 @@ FolderReads::FolderReads(SearchWalkSink &sink)
 FolderReads::~FolderReads()
 {
     spend();
-    // What is left goes on a worker, not to hold up a stop here; then the memory freed into the
-    // workers' heaps goes back to the system, where it would stay the process's for as long as
-    // it runs.
+    // Then the memory freed into the workers' heaps goes back to the system, where it would stay
+    // the process's for as long as it runs. A walk stopped midway leaves folders read ahead,
+    // which go on a worker, not to hold up the stop.
     auto leftover = std::make_shared<ReadAhead::Leftover>(m_ahead->close());
-    platform::startBlockingRun(
-        platform::workerPool(), {},
-        [leftover = std::move(leftover)]() mutable {
-            leftover.reset();
-            ::malloc_trim(0);
-        },
-        platform::CallPriority::Background);
+    auto free = [leftover = std::move(leftover)]() mutable {
+        leftover.reset();
+        ::malloc_trim(0);
+    };
+    if (m_ended)
+        free();
+    else
+        platform::startBlockingRun(platform::workerPool(), {}, std::move(free), platform::CallPriority::Background);
 }
 
 std::shared_ptr<WalkFolder> FolderReads::start(const QByteArray &path, const QByteArray &pattern, bool files,
@@ -392,6 +393,11 @@ bool FolderReads::wait(const std::shared_ptr<WalkFolder> &waited, const QByteArr
     folder.error = (*again)->error;
     folder.pattern = pattern;
     return true;
+}
+
+void FolderReads::end()
+{
+    m_ended = true;
 }
 
 void FolderReads::readAhead(const std::shared_ptr<WalkFolder> &folder)

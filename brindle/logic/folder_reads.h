@@ -63,6 +63,8 @@ public:
 
     // The walk is done with `folder` and what it holds.
     void release(std::shared_ptr<WalkFolder> folder);
+    // The walk has gone through to its end: little is left to free.
+    void end();
 
     // What the walk is done with, freed on a worker: a million files' names freed on this thread
     // would cost it as much as appending their rows.
@@ -79,6 +81,7 @@ private:
     std::shared_ptr<ReadAhead> m_ahead;
     Spent m_spent;
     QByteArray m_pattern; // the one last waited for
+    bool m_ended = false;
 };
 
 } // namespace brindle

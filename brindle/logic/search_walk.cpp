@@ -23,7 +23,10 @@ bool findFiles(const QByteArray &directory, SearchWalkSink &sink)
 {
     FolderReads reads(sink);
     const std::shared_ptr<WalkFolder> folder = reads.start(directory, sink.pattern(), true, false);
-    return folder && reads.handOver(*folder);
+    if (!folder || !reads.handOver(*folder))
+        return false;
+    reads.end();
+    return true;
 }
 
 bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
@@ -65,6 +68,7 @@ bool findDirs(const QByteArray &directory, SearchWalkSink &sink)
         else
             reads.release(std::move(child));
     }
+    reads.end();
     return true;
 }
 

@@ -25,7 +25,8 @@ protected:
 
     static QByteArray name(int i) { return "f" + QByteArray::number(i); }
 
-    // Hands every file over in order, "loop" after the first; false once the stage stopped.
+    // Hands every file over in order, "loop" after the first and a file of a folder that is gone
+    // after the second; false once the stage stopped.
     bool addAll(ContentStage &stage)
     {
         for (int i = 0; i < Files; ++i) {
@@ -35,6 +36,9 @@ protected:
             if (!stage.add({tree.path(""), entry}))
                 return false;
             if (i == 0 && !stage.add({tree.path(""), platform::DirEntry{"loop"}}))
+                return false;
+            // A folder gone since the walk listed it: its file is no longer there to be searched.
+            if (i == 1 && !stage.add({tree.path("gone/"), platform::DirEntry{"f1"}}))
                 return false;
         }
         return true;
