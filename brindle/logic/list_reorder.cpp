@@ -76,11 +76,22 @@ ListReorder::ListReorder(ResultModel &model, QItemSelectionModel &selection, QOb
 {
     m_turns.setInterval(0);
     connect(&m_turns, &QTimer::timeout, this, &ListReorder::turn);
-    connect(&selection, &QItemSelectionModel::selectionChanged, this, [this] { m_settled = true; });
-    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &, int first, int last) { settle(first, last, false); });
-    connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { settle(1, 0, false); });
-    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { settle(1, 0, true); });
+    // Its own changes of the selection are made quietly: one heard is someone else's.
+    connect(&selection, &QItemSelectionModel::selectionChanged, this, &ListReorder::forget);
+    // What a change of the rows leaves no longer stands as made, the rest of a pending reorder
+    // included.
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
+        settle(first, last, false);
+        forget();
+    });
+    connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        settle(1, 0, false);
+        forget();
+    });
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        settle(1, 0, true);
+        forget();
+    });
 }
 
 ListReorder::~ListReorder()
@@ -93,11 +104,20 @@ void ListReorder::apply(PreparedSort &&sort)
 {
     finish();
     m_sort = std::move(sort);
-    m_old = m_selection.selection();
     m_wasSelected.assign(std::size_t(m_model.rowCount()), 0);
-    for (const QItemSelectionRange &range : std::as_const(m_old)) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            m_wasSelected[std::size_t(row)] = 1;
+    const auto mark = [&](int first, int last) {
+        std::fill(m_wasSelected.begin() + first, m_wasSelected.begin() + last + 1, 1);
+    };
+    if (m_stands) {
+        for (const auto &[first, last] : m_standing)
+            mark(first, last);
+        m_old = std::exchange(m_standingRanges, {});
+        m_standing = {};
+        m_stands = false;
+    } else {
+        m_old = m_selection.selection();
+        for (const QItemSelectionRange &range : std::as_const(m_old))
+            mark(range.top(), range.bottom());
     }
     {
         // The runs stay alive in m_old: the selection model only lets go of them.
@@ -124,8 +144,25 @@ void ListReorder::finish()
     }
 }
 
+void ListReorder::forget()
+{
+    if (!m_stands)
+        return;
+    m_stands = false;
+    m_standing = {};
+    m_spare.append(std::exchange(m_standingRanges, {}));
+    m_turns.start();
+}
+
 void ListReorder::turn()
 {
+    if (m_stage == Stage::Idle) {
+        // Dropping costs per run as making does: not at once either.
+        m_spare.resize(std::max<qsizetype>(0, m_spare.size() - qsizetype(RunsPerTurn)));
+        if (m_spare.isEmpty())
+            m_turns.stop();
+        return;
+    }
     if (m_stage == Stage::DroppingOld) {
         if (m_old.isEmpty())
             reorder(); // a turn of its own
@@ -181,18 +218,9 @@ void ListReorder::selectRuns(bool applied)
         const QSignalBlocker quiet(m_selection);
         m_selection.select(m_ranges, QItemSelectionModel::Select);
     }
-    // The selection model keeps the latest runs apart from its settled ones and merges them anew
-    // each time it is read, at a cost that grows with their number. Settled, they are shared by
-    // whoever reads them next, and the next sort lets go of them at no cost. That is done in a
-    // turn of its own, unless the selection changes first (a drag selecting rows would end).
-    m_settled = false;
-    QTimer::singleShot(0, this, [this] {
-        if (m_settled)
-            return;
-        m_settled = true;
-        const QSignalBlocker quiet(m_selection);
-        m_selection.select(QItemSelection(), QItemSelectionModel::Select);
-    });
+    m_standingRanges = std::move(m_ranges);
+    m_standing = std::move(m_runs);
+    m_stands = true;
     m_ranges = {};
     m_runs = {};
     setStage(Stage::Idle, applied);
@@ -207,7 +235,8 @@ void ListReorder::setStage(Stage stage, bool applied)
         m_turns.start();
     } else if (was && !pending()) {
         QCoreApplication::instance()->removeEventFilter(this);
-        m_turns.stop();
+        if (m_spare.isEmpty())
+            m_turns.stop();
         emit done(applied);
     }
 }

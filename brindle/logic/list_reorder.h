@@ -57,6 +57,8 @@ private:
     void makeRuns(std::size_t end);
     void selectRuns(bool applied = true);
     void setStage(Stage stage, bool applied);
+    // The selection no longer stands as the last reorder made it.
+    void forget();
     // Rows `first` to `last` are about to go, or with none (first > last) the rows are about to
     // move, or all be replaced (`reset`).
     void settle(int first, int last, bool reset);
@@ -71,7 +73,13 @@ private:
     std::size_t m_made = 0;                  // the runs before it are in m_ranges
     QItemSelection m_ranges;
     QTimer m_turns;
-    bool m_settled = true; // the selection needs no settling, or has changed since it was made
+    // The selection as the last reorder made it, while it stands: its runs, and its ranges, which
+    // the selection model shares. The next sort takes them from here, where reading them back
+    // from the selection model, which merges its ranges anew at each read, would cost per run.
+    bool m_stands = false;
+    std::vector<Run> m_standing;
+    QItemSelection m_standingRanges;
+    QItemSelection m_spare; // ranges no longer in use, dropped a part a turn
 };
 
 } // namespace brindle

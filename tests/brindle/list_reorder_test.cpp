@@ -100,6 +100,27 @@ TEST_F(ListReorderTest, ManyRunsAreCarriedOverSeveralTurnsWithTheirRows)
     EXPECT_EQ(changed.count(), 0) << "the same rows stay selected";
 }
 
+TEST_F(ListReorderTest, TheNextSortCarriesTheSelectionAsItStandsThen)
+{
+    selectEveryOther();
+    const QStringList before = selectedCaptions();
+    reorder.apply(upsideDown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reorder.pending(); }));
+    reorder.apply(upsideDown()); // the selection as the first sort made it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reorder.pending(); }));
+    EXPECT_EQ(model.caption(0), "/d/0");
+    EXPECT_EQ(selectedCaptions(), before);
+
+    // A change of the selection in between is carried as it is.
+    reorder.apply(upsideDown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reorder.pending(); }));
+    selection.select(QItemSelection{rows(0, 0)}, QItemSelectionModel::ClearAndSelect); // "/d/39999"
+    reorder.apply(upsideDown());
+    EXPECT_FALSE(reorder.pending());
+    EXPECT_EQ(selectedCaptions(), QStringList{"/d/39999"});
+    EXPECT_TRUE(selection.isRowSelected(Rows - 1));
+}
+
 TEST_F(ListReorderTest, InputFindsTheSortDone)
 {
     selectEveryOther();
