@@ -102,22 +102,23 @@ private:
     QStringDecoder m_utf16;
 };
 
-// The line breaks in `data`, eight bytes at a time: in a file larger than a slice, this pass is
-// as long as the search itself.
+// The line breaks in `data`: in a file larger than a slice, this pass is as long as the search
+// itself. The inner loop, over a fixed count of byte-wide lanes, is one that the compiler turns
+// into vector compares; a lane adds up to 255 before it is emptied into the count.
 qint64 countLineBreaks(const char *data, qsizetype length)
 {
-    constexpr quint64 Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull, Breaks = Ones * '\n';
+    constexpr qsizetype Lanes = 16, MaxRounds = 255;
     qint64 count = 0;
     qsizetype i = 0;
-    for (; i + 8 <= length; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        // A byte of `word ^ Breaks` is zero where a line break was; this sets its high bit. The
-        // product adds the eight bits up in its top byte: std::popcount is a library call on a
-        // processor that may lack the instruction.
-        const quint64 x = word ^ Breaks;
-        const quint64 found = (~(((x & ~Highs) + ~Highs) | x | ~Highs) & Highs) >> 7;
-        count += qint64((found * Ones) >> 56);
+    while (length - i >= Lanes) {
+        const qsizetype rounds = std::min(MaxRounds, (length - i) / Lanes);
+        unsigned char lanes[Lanes] = {};
+        for (qsizetype round = 0; round < rounds; ++round, i += Lanes) {
+            for (qsizetype lane = 0; lane < Lanes; ++lane)
+                lanes[lane] += data[i + lane] == '\n';
+        }
+        for (const unsigned char lane : lanes)
+            count += lane;
     }
     for (; i < length; ++i)
         count += data[i] == '\n';
@@ -340,13 +341,15 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
     // search of a few small files on a new thread touches only the pages it reads into.
     thread_local const std::unique_ptr<char[]> raw(new char[std::size_t(SliceBytes)]);
     thread_local QByteArray text;
-    // Reads the next slice into `raw`; its length, 0 at the end, -1 on an error. A file read up
-    // to the size it had when opened takes no further read to find its end: most files are
-    // searched in one read. (A size of 0 says nothing: files of /proc have it.)
-    const auto readSlice = [&](qsizetype want) -> qsizetype {
+    // Whether the file was read up to the size it had when opened: it takes no further read to
+    // find its end, and most files are searched in one read. (A size of 0 says nothing: files
+    // of /proc have it.)
+    const auto readToSize = [&](qsizetype more) { return fileSize > 0 && result.bytesRead + more >= fileSize; };
+    // Reads the next slice into `into`; its length, 0 at the end, -1 on an error.
+    const auto readSlice = [&](char *into, qsizetype want) -> qsizetype {
         qsizetype got = 0;
-        while (got < want && !(fileSize > 0 && result.bytesRead + got >= fileSize)) {
-            const ssize_t n = ::read(fd, raw.get() + got, std::size_t(want - got));
+        while (got < want && !readToSize(got)) {
+            const ssize_t n = ::read(fd, into + got, std::size_t(want - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -364,7 +367,7 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
         return got;
     };
 
-    qsizetype length = readSlice(SliceBytes);
+    qsizetype length = readSlice(raw.get(), SliceBytes);
     if (length < 0) {
         result.status = ContentResult::Unreadable;
         return result;
@@ -376,6 +379,20 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
         return result;
     }
     Decoder decoder(*encoding);
+    // Appends the next slice to `text` after its first `at` bytes: its length, as readSlice's.
+    // UTF-8 needs no decoding and is read straight in.
+    const auto appendSlice = [&](qsizetype at) -> qsizetype {
+        if (*encoding != Encoding::Utf8) {
+            const qsizetype got = readSlice(raw.get(), SliceBytes);
+            if (got > 0)
+                decoder.append(text, at, raw.get(), got);
+            return got;
+        }
+        text.resize(at + SliceBytes);
+        const qsizetype got = readSlice(text.data() + at, SliceBytes);
+        text.resize(at + std::max<qsizetype>(got, 0));
+        return got;
+    };
     qsizetype carried = 0;     // bytes of `text` left from the slices before: part of one line
     qint64 lineNumber = 1;     // of text[0]
     bool startsLine = true;    // text[0] begins a line (not the middle of a long one)
@@ -411,13 +428,8 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
                 result.status = ContentResult::Cancelled;
                 return result;
             }
-            length = readSlice(SliceBytes);
-            if (length < 0) {
-                result.status = ContentResult::Unreadable;
-                return result;
-            }
             // Most files end with the lines just searched: their breaks are never counted.
-            if (length == 0 && searched == size)
+            if (readToSize(0) && searched == size)
                 break;
             if (searched > 0) {
                 lineNumber += countLineBreaks(text.data(), searched);
@@ -428,7 +440,11 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
                 startsLine = !piece;
             }
             carried = text.size();
-            decoder.append(text, carried, raw.get(), length);
+            length = appendSlice(carried);
+            if (length < 0) {
+                result.status = ContentResult::Unreadable;
+                return result;
+            }
         }
     } catch (const MatchFailure &) {
         // The expression gave up on this file (its backtracking limit): it was not searched.

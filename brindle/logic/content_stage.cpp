@@ -64,13 +64,15 @@ private:
 
 } // namespace
 
-ContentStage::ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver)
+ContentStage::ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver,
+                           bool filesSized)
     : m_calls(std::make_shared<BatchRuns>(std::move(calls), std::size_t(std::max(1, QThread::idealThreadCount())))),
       m_matcher(std::move(matcher)),
       m_receiver(std::move(receiver)),
       // One batch a core keeps the processors busy; a second set keeps them busy while the
       // interface thread takes results back.
-      m_maxRunning(std::size_t(std::max(2, 2 * QThread::idealThreadCount())))
+      m_maxRunning(std::size_t(std::max(2, 2 * QThread::idealThreadCount()))),
+      m_filesSized(filesSized)
 {
 }
 
@@ -78,6 +80,14 @@ ContentStage::~ContentStage()
 {
     // The calls under way see it between two slices; those not begun never begin.
     m_cancelled->store(true, std::memory_order_relaxed);
+}
+
+qint64 ContentStage::expectedBytes(const File &file) const
+{
+    if (m_filesSized)
+        return file.entry.size;
+    // Before any file came back, a batch holds a few at first.
+    return m_filesSearched > 0 ? m_bytesSearched / m_filesSearched : MaxBatchBytes / 16;
 }
 
 void ContentStage::start(Batch &batch)
@@ -122,7 +132,7 @@ bool ContentStage::add(File file)
         return false;
     if (m_queue.empty() || m_queue.back().call)
         m_queue.emplace_back();
-    m_queue.back().bytes += file.entry.size;
+    m_queue.back().bytes += expectedBytes(file);
     m_queue.back().files->push_back(std::move(file));
     if (!handBack(false))
         return false;
@@ -172,6 +182,8 @@ bool ContentStage::handBack(bool wait)
         --m_running;
         for (std::size_t i = 0; i < results->size(); ++i) {
             ContentResult &result = (*results)[i];
+            ++m_filesSearched;
+            m_bytesSearched += result.bytesRead;
             if (result.status == ContentResult::Unreadable) {
                 ++m_notRead;
                 m_receiver.notRead((*batch.files)[i], result.error);

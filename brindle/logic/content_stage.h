@@ -50,7 +50,10 @@ public:
     static constexpr std::size_t MaxBatchFiles = 256;
     static constexpr qint64 MaxBatchBytes = 4 * 1024 * 1024;
 
-    ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver);
+    // `filesSized`: the files come with their sizes (the walk read their details). Without, a
+    // batch counts each file as large as the files searched so far were on average.
+    ContentStage(platform::Executor calls, std::shared_ptr<const ContentMatcher> matcher, Receiver receiver,
+                 bool filesSized = true);
     // Cancels what is still under way; nothing more is handed back.
     ~ContentStage();
     ContentStage(const ContentStage &) = delete;
@@ -72,6 +75,8 @@ private:
         qint64 bytes = 0;
         std::optional<platform::BlockingCall<std::vector<ContentResult>>> call;
     };
+    // What `file` adds to the bytes of its batch.
+    qint64 expectedBytes(const File &file) const;
     void start(Batch &batch);
     // Hands back the batches done at the head; with `wait`, waits for the head one first.
     bool handBack(bool wait);
@@ -84,6 +89,9 @@ private:
     const std::size_t m_maxRunning;
     std::deque<Batch> m_queue; // started batches first, then at most one still filling
     std::size_t m_running = 0; // started batches not handed back
+    const bool m_filesSized;
+    qint64 m_filesSearched = 0; // handed back, and the bytes read from them
+    qint64 m_bytesSearched = 0;
     qint64 m_notRead = 0;
     bool m_stopped = false;
 };

@@ -320,21 +320,25 @@ struct ListSink : SearchWalkSink {
                            + (error ? std::strerror(error) : "the expression gave up on it") + '\n');
         };
         // parseListArguments checked that the criterion compiles.
-        content.emplace(platform::workerPool(), ContentMatcher::compile(options.criteria.content).matcher, std::move(receiver));
+        content.emplace(platform::workerPool(), ContentMatcher::compile(options.criteria.content).matcher, std::move(receiver),
+                        needsDetails(options));
+    }
+
+    // A list of paths alone, of files tested by nothing but their names and their text, reads no
+    // file's details.
+    static bool needsDetails(const ListOptions &options)
+    {
+        const SearchCriteria &c = options.criteria;
+        return options.format != ListFormat::Paths || options.sort
+               || options.filterComparison != int(DateComparison::All) || c.minSize || c.maxSize
+               || std::any_of(c.times.begin(), c.times.end(), [](const FileTimeBounds &t) { return t.isActive(); });
     }
 
     bool shouldStop() override { return false; }
     QByteArray pattern() override { return options.patterns; }
     void enteringDirectory(const QByteArray &) override {}
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }
-    // A list of paths alone, of files tested by nothing but their names, reads no file's details.
-    bool wantsDetails() override
-    {
-        const SearchCriteria &c = options.criteria;
-        return options.format != ListFormat::Paths || options.sort || content
-               || options.filterComparison != int(DateComparison::All) || c.minSize || c.maxSize
-               || std::any_of(c.times.begin(), c.times.end(), [](const FileTimeBounds &t) { return t.isActive(); });
-    }
+    bool wantsDetails() override { return needsDetails(options); }
     platform::Executor blockingCalls() override { return platform::workerPool(); }
     void folderNotRead(const QByteArray &path, int error) override
     {

@@ -45,7 +45,6 @@ private:
     quint64 m_device = 0;
     std::vector<char> m_records;  // the listing as the system gave it, which the names point into
     std::vector<Listed> m_entries; // by name
-
 };
 
 } // namespace platform

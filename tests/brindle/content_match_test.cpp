@@ -52,6 +52,8 @@ protected:
         // Past two slices, the last line without a line break.
         tailText = QByteArray(2 * ContentMatcher::SliceBytes / 12 + 5, 'x').replace("x", "lorem ipsum\n") + "the LAST words";
         tree.createFile("tail.txt", tailText);
+        // Line breaks only, more of them in a row than a counter of one byte holds.
+        tree.createFile("empty_lines.txt", QByteArray(10000, '\n') + "the NEEDLE\n");
         tree.symlink("loop", "loop");
     }
 
@@ -130,6 +132,8 @@ TEST_F(ContentMatchTest, TextsAndExpressionsOverTheFixture)
         {"case kept on an unended last line after two slices", withCase("LAST"), "tail.txt", ContentResult::Matched,
          QStringLiteral("the LAST words"), -1},
         {"case kept inside a long line", withCase("NEEDLE"), "long_line.txt", ContentResult::Matched, {}, 2},
+        {"after ten thousand empty lines", withCase("NEEDLE"), "empty_lines.txt", ContentResult::Matched,
+         QStringLiteral("the NEEDLE"), 10001},
         {"expression across a slice boundary", regex("ne+dle\\s+h"), "boundary.txt", ContentResult::Matched,
          QStringLiteral("NEEDLE here"), 0},
         {"expression ignores case", regex("gr(ü|u)sse"), "utf16le.txt", ContentResult::Matched,
