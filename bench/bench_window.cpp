@@ -70,6 +70,7 @@ double clickHeader(TMainForm &form, int column)
         while (form.sortPending())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
+        form.ListView1->viewport()->repaint(); // painted now, whether or not it was already
     });
 }
 

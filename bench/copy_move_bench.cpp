@@ -1,8 +1,8 @@
 // Copies and moves 10,000 small files and 20 files of 50 MiB through the window's real walks (a
 // main window, the real pump and cancel dialog, rows in its list), both from the selection and
 // from the copy list, taking turns run by run with cp for the copies and an in-process rename
-// loop for the moves, within one file system; then deletes 50,000 selected files beside find
-// -delete, and copies a sparse file of 2 GiB holding 3 MiB of data beside cp. Prints each side's
+// loop for the moves, within one file system; then deletes 50,000 files selected as a search
+// lists them beside find -delete, and copies a sparse file of 2 GiB holding 3 MiB of data beside cp. Prints each side's
 // minimum and median, the median of the paired ratios, and the disk space of the sparse copies.
 //
 //     copy_move_bench [DIR [PART]]   DIR: where to make the files (default: a temporary folder,
@@ -12,6 +12,8 @@
 #include "bench_stats.h"
 #include "bench_window.h"
 #include "brindle/forms/main_form.h"
+#include "platform/fs/dir_listing.h"
+#include "platform/fs/found_file.h"
 #include "platform/widgets/message_box.h"
 #include "platform/widgets/report_view.h"
 
@@ -124,12 +126,16 @@ void renameAll(const QList<QByteArray> &paths, const QByteArray &folder)
     }
 }
 
-// Shows the files as the result rows, all selected, and as the copy list.
+// Shows the files as the result rows of a search of their folder's parent, all selected, and as
+// the copy list.
 void showRows(TMainForm &form, const QList<QByteArray> &paths)
 {
     form.ListView1Items->clear();
-    for (const QByteArray &path : paths)
-        form.ListView1Items->append(path, {});
+    for (const QByteArray &path : paths) {
+        platform::FileIdentity found = platform::entryIdentity(AT_FDCWD, path.constData()).value_or(platform::FileIdentity{});
+        found.rootLength = quint32(platform::folderOfPath(platform::folderOfPath(path)).size() + 1);
+        form.ListView1Items->append(path, {}, found);
+    }
     form.ListView1Items->flush();
     form.ListView1->selectAll();
     form.CopyList = paths;
@@ -203,7 +209,27 @@ bool sparseCopy(TMainForm &form, const QByteArray &base)
     return met;
 }
 
-// Deletes 50,000 files in 1,000 folders as selected rows, beside find -delete of the same files.
+// The files of `paths` (grouped by folder, each folder holding nothing else) in the order a search
+// lists them: each folder's files as its listing gives them. A file system may list them in
+// another order than they were made in, and deleting them in another order costs differently
+// (a folder of one block is searched from its start for each name).
+QList<QByteArray> inListingOrder(const QList<QByteArray> &paths)
+{
+    QList<QByteArray> listed;
+    QByteArray folder;
+    for (const QByteArray &path : paths) {
+        if (platform::folderOfPath(path) == folder)
+            continue;
+        folder = platform::folderOfPath(path);
+        platform::DirReader reader(folder);
+        while (reader.next())
+            listed.append(folder + '/' + reader.nameBytes());
+    }
+    return listed;
+}
+
+// Deletes 50,000 files in 1,000 folders as the selected rows of a search, beside find -delete of
+// the same files.
 bool deleteMany(TMainForm &form, const QByteArray &base)
 {
     const QByteArray src = base + "/src";
@@ -219,7 +245,7 @@ bool deleteMany(TMainForm &form, const QByteArray &base)
             finder.waitForFinished(-1);
         });
         removeFolder(src);
-        showRows(form, makeFiles(src, set, true));
+        showRows(form, inListingOrder(makeFiles(src, set, true)));
         const double ours = timed([&] {
             platform::ScriptedMessageBoxes boxes(windowBoxes, {platform::MessageButton::Yes});
             form.DeleteButtonClick();

@@ -2,9 +2,10 @@
 // click, by Last Write and by Name, as the user's click does (the handler, the sort on its
 // worker, the order applied, the list laid out and painted again), taking turns run by run with a
 // plain std::sort of the same keys computed in advance, and prints each side's minimum and median
-// and the median of the paired ratios; how late the window answered a timer at worst while a
-// sort ran (input waits as long); the memory a row takes; and the time a page down the list takes
-// to paint. A third of the rows is selected.
+// and the median of the paired ratios; how late the window answered a timer due every
+// millisecond at worst, from each click until the list was painted in its new order (input waits
+// as long); the memory a row takes; and the time a page down the list takes to paint. A third of
+// the rows is selected.
 //
 //     result_sort_bench [ROWS]
 #include "bench_stats.h"

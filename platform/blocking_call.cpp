@@ -186,7 +186,10 @@ bool CallState::waitRunningEvents(const std::function<bool()> &stop, const std::
             forget();
             return false;
         }
-        // A wake-up that came before the sleep ends it at once: none is lost.
+        // A wake-up that came before the sleep ends it at once, unless events that the stop test
+        // ran took it: a call done meanwhile must be seen here, or the sleep would never end.
+        if (m_done.load(std::memory_order_acquire))
+            break;
         if (runEvents)
             runEvents();
         else if (dispatcher)

@@ -401,8 +401,9 @@ std::vector<Result> awaitRun(const Executor &executor, std::vector<QByteArray> s
     std::vector<Result> results;
     const std::size_t count = run->returned.load(std::memory_order_acquire);
     results.reserve(count);
+    // The worker no longer touches the results it has returned.
     for (std::size_t i = 0; i < count; ++i)
-        results.push_back(*run->results[i]);
+        results.push_back(std::move(*run->results[i]));
     return results;
 }
 

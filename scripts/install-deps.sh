@@ -15,7 +15,7 @@ set -euo pipefail
 # fuse3's tools). The trash tests put files back with trash-cli, as a desktop's trash would.
 # MinGW-w64 cross-builds the component layer and the components for 32- and 64-bit Windows, whose
 # export tables a test checks. PCRE2 matches the text searched for inside files; its benchmark
-# compares with grep and ripgrep.
+# compares with grep and ripgrep. ICU makes the sort keys of the result list's names.
 packages=(
   build-essential clang cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
@@ -27,6 +27,7 @@ packages=(
   trash-cli
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   libpcre2-dev grep ripgrep
+  libicu-dev
 )
 
 missing=()

@@ -31,6 +31,7 @@
 #include "brindle/logic/file_dates.h"
 #include "brindle/logic/file_job.h"
 #include "brindle/logic/result_row.h"
+#include "brindle/logic/list_reorder.h"
 #include "brindle/logic/result_sort.h"
 #include "brindle/logic/saved_search.h"
 #include "brindle/logic/search_criteria.h"
@@ -341,8 +342,8 @@ public:
     // last. The order is computed on a worker thread, the window answering meanwhile, and the
     // rows take it in one step when it is ready; a later click replaces a sort still under way.
     void ListView1ColumnClick(int Column);
-    // Whether a sort asked for has not been applied yet.
-    bool sortPending() const { return m_sortWatcher != nullptr; }
+    // Whether a sort asked for has not been applied yet, in full.
+    bool sortPending() const { return m_sortWatcher != nullptr || m_sortReorder->pending(); }
 
     // Delete.
     void DeleteButtonClick();
@@ -454,6 +455,7 @@ private:
     void connectSearch();
     void startSort(brindle::SortOrder order);
     void applySort(brindle::SortOrder order, quint64 layoutVersion, quint64 clearCount);
+    void sortApplied(bool applied = true);
     void showSortIndicator();
     void connectCopyMove();
     void createDesktopMenus();
@@ -510,6 +512,9 @@ private:
     QCollator m_nameCollator; // names sort by it, one for every sort
     quint64 m_nameSortedAt = ~quint64(0); // the rows' order version that the last Name sort left
     QFutureWatcher<brindle::PreparedSort> *m_sortWatcher = nullptr; // the sort under way, if any
+    brindle::ListReorder *m_sortReorder = nullptr; // puts the sorts' orders into the list
+    brindle::SortOrder m_appliedSort;              // the order m_sortReorder puts into the list,
+    quint64 m_appliedClearCount = 0;               // for the list of this clear count
     bool m_shown = false;
     brindle::UndoLog m_undo;
     quint64 m_searchSerial = 0;      // counts the searches: which list an undo's rows belonged to

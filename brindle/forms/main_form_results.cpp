@@ -30,6 +30,8 @@ void TMainForm::setupResultList()
 void TMainForm::connectResults()
 {
     m_nameCollator = brindle::makeNameCollator();
+    m_sortReorder = new brindle::ListReorder(*ListView1Items, *ListView1->selectionModel(), this);
+    platform::connectGuarded(m_sortReorder, &brindle::ListReorder::done, this, &TMainForm::sortApplied);
     // The list sorts only when asked: the header reports clicks but the view never sorts itself.
     ListView1->header()->setSectionsClickable(true);
     platform::connectGuarded(ListView1->header(), &QHeaderView::sectionClicked, this,
@@ -53,7 +55,7 @@ void TMainForm::startSort(brindle::SortOrder order)
 {
     // Paths are unique but where a folder was searched twice, so rows that still stand as the
     // last sort by name left them need only turning over for the other direction: one pass.
-    const bool turnOver = order.column == brindle::ResultColumn::Name && !sortPending()
+    const bool turnOver = order.column == brindle::ResultColumn::Name && !m_sortWatcher
                           && m_nameSortedAt == ListView1Items->orderVersion();
     delete m_sortWatcher; // a sort still under way is dropped, its result unused
     m_sortWatcher = new QFutureWatcher<brindle::PreparedSort>(this);
@@ -90,8 +92,26 @@ void TMainForm::applySort(brindle::SortOrder order, quint64 layoutVersion, quint
     }
     // Rows shown since the sort began follow the sorted ones, in their found order. An error of
     // the sort is raised here.
-    brindle::applyOrder(*ListView1Items, *ListView1->selectionModel(), watcher->future().takeResult());
-    if (order.column == brindle::ResultColumn::Name)
+    m_appliedSort = order;
+    m_appliedClearCount = clearCount;
+    m_sortReorder->apply(watcher->future().takeResult());
+    if (m_sortReorder->pending())
+        ListView1->setUpdatesEnabled(false); // the list shows the rows as they were until it is done
+    else
+        sortApplied();
+}
+
+void TMainForm::sortApplied(bool applied)
+{
+    ListView1->setUpdatesEnabled(true);
+    if (!applied) {
+        // Rows went or were replaced before they took the order: sort them as they are now,
+        // unless they are a new list.
+        if (ListView1Items->clearCount() == m_appliedClearCount)
+            startSort(m_appliedSort);
+        return;
+    }
+    if (m_appliedSort.column == brindle::ResultColumn::Name)
         m_nameSortedAt = ListView1Items->orderVersion();
     showSortIndicator();
 }

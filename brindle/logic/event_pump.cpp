@@ -25,6 +25,12 @@ std::chrono::steady_clock::time_point EventPump::dueAt() const
     return now + std::chrono::nanoseconds(m_waitNs - m_sinceLastPump.nsecsElapsed());
 }
 
+void EventPump::setInterval(std::chrono::milliseconds interval)
+{
+    m_intervalNs = std::chrono::nanoseconds(interval).count();
+    m_waitNs = std::max(m_waitNs, m_intervalNs);
+}
+
 bool EventPump::pumpIfDue()
 {
     if (!isDue())

@@ -28,6 +28,8 @@ public:
     bool isDue() const;
     // When the wait since the pending events last ran is over (now, or before, once it is).
     std::chrono::steady_clock::time_point dueAt() const;
+    // The shortest wait between two pumps from now on.
+    void setInterval(std::chrono::milliseconds interval);
     // Runs the pending events when the wait since they last ran is over; true when it did.
     bool pumpIfDue();
     // Runs the pending events now.

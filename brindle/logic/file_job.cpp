@@ -15,8 +15,8 @@ namespace {
 
 // The call made for one file, off the interface thread.
 JobOutcome act(FileAction action, const platform::CallExecutor &calls, platform::FoundFolders &sources,
-               const JobItem &item, const JobTarget &target, const platform::SliceCallback &goOn,
-               const platform::FileSystemOptions &fileSystem)
+               const JobItem &item, qsizetype sameFolderAhead, const JobTarget &target,
+               const platform::SliceCallback &goOn, const platform::FileSystemOptions &fileSystem)
 {
     JobOutcome outcome;
     const bool transfer = action == FileAction::Copy || action == FileAction::Move;
@@ -31,7 +31,7 @@ JobOutcome act(FileAction action, const platform::CallExecutor &calls, platform:
     // Each file is reached in its folder as found, and acted upon only while it is the file found.
     // The executor sees the file reached within the call, where a mount may stop answering.
     calls.entering(item.path);
-    const platform::FoundFile file = sources.open(item.path, item.identity);
+    const platform::FoundFile file = sources.open(item.path, item.identity, sameFolderAhead);
     switch (action) {
     case FileAction::Delete:
         outcome.result = platform::deleteFile(file, fileSystem);
@@ -124,6 +124,7 @@ void FileJob::run(qsizetype count)
     // or the window closing) the call under way stops at its next slice: an abandoned copy
     // leaves an old target as it was and no temporary file, an abandoned move its source. A
     // call given up between that last look and its end still completes, and its row then goes.
+    m_loop.setPumpInterval(RunInterval);
     RowRemover removed(m_model);
     const auto sources = std::make_shared<platform::FoundFolders>(m_fileSystem);
     std::optional<FileRun> ahead;
@@ -136,32 +137,38 @@ void FileJob::run(qsizetype count)
         const int pumps = m_loop.pumpCount();
         if (m_loop.shouldStop())
             return;
-        FileRun run = ahead && m_loop.pumpCount() == pumps ? std::move(*ahead) : nextFileRun(next, count, m_window.itemAt);
+        // Shared with the worker's calls, which read its files while this thread reads them too.
+        const auto run = std::make_shared<const FileRun>(
+            ahead && m_loop.pumpCount() == pumps ? std::move(*ahead) : nextFileRun(next, count, m_window.itemAt));
         ahead.reset();
-        next = run.end;
+        next = run->end;
         const int pumpsBefore = m_loop.pumpCount();
         auto late = std::make_shared<Late>();
         late->action = m_action;
         late->model = &m_model;
         late->rowsRemoved = m_window.lateRowsRemoved;
         std::vector<JobOutcome> results = m_loop.awaitRun(
-            run.paths(),
-            [action = m_action, calls = m_loop.calls(), files = run.files, target = m_target,
-             fileSystem = m_fileSystem, sources, late](std::size_t i, const platform::SliceCallback &goOn) {
-                JobOutcome outcome = act(action, *calls, *sources, files[i], target, goOn, fileSystem);
-                late->answer(i, files[i], outcome, late);
+            run->paths(),
+            [action = m_action, calls = m_loop.calls(), run, target = m_target, fileSystem = m_fileSystem, sources,
+             late](std::size_t i, const platform::SliceCallback &goOn) {
+                // Events ran before the run: no file is checked by what was read before them.
+                if (i == 0)
+                    sources->pause();
+                const JobItem &item = run->files[i];
+                JobOutcome outcome = act(action, *calls, *sources, item, run->sameFolderAhead[i], target, goOn, fileSystem);
+                late->answer(i, item, outcome, late);
                 return outcome;
             },
-            [&] { removed.flushIfDue(); }, [&] { ahead = nextFileRun(run.end, count, m_window.itemAt); }, onClose);
+            [&] { removed.flushIfDue(); }, [&] { ahead = nextFileRun(run->end, count, m_window.itemAt); }, onClose);
         if (std::optional<JobOutcome> missed = late->collect(results.size()))
             results.push_back(std::move(*missed));
-        const bool cutShort = results.size() < run.files.size();
+        const bool cutShort = results.size() < run->files.size();
         if (cutShort)
-            next = run.taken[qsizetype(results.size())]; // the first item the run did not take
+            next = run->taken[qsizetype(results.size())]; // the first item the run did not take
         if (cutShort || m_loop.pumpCount() != pumpsBefore)
             ahead.reset();
         for (std::size_t i = 0; i < results.size(); ++i) {
-            const JobItem &item = run.files[i];
+            const JobItem &item = run->files[i];
             if (results[i]) {
                 const int row = takesRows() ? rowOf(item) : -1; // events ran while it waited
                 if (m_window.done)

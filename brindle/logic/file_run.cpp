@@ -2,6 +2,16 @@
 
 namespace brindle {
 
+namespace {
+
+bool inSameFolder(const QByteArray &path, const QByteArray &other)
+{
+    const qsizetype folder = path.lastIndexOf('/') + 1;
+    return other.lastIndexOf('/') + 1 == folder && QByteArrayView(path).first(folder) == QByteArrayView(other).first(folder);
+}
+
+} // namespace
+
 std::vector<QByteArray> FileRun::paths() const
 {
     std::vector<QByteArray> paths;
@@ -19,6 +29,11 @@ FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::op
             run.taken.append(run.end);
             run.files.push_back(std::move(*file));
         }
+    }
+    run.sameFolderAhead.assign(run.files.size(), 1);
+    for (std::size_t i = run.files.size(); i-- > 1;) {
+        if (inSameFolder(run.files[i - 1].path, run.files[i].path))
+            run.sameFolderAhead[i - 1] = run.sameFolderAhead[i] + 1;
     }
     return run;
 }

@@ -56,6 +56,8 @@ public:
     void pumpNow() { m_pump.pumpNow(); }
     // How many times pending events have run: what was chosen before they ran may have changed.
     int pumpCount() const { return m_pump.pumpCount(); }
+    // Runs pending events no more often than every `interval` from now on.
+    void setPumpInterval(std::chrono::milliseconds interval) { m_pump.setInterval(interval); }
 
     // Runs `call` for each of `subjects`, files' calls that may block on a file system (a delete,
     // a copy, a move), in order off the interface thread in one hand-over (see

@@ -1,5 +1,6 @@
 #include "brindle/logic/result_model.h"
 
+#include "brindle/logic/parallel_parts.h"
 #include "brindle/logic/size_text.h"
 #include "platform/time/locale_dates.h"
 #include "platform/fs/desktop_files.h"
@@ -29,6 +30,9 @@ quint64 newListId()
 
 // Distinct days shown are few (files share their dates); this only bounds a pathological list.
 constexpr qsizetype MaxCachedDays = 1 << 16;
+
+// Below this many rows a thread moves in a reorder, starting one would cost more than it saves.
+constexpr qsizetype RowsPerMovingPart = 50'000;
 
 // Beyond this many days from 1899 (the calendar's years 1 to 9999) a date has no text.
 constexpr double MaxShownDay = 1e7;
@@ -519,8 +523,7 @@ ResultModel::NameList ResultModel::nameList() const
     list.rows.reserve(std::size_t(m_shown));
     for (int row = 0; row < m_shown; ++row) {
         const StoredRow &kept = stored(row);
-        const QByteArrayView name = nameOf(kept);
-        list.rows.push_back({quint64(name.data() - m_names.constData()), kept.folder, quint16(name.size())});
+        list.rows.push_back({kept.device & RenamedBit ? m_renamed.value(kept.name) : kept.name, kept.folder});
     }
     return list;
 }
@@ -661,14 +664,22 @@ ResultModel::Reordering ResultModel::copyRows() const
 void ResultModel::Reordering::arrange(const std::vector<int> &order)
 {
     Q_ASSERT(m_visible.empty() ? order.size() <= std::size_t(m_rows.size()) : order.size() == m_visible.size());
-    QList<StoredRow> sorted;
-    sorted.reserve(qsizetype(order.size()));
     m_newRowOf.resize(order.size());
-    for (std::size_t newRow = 0; newRow < order.size(); ++newRow) {
-        const auto row = std::size_t(order[newRow]);
-        m_newRowOf[row] = int(newRow);
-        sorted.push_back(std::as_const(m_rows)[qsizetype(m_visible.empty() ? row : m_visible[row])]);
-    }
+    for (std::size_t newRow = 0; newRow < order.size(); ++newRow)
+        m_newRowOf[std::size_t(order[newRow])] = int(newRow);
+    // The rows are read in the new order, from all over the list: several threads wait on
+    // memory better than one.
+    QList<StoredRow> sorted(qsizetype(order.size()));
+    StoredRow *const to = sorted.data();
+    const StoredRow *const from = std::as_const(m_rows).constData();
+    const int parts = partCount(qsizetype(order.size()), RowsPerMovingPart);
+    runParts(parts, [&](int part) {
+        const auto [first, last] = partRange(qsizetype(order.size()), part, parts);
+        for (auto newRow = std::size_t(first); newRow < std::size_t(last); ++newRow) {
+            const auto row = std::size_t(order[newRow]);
+            to[newRow] = from[m_visible.empty() ? row : m_visible[row]];
+        }
+    });
     m_rows = std::move(sorted);
     m_visible = {};
 }

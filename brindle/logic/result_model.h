@@ -212,20 +212,18 @@ public:
     quint64 clearCount() const { return m_clearCount; }
 
     // The names of the shown rows in a form another thread can read while this model changes:
-    // the folders' paths and the name store are shared copies, and each row says where its name is.
+    // the folders' paths and the name store are shared copies, and each row says where its name
+    // starts. Each name ends in a zero byte; its length is left to the reader, who reads its
+    // bytes anyway (measuring them here would be a walk of this thread over the whole store).
     struct NameList {
         struct Entry {
-            quint64 offset;
+            quint32 offset;
             quint32 folder;
-            quint16 length;
         };
         std::vector<QByteArray> folders;
         QByteArray names;
         std::vector<Entry> rows;
-        QByteArrayView name(std::size_t row) const
-        {
-            return QByteArrayView(names.constData() + rows[row].offset, rows[row].length);
-        }
+        QByteArrayView name(std::size_t row) const { return QByteArrayView(names.constData() + rows[row].offset); }
     };
     NameList nameList() const;
 

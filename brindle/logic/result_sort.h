@@ -61,7 +61,7 @@ SortInput sortInput(const ResultModel &model, SortOrder order, bool turnOver = f
 std::vector<int> sortedOrder(const SortInput &input, const QCollator &collator);
 
 // A sort done away from the model, on any thread: the order, and the model's rows (copied with
-// the input) put in it, for applyOrder.
+// the input) put in it, for ListReorder.
 struct PreparedSort {
     std::vector<int> order;
     ResultModel::Reordering rows;
@@ -74,12 +74,8 @@ PreparedSort prepareSort(const SortInput &input, ResultModel::Reordering rows, c
 // differ only in characters the collation ignores, which then change places).
 std::vector<int> reversedOrder(const ResultModel &model);
 
-// Puts the rows of `model` in `order` (as sortedOrder gives it), each selected row staying
-// selected. The selection is carried across as runs of rows rather than as one tracked index
-// per selected row, which would cost more than the sort itself for a large selection.
+// Puts the rows of `model` in `order` (as sortedOrder gives it) as ListReorder does, all of it
+// before this returns.
 void applyOrder(ResultModel &model, QItemSelectionModel &selection, const std::vector<int> &order);
-// The same for a sort prepared elsewhere, while the model's layoutVersion() is what it was when
-// its rows were copied. Rows shown since then follow the sorted ones.
-void applyOrder(ResultModel &model, QItemSelectionModel &selection, PreparedSort &&sort);
 
 } // namespace brindle

@@ -58,9 +58,9 @@ bool findFiles(const QByteArray &directory, SearchWalkSink &sink);
 // subtree, before the next sibling. Links to directories are never entered, nor hidden
 // subdirectories or the ones the sink's criteria leave out; a subdirectory that vanishes or
 // cannot be read yields nothing. Each folder is listed
-// once. The walk opens each folder below `directory` by its path, following no link on the way,
-// and holds fewer than 64 descriptors whatever the tree's depth or width, so a tree thousands of
-// levels deep works. False when the sink stopped it.
+// once. The walk opens each folder by its name in its parent or by its path below `directory`,
+// following no link either way, and holds fewer than 64 descriptors whatever the tree's depth or
+// width, so a tree thousands of levels deep works. False when the sink stopped it.
 bool findDirs(const QByteArray &directory, SearchWalkSink &sink);
 
 } // namespace brindle

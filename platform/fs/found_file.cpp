@@ -48,11 +48,11 @@ UniqueFd openComponentByComponent(const QByteArray &path, int root)
     return folder;
 }
 
-// How many leading bytes of `path` name the folder its search was given: `identity.rootLength`
-// where that ends a folder of the path short of the file's name, else 0.
-qsizetype rootLengthOf(const QByteArray &path, const FileIdentity &identity)
+// How many leading bytes of `path`, whose last '/' is at `slash`, name the folder its search was
+// given: `identity.rootLength` where that ends a folder of the path short of the file's name, else 0.
+qsizetype rootLengthOf(const QByteArray &path, qsizetype slash, const FileIdentity &identity)
 {
-    const qsizetype root = std::min(qsizetype(identity.rootLength), path.lastIndexOf('/') + 1);
+    const qsizetype root = std::min(qsizetype(identity.rootLength), slash + 1);
     return root > 0 && (path[root - 1] == '/' || path[root] == '/') ? root : 0;
 }
 
@@ -117,7 +117,8 @@ FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, const
 {
 }
 
-FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError)
+FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError,
+                     const FolderEntries *entries)
     : m_path(path), m_name(path.mid(path.lastIndexOf('/') + 1)), m_identity(identity), m_folder(std::move(folder)),
       m_status(FileResult::success())
 {
@@ -128,7 +129,7 @@ FoundFile::FoundFile(const QByteArray &path, const FileIdentity &identity, Share
         // file was found.
         m_status = openError == ELOOP || openError == ENOTDIR ? FileResult::failure(ESTALE, noLongerFoundReason())
                                                               : FileResult::failure(openError);
-    else
+    else if (!entries || !entries->shows(m_name, m_identity))
         m_status = check();
 }
 
@@ -147,11 +148,11 @@ FileResult FoundFile::check() const
     return FileResult::success();
 }
 
-FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identity)
+FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identity, qsizetype sameFolderAhead)
 {
     // The files of one folder come one after another: most share the folder of the one before.
     const qsizetype slash = path.lastIndexOf('/');
-    const qsizetype root = rootLengthOf(path, identity);
+    const qsizetype root = rootLengthOf(path, slash, identity);
     if (!m_folder || slash <= 0 || root != m_rootLength || QByteArrayView(path).first(slash) != m_path) {
         const QByteArray folder = folderOfPath(path);
         UniqueFd fd = root > 0 ? openBelowRoot(folder, root) : openFolderWithoutLinks(folder, AT_FDCWD, m_options);
@@ -159,8 +160,25 @@ FoundFile FoundFolders::open(const QByteArray &path, const FileIdentity &identit
         m_folder = std::make_shared<const UniqueFd>(std::move(fd));
         m_path = folder;
         m_rootLength = root;
+        pause();
     }
-    return FoundFile(path, identity, m_folder, m_error);
+    // Read once for the stretch, whether or not it could be: a stretch that could not be read
+    // costs no second attempt at each of its files.
+    if (m_entriesLeft == 0 && sameFolderAhead > 1 && m_folder->isOpen()) {
+        m_entries = FolderEntries::read(m_folder->get(), sameFolderAhead);
+        m_entriesLeft = sameFolderAhead;
+    }
+    const bool listed = m_entriesLeft > 0 && m_entries;
+    FoundFile file(path, identity, m_folder, m_error, listed ? &*m_entries : nullptr);
+    if (m_entriesLeft > 0 && --m_entriesLeft == 0)
+        m_entries.reset();
+    return file;
+}
+
+void FoundFolders::pause()
+{
+    m_entries.reset();
+    m_entriesLeft = 0;
 }
 
 UniqueFd FoundFolders::openBelowRoot(const QByteArray &folder, qsizetype rootLength)

@@ -8,6 +8,7 @@
 #include "platform/fs/file_identity.h"
 #include "platform/fs/file_operations.h"
 #include "platform/fs/file_system_options.h"
+#include "platform/fs/folder_entries.h"
 #include "platform/fs/unique_fd.h"
 
 #include <QByteArray>
@@ -54,8 +55,11 @@ class FoundFile {
 public:
     FoundFile(const QByteArray &path, const FileIdentity &identity, const FileSystemOptions &options = {});
     // The same with the file's folder already open as `folder` (see FoundFolders); an invalid
-    // descriptor with `openError`, the reason it could not be opened.
-    FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError);
+    // descriptor with `openError`, the reason it could not be opened. With `entries`, a listing
+    // of that folder read for this file among others: an entry it shows as the file found is
+    // not looked at again.
+    FoundFile(const QByteArray &path, const FileIdentity &identity, SharedFolder folder, int openError,
+              const FolderEntries *entries = nullptr);
 
     // Success, or why the file cannot be acted upon: its folder could not be opened, or its
     // entry is gone or is another file now (noLongerFoundReason()).
@@ -86,13 +90,21 @@ class FoundFolders {
 public:
     explicit FoundFolders(const FileSystemOptions &options = {}) : m_options(options) {}
 
-    FoundFile open(const QByteArray &path, const FileIdentity &identity);
+    // `sameFolderAhead`: this file and the files the next calls open, right after it, in its
+    // folder. For many, the folder is read once to check them all (FolderEntries); that
+    // listing serves those calls alone, and only until pause().
+    FoundFile open(const QByteArray &path, const FileIdentity &identity, qsizetype sameFolderAhead = 1);
+    // The walk pauses (events run, the user acts): what the files ahead were checked by is
+    // read again after it.
+    void pause();
 
 private:
     // The folder `folder` below the search's folder, the first `rootLength` bytes of it.
     UniqueFd openBelowRoot(const QByteArray &folder, qsizetype rootLength);
 
     FileSystemOptions m_options;
+    std::optional<FolderEntries> m_entries; // of the folder open, for the calls of a stretch
+    qsizetype m_entriesLeft = 0;            // calls of the stretch still to come
     QByteArray m_path;
     qsizetype m_rootLength = 0;
     SharedFolder m_folder;

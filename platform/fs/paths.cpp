@@ -113,17 +113,22 @@ QString hex(uint value, int digits)
     return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
 }
 
-bool isPlainAscii(char c)
-{
-    return c >= 0x20 && c < 0x7F && c != '\\';
-}
-
 } // namespace
+
+bool displaysAsIs(QByteArrayView bytes)
+{
+    // Without an early exit, so that the loop runs many bytes a step: the sort asks this of
+    // every path, and nearly all pass.
+    bool plain = true;
+    for (const char c : bytes)
+        plain &= (uchar(c) - 0x20u < 0x5Fu) & (c != '\\');
+    return plain;
+}
 
 QString displayPath(const QByteArray &path)
 {
     // Most paths are plain ASCII: those need no decoding.
-    if (std::all_of(path.begin(), path.end(), isPlainAscii))
+    if (displaysAsIs(path))
         return QString::fromLatin1(path);
     QString shown;
     shown.reserve(path.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace platform {
@@ -24,6 +25,9 @@ bool samePath(const QByteArray &a, const QByteArray &b);
 // \t, \n and \r, \xHH below U+0080, \uHHHH, or \UHHHHHHHH beyond U+FFFF. So "\u202Etxt.exe"
 // cannot pass for "exe.txt". The bytes themselves are kept wherever the path is used.
 QString displayPath(const QByteArray &path);
+// Whether displayPath shows `bytes` as they are, a character a byte: printable ASCII without a
+// backslash.
+bool displaysAsIs(QByteArrayView bytes);
 
 // A path as text that names exactly that file, for the clipboard and a drag's plain text: the
 // path itself where it is valid UTF-8 without a character that displayPath escapes, otherwise

@@ -121,4 +121,13 @@ TEST(EventPump, RunsPendingEventsOnlyOnceTheIntervalHasPassedOrAtEveryPollWhenAs
     post();
     EXPECT_TRUE(everyPoll.pumpIfDue()) << "every poll pumps, whatever the clock says";
     EXPECT_EQ(ran, 3);
+
+    // A file walk asks for a longer interval once it begins: from then on the pump waits for it,
+    // and so does a run of file calls that ends when events are due.
+    EventPump lengthened(brindle::PumpPolicy::WhenDue, std::chrono::milliseconds(0));
+    lengthened.setInterval(std::chrono::hours(1));
+    post();
+    EXPECT_FALSE(lengthened.pumpIfDue());
+    EXPECT_GT(lengthened.dueAt(), std::chrono::steady_clock::now() + std::chrono::minutes(59));
+    EXPECT_EQ(ran, 3);
 }

@@ -54,8 +54,9 @@ protected:
     }
 
     // Runs a job of `action` over every row, bottom row first, answering its questions from
-    // `answers` (true: Abort) and noting them.
-    void run(FileAction action, QList<bool> answers = {})
+    // `answers` (true: Abort) and noting them; in `loop`, or with `wholeRuns` in a loop that
+    // hands the files over in runs as the window's does.
+    void run(FileAction action, QList<bool> answers = {}, bool wholeRuns = false)
     {
         QList<JobItem> items;
         for (int row = model.rowCount() - 1; row >= 0; --row)
@@ -78,7 +79,9 @@ protected:
         if (action == FileAction::Copy || action == FileAction::Move)
             target = {tree.path("dst"), std::make_shared<const platform::UniqueFd>(platform::openNamedFolder(tree.path("dst"))),
                       platform::FileResult::success()};
-        FileJob(loop, model, action, std::move(window), std::move(target)).run(items.size());
+        brindle::OperationLoop windowLoop{testCalls(), brindle::PumpPolicy::WhenDue, [] { return false; },
+                                          [this] { return cancelled; }};
+        FileJob(wholeRuns ? windowLoop : loop, model, action, std::move(window), std::move(target)).run(items.size());
     }
 
     QList<QByteArray> rows() const
@@ -163,6 +166,39 @@ TEST_F(FileJobTest, AFileReplacedSinceTheSearchIsLeftAloneAndNamedSo)
         model.flush();
         tree.createFile("src/a", "a");
     }
+}
+
+TEST_F(FileJobTest, AWalkOverManyFilesOfOneFolderLeavesEachChangedFileAlone)
+{
+    // Long runs through one folder, which the walk reads once for their checks.
+    QList<QByteArray> names;
+    for (int i = 0; i < 60; ++i)
+        names.append("f" + QByteArray::number(i));
+    addFiles(names);
+    tree.createFile("src/other", "another file");
+    ASSERT_EQ(::rename(tree.path("src/other").constData(), tree.path("src/f12").constData()), 0);
+    ASSERT_EQ(::unlink(tree.path("src/f30").constData()), 0);
+    ASSERT_EQ(::symlink("f0", tree.path("src/f30").constData()), 0);
+    ASSERT_EQ(::unlink(tree.path("src/f47").constData()), 0);
+    ASSERT_EQ(::mkdir(tree.path("src/f47").constData(), 0755), 0);
+    run(FileAction::Delete, {}, true);
+    EXPECT_EQ(asked, QList<QByteArray>({tree.path("src/f47"), tree.path("src/f30"), tree.path("src/f12")}));
+    EXPECT_EQ(reasons, QStringList(3, platform::noLongerFoundReason()));
+    EXPECT_EQ(rows(), QList<QByteArray>({"src/f12", "src/f30", "src/f47"}));
+    EXPECT_TRUE(exists(tree.path("src/f12")) && exists(tree.path("src/f30")) && exists(tree.path("src/f47")));
+    EXPECT_FALSE(exists(tree.path("src/f0")));
+}
+
+TEST(FileRuns, EachFileCountsTheFilesRightAfterItInItsFolder)
+{
+    const QList<QByteArray> paths = {"/r/a/1", "/r/a/2", "gone", "/r/a/3", "/r/ab/1", "/r/a/4", "bare", "other"};
+    const brindle::FileRun run = brindle::nextFileRun(0, paths.size(), [&](qsizetype i) -> std::optional<JobItem> {
+        if (paths[i] == "gone")
+            return std::nullopt;
+        return JobItem{paths[i], {}, 0, -1};
+    });
+    // An item that is gone between two files of a folder does not part them.
+    EXPECT_EQ(run.sameFolderAhead, (std::vector<qsizetype>{3, 2, 1, 1, 1, 2, 1}));
 }
 
 TEST_F(FileJobTest, TheTrashEntryOfEachFileComesBackAndPutsItBack)

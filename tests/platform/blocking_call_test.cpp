@@ -54,6 +54,30 @@ TEST(BlockingCall, AStopAbandonsACallThatDoesNotReturnAndOthersStillRun)
     EXPECT_FALSE(ran) << "an abandoned call that had not started never runs";
 }
 
+TEST(BlockingCall, ACallThatReturnsWhileTheStopTestRunsEventsEndsTheWait)
+{
+    // The stop test runs events (a walk pumps in it), and the call returns meanwhile: those
+    // events take the wake-up the call sent, so the wait must not sleep for another.
+    std::atomic<bool> release{false};
+    BlockingCall call(testCalls(), "/x", [&] {
+        while (!release)
+            std::this_thread::yield();
+        return 1;
+    });
+    bool sleptAfterTheCall = false;
+    const std::optional<int> result = call.await(
+        [&] {
+            release = true;
+            while (!call.isDone())
+                std::this_thread::yield();
+            QCoreApplication::processEvents();
+            return false;
+        },
+        [&] { sleptAfterTheCall = call.isDone(); });
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(sleptAfterTheCall) << "nothing would wake that sleep";
+}
+
 TEST(BlockingCall, ACallLeftUnwaitedIsAbandonedWhenItsHandleGoes)
 {
     StuckCalls stuck;
