@@ -429,7 +429,8 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
                 result.status = ContentResult::Cancelled;
                 return result;
             }
-            // Most files end with the lines just searched: their breaks are never counted.
+            // A file read to its size, its lines all searched, is done: most files end here, in
+            // one read, their line breaks never counted.
             if (readToSize(0) && searched == size)
                 break;
             if (searched > 0) {
