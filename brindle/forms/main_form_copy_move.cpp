@@ -135,6 +135,7 @@ void TMainForm::CopyMove(Transfer Verb)
         const QList<ConfirmedRow> confirmed = confirmedRows();
         brindle::JobWindow window = jobWindow(actionOf(Verb));
         window.itemAt = [&](qsizetype i) { return confirmedItemNow(confirmed[i]); };
+        window.chosen = [&](qsizetype i) { return confirmedRowNow(confirmed[i]) >= 0; };
         runTransfer(Verb, subject, confirmed.size(), std::move(window));
     }
     UpdateButtons();

@@ -186,6 +186,7 @@ void TMainForm::removeSelectedFiles(brindle::FileRemoval removal)
             const brindle::FileAction action = trash ? brindle::FileAction::Trash : brindle::FileAction::Delete;
             brindle::JobWindow window = jobWindow(action);
             window.itemAt = [&](qsizetype i) { return confirmedItemNow(confirmed[i]); };
+            window.chosen = [&](qsizetype i) { return confirmedRowNow(confirmed[i]) >= 0; };
             if (trash)
                 window.done = [this](const brindle::JobItem &item, int row, const brindle::JobOutcome &outcome) {
                     m_undo.add({item.path, outcome.trashed.filePath(),

@@ -202,14 +202,14 @@ QString shownLine(const char *line, qsizetype length, qsizetype match, bool cutB
 
 } // namespace
 
-ContentMatcher::ContentMatcher(const ContentCriterion &criterion, std::unique_ptr<Pattern> pattern)
-    : m_criterion(criterion), m_pattern(std::move(pattern)), m_literal(criterion.text.toUtf8())
+ContentMatcher::ContentMatcher(const ContentCriterion &criterion, std::unique_ptr<Pattern> pattern, bool lineNumbers)
+    : m_criterion(criterion), m_pattern(std::move(pattern)), m_literal(criterion.text.toUtf8()), m_lineNumbers(lineNumbers)
 {
 }
 
 ContentMatcher::~ContentMatcher() = default;
 
-ContentMatcher::Compiled ContentMatcher::compile(const ContentCriterion &criterion)
+ContentMatcher::Compiled ContentMatcher::compile(const ContentCriterion &criterion, bool lineNumbers)
 {
     if (criterion.text.contains(u'\n') || criterion.text.contains(u'\r'))
         return {nullptr, QStringLiteral("The text to look for is one line: it cannot hold a line break")};
@@ -240,7 +240,7 @@ ContentMatcher::Compiled ContentMatcher::compile(const ContentCriterion &criteri
         // Without JIT support the interpreter matches instead, only more slowly.
         pcre2_jit_compile(pattern->code, PCRE2_JIT_COMPLETE);
     }
-    return {std::shared_ptr<const ContentMatcher>(new ContentMatcher(criterion, std::move(pattern))), {}};
+    return {std::shared_ptr<const ContentMatcher>(new ContentMatcher(criterion, std::move(pattern), lineNumbers)), {}};
 }
 
 std::optional<QString> contentProblem(const ContentCriterion &criterion)
@@ -415,7 +415,8 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
                         return nl ? static_cast<const char *>(nl) - text.data() : searched;
                     }();
                     result.status = ContentResult::Matched;
-                    result.lineNumber = lineNumber + countLineBreaks(text.data(), hit->lineStart);
+                    if (m_lineNumbers)
+                        result.lineNumber = lineNumber + countLineBreaks(text.data(), hit->lineStart);
                     const bool cutBefore = hit->lineStart == 0 && !startsLine;
                     result.line = shownLine(text.data() + hit->lineStart, lineEnd - hit->lineStart,
                                             hit->matchStart - hit->lineStart, cutBefore, piece && lineEnd == searched);
@@ -428,11 +429,13 @@ ContentResult ContentMatcher::searchFd(int fd, qint64 fileSize, const std::funct
                 result.status = ContentResult::Cancelled;
                 return result;
             }
-            // Most files end with the lines just searched: their breaks are never counted.
+            // A file read to its size, its lines all searched, is done: most files end here, in
+            // one read, their line breaks never counted.
             if (readToSize(0) && searched == size)
                 break;
             if (searched > 0) {
-                lineNumber += countLineBreaks(text.data(), searched);
+                if (m_lineNumbers)
+                    lineNumber += countLineBreaks(text.data(), searched);
                 // A piece keeps its last bytes, so a match across its end is found in the next.
                 const qsizetype keep = piece ? PieceOverlap : size - searched;
                 std::memmove(text.data(), text.data() + size - keep, std::size_t(keep));

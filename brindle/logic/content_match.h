@@ -61,7 +61,9 @@ public:
         std::shared_ptr<const ContentMatcher> matcher;
         QString error;
     };
-    static Compiled compile(const ContentCriterion &criterion);
+    // Without `lineNumbers`, a match's line number is not counted (it is 0): a file larger than a
+    // slice is then searched without a pass over it that counts its lines.
+    static Compiled compile(const ContentCriterion &criterion, bool lineNumbers = true);
 
     ~ContentMatcher();
     ContentMatcher(const ContentMatcher &) = delete;
@@ -80,7 +82,7 @@ private:
     ContentResult searchFd(int fd, qint64 fileSize, const std::function<bool()> &stop) const;
 
     struct Pattern;
-    ContentMatcher(const ContentCriterion &criterion, std::unique_ptr<Pattern> pattern);
+    ContentMatcher(const ContentCriterion &criterion, std::unique_ptr<Pattern> pattern, bool lineNumbers);
 
     // Looks for the first match in the lines of `text`, the last one ending at `length`; the
     // offsets of the match's line start and of the match, or nothing. `startsLine` and
@@ -93,6 +95,7 @@ private:
     const ContentCriterion m_criterion;
     const std::unique_ptr<Pattern> m_pattern;
     const LiteralSearch m_literal; // the text as UTF-8, for a plain text that keeps its case
+    const bool m_lineNumbers;
 };
 
 // Why the criterion cannot be searched (an expression that does not compile, a line break in

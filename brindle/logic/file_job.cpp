@@ -118,7 +118,10 @@ void FileJob::run(qsizetype count)
 {
     // The files go to the file system in runs, each in one hand-over; a run ends before events
     // run, so every file it takes is one still there (and still selected) when it goes. While
-    // one run is under way the next is chosen, which stands as long as no events ran meanwhile.
+    // one run is under way the rows of the files gone before leave the list, and more files are
+    // chosen ahead. What was chosen stands as long as no events ran meanwhile, or they changed
+    // none of its items (the rows are still there and selected, or still not) and no row's
+    // path; a run cut short when events were due leaves the rest of its files chosen.
     // The calls run off this thread, which pumps and polls Cancel while it waits, so a file
     // system that does not answer never freezes the window. Once the wait was given up (Cancel,
     // or the window closing) the call under way stops at its next slice: an abandoned copy
@@ -127,22 +130,38 @@ void FileJob::run(qsizetype count)
     m_loop.setPumpInterval(RunInterval);
     RowRemover removed(m_model);
     const auto sources = std::make_shared<platform::FoundFolders>(m_fileSystem);
-    std::optional<FileRun> ahead;
+    ChosenFiles chosen;
+    int chosenPumps = m_loop.pumpCount(); // the events run when it last stood
+    quint64 chosenLayout = m_model.layoutVersion(); // the model's layout then, with the walk's own removals since
+    const auto standsNow = [&] {
+        chosenPumps = m_loop.pumpCount();
+        chosenLayout = m_model.layoutVersion();
+    };
+    const auto stands = [&] {
+        return m_loop.pumpCount() == chosenPumps
+               || (m_window.chosen && m_model.layoutVersion() == chosenLayout && chosen.stillChosen(m_window.chosen));
+    };
+    // Removes the rows due to go; the walk's own removal leaves what was chosen standing.
+    const auto removeDueRows = [&] {
+        const bool unchanged = m_model.layoutVersion() == chosenLayout;
+        removed.flushIfDue();
+        if (unchanged)
+            chosenLayout = m_model.layoutVersion();
+    };
     const OnClose onClose = m_action == FileAction::Copy || m_action == FileAction::Move ? OnClose::TidyUp
                                                                                        : OnClose::Drop;
-    qsizetype next = 0;
-    while (next < count) {
-        if (m_loop.pumpDue())
-            removed.flushIfDue();
-        const int pumps = m_loop.pumpCount();
+    while (chosen.begin < count) {
         if (m_loop.shouldStop())
             return;
+        if (!stands())
+            chosen.restart();
+        if (chosen.files.empty())
+            chosen.chooseMore(count, RunLength, m_window.itemAt);
+        standsNow();
+        if (chosen.files.empty())
+            return; // no item left has a file
         // Shared with the worker's calls, which read its files while this thread reads them too.
-        const auto run = std::make_shared<const FileRun>(
-            ahead && m_loop.pumpCount() == pumps ? std::move(*ahead) : nextFileRun(next, count, m_window.itemAt));
-        ahead.reset();
-        next = run->end;
-        const int pumpsBefore = m_loop.pumpCount();
+        const auto run = std::make_shared<const FileRun>(chosen.first(RunLength));
         auto late = std::make_shared<Late>();
         late->action = m_action;
         late->model = &m_model;
@@ -159,14 +178,17 @@ void FileJob::run(qsizetype count)
                 late->answer(i, item, outcome, late);
                 return outcome;
             },
-            [&] { removed.flushIfDue(); }, [&] { ahead = nextFileRun(run->end, count, m_window.itemAt); }, onClose);
+            removeDueRows,
+            [&] {
+                removeDueRows();
+                if (qsizetype(chosen.files.size()) < 2 * RunLength)
+                    chosen.chooseMore(count, RunLength, m_window.itemAt);
+            },
+            onClose);
         if (std::optional<JobOutcome> missed = late->collect(results.size()))
             results.push_back(std::move(*missed));
+        chosen.drop(qsizetype(results.size()));
         const bool cutShort = results.size() < run->files.size();
-        if (cutShort)
-            next = run->taken[qsizetype(results.size())]; // the first item the run did not take
-        if (cutShort || m_loop.pumpCount() != pumpsBefore)
-            ahead.reset();
         for (std::size_t i = 0; i < results.size(); ++i) {
             const JobItem &item = run->files[i];
             if (results[i]) {
@@ -179,9 +201,10 @@ void FileJob::run(qsizetype count)
             }
             if (m_loop.stopRequested())
                 return; // a file cut short by Cancel or the window's close is no failure to report
-            ahead.reset(); // the question runs events
             removed.flush();
-            if (m_window.askAbort(item, results[i].result))
+            const bool abort = m_window.askAbort(item, results[i].result);
+            chosenPumps = -1; // the question ran events of its own
+            if (abort)
                 return;
         }
         if (cutShort && m_loop.stopRequested())

@@ -45,6 +45,10 @@ struct JobTarget {
 struct JobWindow {
     // Item i's file now, or none once its row is gone or no longer selected.
     std::function<std::optional<JobItem>(qsizetype)> itemAt;
+    // Whether item i has a file now, as itemAt would tell, without making it: a run chosen
+    // before events ran then still stands when they changed none of its items and no row's
+    // path. Without it, such a run is chosen again.
+    std::function<bool(qsizetype)> chosen = {};
     // Asks about a file that could not be acted upon, for `reason`; true when the user chose Abort.
     std::function<bool(const JobItem &, const platform::FileResult &reason)> askAbort;
     // After each file acted upon, with its row now (-1: none), before that row leaves the list.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The files a walk over items (the confirmed rows, the copy list) hands to the file system in one
-// run: see OperationLoop::awaitRun.
+// The files a walk over items (the confirmed rows, the copy list) has chosen ahead, and those it
+// hands to the file system in one run: see OperationLoop::awaitRun.
 
 #include "platform/fs/file_identity.h"
 
@@ -22,8 +22,7 @@ namespace brindle {
 inline constexpr std::chrono::milliseconds RunInterval{16};
 
 // Long enough that a hand-over costs nothing beside its files (a thousand deletes of small files
-// take about RunInterval), short enough that choosing files a run does not reach before events
-// are due wastes little.
+// take about RunInterval); a walk chooses up to twice as many ahead.
 inline constexpr qsizetype RunLength = 1024;
 
 // One file of a walk: its path, what it was when found (unknown for a path put in the copy list
@@ -36,19 +35,36 @@ struct JobItem {
     int rowHint = -1;
 };
 
+// Files handed to the file system in one run.
 struct FileRun {
-    QList<qsizetype> taken;       // the items of the run, in order
-    std::vector<JobItem> files;   // their files
+    std::vector<JobItem> files;
     // For each file, how many files from it on lie in its folder one after another, so the
     // walk can read a folder once for all of them.
     std::vector<qsizetype> sameFolderAhead;
-    qsizetype end = 0;            // the item the next run begins with
 
     std::vector<QByteArray> paths() const;
 };
 
-// The next run of a walk over items 0 to count - 1, from item `from` on: at most RunLength
-// items that still have a file; fileOf gives none for an item that is gone.
-FileRun nextFileRun(qsizetype from, qsizetype count, const std::function<std::optional<JobItem>(qsizetype)> &fileOf);
+// The files a walk over items 0 to count - 1 has chosen and not yet handed over: of items begin
+// to end - 1, the ones that had a file when chosen, in order. Begin is where the walk stands.
+struct ChosenFiles {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QList<qsizetype> taken;     // the items chosen
+    std::vector<JobItem> files; // their files
+
+    // Chooses up to `length` more files, from item `end` on; fileOf gives none for an item that
+    // is gone.
+    void chooseMore(qsizetype count, qsizetype length, const std::function<std::optional<JobItem>(qsizetype)> &fileOf);
+    // Starts again at item `begin`, with nothing chosen.
+    void restart();
+    // Whether choosing again would choose the same, where `chosen` tells whether an item has a
+    // file now, and no file changed its path meanwhile.
+    bool stillChosen(const std::function<bool(qsizetype)> &chosen) const;
+    // The first `length` files (fewer when fewer are chosen), as a run.
+    FileRun first(qsizetype length) const;
+    // Forgets the first `done` files, acted upon: the walk goes on at the next one chosen.
+    void drop(qsizetype done);
+};
 
 } // namespace brindle

@@ -319,9 +319,10 @@ struct ListSink : SearchWalkSink {
             this->message("Brindle: cannot read " + platform::displayPath(file.directory + file.entry.name).toUtf8() + ": "
                            + (error ? std::strerror(error) : "the expression gave up on it") + '\n');
         };
-        // parseListArguments checked that the criterion compiles.
-        content.emplace(platform::workerPool(), ContentMatcher::compile(options.criteria.content).matcher, std::move(receiver),
-                        needsDetails(options));
+        // parseListArguments checked that the criterion compiles. A list of paths shows no line.
+        const bool lineNumbers = options.format != ListFormat::Paths;
+        content.emplace(platform::workerPool(), ContentMatcher::compile(options.criteria.content, lineNumbers).matcher,
+                        std::move(receiver), needsDetails(options));
     }
 
     // A list of paths alone, of files tested by nothing but their names and their text, reads no

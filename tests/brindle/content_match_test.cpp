@@ -181,6 +181,15 @@ TEST_F(ContentMatchTest, ALongLineIsSearchedInPiecesAndCutForDisplay)
     EXPECT_LE(result.line.size(), ContentMatcher::ShownLineChars + 2);
 }
 
+// Without line numbers the line is still found and shown, past a slice too; its number is 0.
+TEST_F(ContentMatchTest, WithoutLineNumbersTheLineIsFoundAndShown)
+{
+    const ContentResult result = ContentMatcher::compile(plain("needle HERE"), false).matcher->searchFile(tree.path("boundary.txt"));
+    EXPECT_EQ(result.status, ContentResult::Matched);
+    EXPECT_EQ(result.line.toStdString(), "NEEDLE here");
+    EXPECT_EQ(result.lineNumber, 0);
+}
+
 // A file of /proc tells a size of 0 and holds text all the same: it is read to its end.
 TEST_F(ContentMatchTest, AFileWithoutASizeIsReadToItsEnd)
 {

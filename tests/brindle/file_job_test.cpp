@@ -189,16 +189,48 @@ TEST_F(FileJobTest, AWalkOverManyFilesOfOneFolderLeavesEachChangedFileAlone)
     EXPECT_FALSE(exists(tree.path("src/f0")));
 }
 
-TEST(FileRuns, EachFileCountsTheFilesRightAfterItInItsFolder)
+TEST(ChosenFiles, ARunCountsTheFilesOfEachFolderThatFollowOneAnother)
 {
     const QList<QByteArray> paths = {"/r/a/1", "/r/a/2", "gone", "/r/a/3", "/r/ab/1", "/r/a/4", "bare", "other"};
-    const brindle::FileRun run = brindle::nextFileRun(0, paths.size(), [&](qsizetype i) -> std::optional<JobItem> {
+    const auto fileOf = [&](qsizetype i) -> std::optional<JobItem> {
         if (paths[i] == "gone")
             return std::nullopt;
         return JobItem{paths[i], {}, 0, -1};
-    });
+    };
+    const auto pathsOf = [](const brindle::FileRun &run) {
+        QList<QByteArray> of;
+        for (const JobItem &file : run.files)
+            of.append(file.path);
+        return of;
+    };
+    brindle::ChosenFiles chosen;
+    chosen.chooseMore(paths.size(), 3, fileOf);
+    EXPECT_EQ(chosen.taken, QList<qsizetype>({0, 1, 3})) << "three files, the gone item passed over";
+    chosen.chooseMore(paths.size(), 100, fileOf);
+    EXPECT_EQ(chosen.end, paths.size());
     // An item that is gone between two files of a folder does not part them.
-    EXPECT_EQ(run.sameFolderAhead, (std::vector<qsizetype>{3, 2, 1, 1, 1, 2, 1}));
+    EXPECT_EQ(chosen.first(100).sameFolderAhead, (std::vector<qsizetype>{3, 2, 1, 1, 1, 2, 1}));
+    EXPECT_EQ(chosen.first(2).sameFolderAhead, (std::vector<qsizetype>{2, 1})) << "a run counts its own files";
+
+    // Done with two files, the walk goes on at the next one chosen, past the gone item.
+    chosen.drop(2);
+    EXPECT_EQ(chosen.begin, 3);
+    EXPECT_EQ(pathsOf(chosen.first(2)), QList<QByteArray>({"/r/a/3", "/r/ab/1"}));
+
+    struct Case {
+        const char *name;
+        qsizetype changed; // the item whose file came or went; -1: none
+        bool stands;
+    } cases[] = {
+        {"nothing changed", -1, true},
+        {"a chosen file gone", 5, false},
+        {"an item gone when chosen has a file again", 2, true}, // before the walk's place: visited
+        {"the last item has no file now", 7, false},
+    };
+    for (const Case &c : cases) {
+        const bool stands = chosen.stillChosen([&](qsizetype i) { return (fileOf(i).has_value()) != (i == c.changed); });
+        EXPECT_EQ(stands, c.stands) << c.name;
+    }
 }
 
 TEST_F(FileJobTest, TheTrashEntryOfEachFileComesBackAndPutsItBack)
