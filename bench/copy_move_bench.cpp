@@ -229,31 +229,43 @@ QList<QByteArray> inListingOrder(const QList<QByteArray> &paths)
 }
 
 // Deletes 50,000 files in 1,000 folders as the selected rows of a search, beside find -delete of
-// the same files.
+// the same files. Deleting small files is noisier than copying (the journal's commits land in one
+// side's time or the other's), so it takes more runs, and the two take turns at going first.
 bool deleteMany(TMainForm &form, const QByteArray &base)
 {
     const QByteArray src = base + "/src";
     const FileSet set{"50,000 files", 50'000, 0};
-    bench::Paired paired;
-    for (int run = 0; run < Runs; ++run) {
+    const auto findDelete = [&] {
         removeFolder(src);
         makeFiles(src, set, true);
-        const double find = timed([&] {
+        return timed([&] {
             QProcess finder;
             finder.start(QStringLiteral("find"), {QFile::decodeName(src), QStringLiteral("-type"),
                                                    QStringLiteral("f"), QStringLiteral("-delete")});
             finder.waitForFinished(-1);
         });
+    };
+    const auto ourDelete = [&] {
         removeFolder(src);
         showRows(form, inListingOrder(makeFiles(src, set, true)));
-        const double ours = timed([&] {
+        const double seconds = timed([&] {
             platform::ScriptedMessageBoxes boxes(windowBoxes, {platform::MessageButton::Yes});
             form.DeleteButtonClick();
             QCoreApplication::processEvents();
         });
         if (form.ListView1Items->rowCount() != 0)
             std::fprintf(stderr, "delete: rows left\n");
-        paired.add(ours, find);
+        return seconds;
+    };
+    bench::Paired paired;
+    for (int run = 0; run < 2 * Runs - 1; ++run) {
+        if (run % 2) {
+            const double ours = ourDelete();
+            paired.add(ours, findDelete());
+        } else {
+            const double find = findDelete();
+            paired.add(ourDelete(), find);
+        }
     }
     std::printf("%s in 1,000 folders\n", set.name);
     removeFolder(src);

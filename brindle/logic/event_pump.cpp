@@ -51,6 +51,11 @@ void EventPump::pumpNow()
     m_sinceLastPump.restart();
 }
 
+void EventPump::paintPending()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 void EventPump::pumpWaiting()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -37,6 +37,10 @@ public:
     // Sleeps until events arrive (or the thread's event dispatcher is woken), then runs them:
     // for a loop that waits for a call on another thread.
     void pumpWaiting();
+    // Paints what waits to be painted and runs no other event, so it changes nothing the user
+    // sees but the picture: for a loop whose worker is busy meanwhile, leaving less for the next
+    // pump, which the worker waits for. It counts as no pump.
+    static void paintPending();
     // How many times the pending events have run.
     int pumpCount() const { return m_pumps; }
 

@@ -118,8 +118,9 @@ void FileJob::run(qsizetype count)
 {
     // The files go to the file system in runs, each in one hand-over; a run ends before events
     // run, so every file it takes is one still there (and still selected) when it goes. While
-    // one run is under way the rows of the files gone before leave the list, and more files are
-    // chosen ahead. What was chosen stands as long as no events ran meanwhile, or they changed
+    // one run is under way the rows of the files gone before leave the list, the window is
+    // painted (events the worker waits for then have less to do), and more files are chosen
+    // ahead. What was chosen stands as long as no events ran meanwhile, or they changed
     // none of its items (the rows are still there and selected, or still not) and no row's
     // path; a run cut short when events were due leaves the rest of its files chosen.
     // The calls run off this thread, which pumps and polls Cancel while it waits, so a file
@@ -181,6 +182,7 @@ void FileJob::run(qsizetype count)
             removeDueRows,
             [&] {
                 removeDueRows();
+                m_loop.paintPending();
                 if (qsizetype(chosen.files.size()) < 2 * RunLength)
                     chosen.chooseMore(count, RunLength, m_window.itemAt);
             },

@@ -54,6 +54,8 @@ public:
     bool closing() const { return m_closing(); }
     // Runs pending events now, for a step that must show its latest state before it waits.
     void pumpNow() { m_pump.pumpNow(); }
+    // Paints what waits to be painted, running no other event (see EventPump::paintPending).
+    void paintPending() { EventPump::paintPending(); }
     // How many times pending events have run: what was chosen before they ran may have changed.
     int pumpCount() const { return m_pump.pumpCount(); }
     // Runs pending events no more often than every `interval` from now on.
