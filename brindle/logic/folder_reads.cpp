@@ -349,9 +349,10 @@ FolderReads::~FolderReads()
     // the process's for as long as it runs. A walk stopped midway leaves folders read ahead,
     // which go on a worker, not to hold up the stop.
     auto leftover = std::make_shared<ReadAhead::Leftover>(m_ahead->close());
-    auto free = [leftover = std::move(leftover)]() mutable {
+    auto free = [leftover = std::move(leftover), trim = m_sink.outlivesWalk()]() mutable {
         leftover.reset();
-        ::malloc_trim(0);
+        if (trim)
+            ::malloc_trim(0);
     };
     if (m_ended)
         free();

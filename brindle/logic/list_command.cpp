@@ -341,6 +341,7 @@ struct ListSink : SearchWalkSink {
     std::shared_ptr<const CriteriaMatch> criteria() override { return match; }
     bool wantsDetails() override { return needsDetails(options); }
     platform::Executor blockingCalls() override { return platform::workerPool(); }
+    bool outlivesWalk() override { return false; }
     void folderNotRead(const QByteArray &path, int error) override
     {
         QByteArray folder = path;

@@ -40,6 +40,9 @@ public:
     virtual bool wantsDetails() { return true; }
     // Where the walk's folder reads run, asked once a walk.
     virtual platform::Executor blockingCalls() = 0;
+    // Whether the program goes on after the walk, so that the memory its workers freed is handed
+    // back to the system at the walk's end. A program that ends with the walk leaves it to its end.
+    virtual bool outlivesWalk() { return true; }
     // A folder that could not be read, for a reason other than having vanished (`error` is the
     // system's error number); `path` ends in '/'.
     virtual void folderNotRead(const QByteArray &path, int error)
