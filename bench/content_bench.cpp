@@ -2,7 +2,7 @@
 // `grep -rlF` (one thread) and `rg -l` in turn, each a fresh process over the same files with a
 // warm cache, over a generated corpus and over the project's own sources, for a text with its
 // case kept and ignored and for an expression (`grep -rlE`); then how soon a Cancel ends a
-// search inside a 2 GB file.
+// search inside a 2 GB file, of text and sparse.
 //
 //   content_bench [--files N] [--file-kb K] [--runs R] [--corpus DIR] [--sources DIR]
 //
@@ -122,15 +122,29 @@ void compare(const char *what, const QString &brindle, const QStringList &folder
     }
 }
 
-// How long a search inside a sparse 2 GB file takes to end once its stop flag is set.
-void cancelLatency(const QString &folder)
+// How long a search inside a 2 GB file takes to end once its stop flag is set: a file of text
+// lines, and a sparse one (its first bytes text, the rest a hole). On ext4 a single read of a
+// hole now and then takes tens of milliseconds, whoever reads it; the stop is seen between reads.
+void cancelLatency(const QString &folder, bool sparse)
 {
     const QByteArray path = QFile::encodeName(folder + QStringLiteral("/large.txt"));
+    if (!sparse && QStorageInfo(folder).bytesAvailable() < (4LL << 30)) {
+        std::printf("cancel inside a 2 GB text file: no room on the disk for it\n");
+        return;
+    }
     {
         QFile file(QFile::decodeName(path));
         file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(brindle::ContentMatcher::BinaryProbeBytes, 't'));
-        file.resize(2LL << 30);
+        if (sparse) {
+            file.write(QByteArray(brindle::ContentMatcher::BinaryProbeBytes, 't'));
+            file.resize(2LL << 30);
+        } else {
+            QByteArray block;
+            while (block.size() < (1 << 20))
+                block += "the server listens on the port of the address in its config value\n";
+            for (qint64 written = 0; written < (2LL << 30); written += block.size())
+                file.write(block);
+        }
     }
     const auto matcher = brindle::ContentMatcher::compile({QString::fromLatin1(Needle)}).matcher;
     std::vector<double> latencies;
@@ -143,15 +157,22 @@ void cancelLatency(const QString &folder)
             matcher->searchFile(path, [&] { return stop.load(); });
             stoppedAt = clock.nsecsElapsed();
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 50 * i));
+        // Well before the end: the text file is searched at several GB/s.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 20 * i));
         const qint64 asked = clock.nsecsElapsed();
         stop = true;
         worker.join();
+        if (stoppedAt < asked) {
+            std::printf("cancel inside a 2 GB file: the search ended before the flag\n");
+            continue;
+        }
         latencies.push_back(double(stoppedAt - asked) / 1e6);
     }
     ::unlink(path.constData());
-    std::printf("cancel inside a 2 GB file: median %.2f ms, worst %.2f ms after the flag (goal <= 50 ms)\n",
-                bench::median(latencies), *std::max_element(latencies.begin(), latencies.end()));
+    if (latencies.empty())
+        return;
+    std::printf("cancel inside a 2 GB %s file: median %.2f ms, worst %.2f ms after the flag (goal <= 50 ms)\n",
+                sparse ? "sparse" : "text", bench::median(latencies), *std::max_element(latencies.begin(), latencies.end()));
 }
 
 } // namespace
@@ -200,6 +221,7 @@ int main(int argc, char **argv)
         compare("corpus", brindle, {corpus}, search, runs);
         compare("own sources", brindle, sourceFolders, search, runs);
     }
-    cancelLatency(temporary.path());
+    for (const bool sparse : {false, true})
+        cancelLatency(temporary.path(), sparse);
     return 0;
 }
