@@ -73,6 +73,8 @@ protected:
         window.done = [&](const JobItem &item, int, const brindle::JobOutcome &outcome) {
             done.append(item.path);
             trashed.append(outcome.trashed);
+            if (done.size() == cancelAfterDone)
+                cancelled = true;
         };
         window.lateRowsRemoved = [this] { ++lateRemovals; };
         brindle::JobTarget target;
@@ -98,6 +100,7 @@ protected:
     brindle::ResultModel model{nullptr, [](platform::DateTime) { return QString(); }};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     bool cancelled = false;
+    qsizetype cancelAfterDone = -1; // Cancel once this many files were reported done
     brindle::OperationLoop loop{testCalls(), brindle::PumpPolicy::EveryPoll, [] { return false; }, [this] { return cancelled; }};
     QList<QByteArray> asked, done;
     QStringList reasons;
@@ -242,6 +245,25 @@ TEST_F(FileJobTest, TheTrashEntryOfEachFileComesBackAndPutsItBack)
     EXPECT_FALSE(exists(tree.path("src/a")));
     ASSERT_TRUE(platform::restoreFromTrash(trashed[0]));
     EXPECT_TRUE(exists(tree.path("src/a")));
+}
+
+// A walk over several runs, the rows of each leaving the list in batches, that stops on Cancel
+// leaves a row for each file left, and for no other.
+TEST_F(FileJobTest, ACancelAfterSeveralRunsLeavesARowForEachFileLeftAndNoOther)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < 3 * int(brindle::RunLength); ++i)
+        names.append("f" + QByteArray::number(i));
+    addFiles(names);
+    cancelAfterDone = brindle::RunLength + 10;
+    run(FileAction::Delete, {}, true);
+    EXPECT_GE(done.size(), cancelAfterDone);
+    EXPECT_LT(done.size(), names.size()) << "Cancel stopped the walk";
+    EXPECT_EQ(rows().size() + done.size(), names.size());
+    for (const QByteArray &row : rows())
+        ASSERT_TRUE(exists(tree.root() + row)) << row.constData();
+    for (const QByteArray &path : done)
+        ASSERT_FALSE(exists(path)) << path.constData();
 }
 
 // A call held midway until after Cancel, then let go: its file goes after all, and its row with
