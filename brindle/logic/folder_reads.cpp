@@ -346,8 +346,8 @@ FolderReads::~FolderReads()
 {
     spend();
     // Then the memory freed into the workers' heaps goes back to the system, where it would stay
-    // the process's for as long as it runs. A walk stopped midway leaves folders read ahead,
-    // which go on a worker, not to hold up the stop.
+    // the process's for as long as it runs (unless the program ends with the walk). A walk
+    // stopped midway leaves folders read ahead, which go on a worker, not to hold up the stop.
     auto leftover = std::make_shared<ReadAhead::Leftover>(m_ahead->close());
     auto free = [leftover = std::move(leftover), trim = m_sink.outlivesWalk()]() mutable {
         leftover.reset();
