@@ -1,4 +1,4 @@
-// Brindle: find files by name and date, then delete, rename, copy or move them. This part
+// Brindle: find files by name and date, then delete, rename, copy or move them. This file
 // answers the command line with Qt Core alone; the window is a module it loads (window_main.h).
 #include "brindle/logic/command_line.h"
 #include "brindle/logic/list_command.h"

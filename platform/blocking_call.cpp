@@ -29,10 +29,11 @@ constexpr int BackgroundNiceness = 5;
 // Worker threads that wait for calls. They are detached and the pool is never destroyed: a
 // worker stuck in a call that never returns must not keep the program from exiting, and no exit
 // step may wait for it or pull its state away from under it. A worker idle for RetireAfter ends.
-// A pool's workers keep the niceness they start with, added to that of the thread that made them.
+// A pool's workers run at the niceness of the thread that made the pool plus the pool's own,
+// whichever thread starts them: a worker that starts another must not pass its own on.
 class WorkerPool {
 public:
-    explicit WorkerPool(int niceness) : m_niceness(niceness) {}
+    explicit WorkerPool(int niceness) : m_niceness(std::min(niceOf(int(::gettid())) + niceness, 19)) {}
 
     void start(std::vector<std::shared_ptr<detail::CallState>> states)
     {
@@ -40,7 +41,7 @@ public:
         m_queue.push_back(std::move(states));
         if (m_queue.size() > m_idle) {
             std::thread([this] {
-                lowerPriority();
+                takePriority();
                 work();
             }).detach();
         } else {
@@ -50,15 +51,19 @@ public:
 
 private:
     // Linux gives each thread a niceness of its own, at first the one of the thread that made it.
-    void lowerPriority() const
+    static int niceOf(int thread)
     {
-        if (m_niceness == 0)
-            return;
-        const int self = int(::gettid());
         errno = 0;
-        const int nice = ::getpriority(PRIO_PROCESS, id_t(self));
-        if (errno == 0)
-            ::setpriority(PRIO_PROCESS, id_t(self), std::min(nice + m_niceness, 19));
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(thread));
+        return errno == 0 ? nice : 0;
+    }
+    // Takes the pool's niceness. Going below the one inherited may be refused to a user; the
+    // worker then keeps it.
+    void takePriority() const
+    {
+        const int self = int(::gettid());
+        if (niceOf(self) != m_niceness)
+            ::setpriority(PRIO_PROCESS, id_t(self), m_niceness);
     }
 
     // A worker counts itself idle before its last call is marked done: the thread waiting for

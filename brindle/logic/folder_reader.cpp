@@ -60,14 +60,18 @@ std::shared_ptr<WalkFolder> subfolder(const WalkFolder &folder, const DirReader 
 // to tell of.
 UniqueFd openFolder(const WalkFolder &folder, Anchor anchor, int &error)
 {
-    const bool below = folder.parent || anchor.fd >= 0;
+    const bool below = !folder.order.isEmpty();
     UniqueFd fd;
     if (folder.parent) {
         const qsizetype start = folder.path.lastIndexOf('/', folder.path.size() - 2) + 1;
         const QByteArray name = folder.path.mid(start, folder.path.size() - 1 - start);
         fd.reset(::openat(folder.parent->get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    } else if (below) {
+    } else if (anchor.fd >= 0) {
         fd = platform::openDirectoryBelow(anchor.fd, QByteArrayView(folder.path).sliced(anchor.pathLength));
+    } else if (below) {
+        // The starting folder's descriptor could not be kept (none was left): opened by its path,
+        // a folder below it could be reached through a link.
+        errno = EMFILE;
     } else {
         fd.reset(::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }

@@ -305,7 +305,11 @@ private:
         while (!done()) {
             if (stop())
                 return false;
-            // A wake-up that came before the sleep ends it at once: none is lost.
+            // A wake-up that came before the sleep ends it at once, unless events that the stop
+            // test ran took it: a folder read meanwhile must be seen here, or the sleep would
+            // last until some other event came.
+            if (done())
+                break;
             if (dispatcher) {
                 dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
             } else {

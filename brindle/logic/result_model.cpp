@@ -697,8 +697,9 @@ void ResultModel::reorder(Reordering &&prepared)
             rows[m_visible[row]] = std::as_const(prepared.m_rows)[qsizetype(row)];
     } else {
         // The rows shown since the copy and the buffered ones follow, as they were.
+        // The old rows go with `prepared`, for its owner to free, on a worker if it likes.
         prepared.m_rows.append(m_rows.sliced(qsizetype(arranged)));
-        m_rows = std::move(prepared.m_rows);
+        m_rows.swap(prepared.m_rows);
     }
     m_inFoundOrder = false;
     ++m_orderVersion;

@@ -292,6 +292,9 @@ void ReportView::paintEvent(QPaintEvent *event)
     const bool focused = hasFocus() && current.isValid();
     for (int row = top; row <= bottom; ++row) {
         const int y = (row - first) * height;
+        // Selections are of whole rows: one look a row, not one a cell, each walking the
+        // selection's ranges.
+        const bool rowSelected = selectionModel()->isSelected(model()->index(row, 0, rootIndex()));
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const int column = columns[i];
             QStyleOptionViewItem cell = option;
@@ -303,7 +306,7 @@ void ReportView::paintEvent(QPaintEvent *event)
                                     : i == 0                 ? QStyleOptionViewItem::Beginning
                                     : i + 1 == columns.size() ? QStyleOptionViewItem::End
                                                              : QStyleOptionViewItem::Middle;
-            if (selectionModel()->isSelected(index))
+            if (rowSelected)
                 cell.state |= QStyle::State_Selected;
             if (!(model()->flags(index) & Qt::ItemIsEnabled)) {
                 cell.state &= ~QStyle::State_Enabled;
@@ -322,8 +325,7 @@ void ReportView::paintEvent(QPaintEvent *event)
             frame.QStyleOption::operator=(option);
             frame.state |= QStyle::State_KeyboardFocusChange;
             const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-            const bool selected = selectionModel()->isSelected(current);
-            frame.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            frame.backgroundColor = option.palette.color(group, rowSelected ? QPalette::Highlight : QPalette::Window);
             frame.rect = style()->visualRect(layoutDirection(), viewport()->rect(),
                                              QRect(-m_header->offset(), y, m_header->length(), height));
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter);
